@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Set everything up, build, and run ov.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=${OV_BUILD_DIR:-build/release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build"
+"$build/ov" --help

@@ -1,0 +1,1 @@
+// placeholder so the layer has a translation unit; replaced as modules land

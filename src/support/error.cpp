@@ -1,0 +1,20 @@
+#include <support/error.hpp>
+
+namespace support {
+
+std::vector<std::string> Error::causes() const {
+    std::vector<std::string> out;
+    if (chain.size() > 1) {
+        out.assign(chain.rbegin() + 1, chain.rend());
+    }
+    return out;
+}
+
+Error make_error(std::string message) { return Error{{std::move(message)}}; }
+
+Error context(Error error, std::string message) {
+    error.chain.push_back(std::move(message));
+    return error;
+}
+
+}  // namespace support
