@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace support::cli {
+
+// The shells a completion script can be generated for.
+enum class Shell { bash, elvish, fish, powershell, zsh };
+
+// The command-line names of the shells, in the order of `Shell`.
+inline constexpr std::array<std::string_view, 5> k_shell_names = {"bash", "elvish", "fish", "powershell",
+                                                                  "zsh"};
+
+std::string_view shell_name(Shell shell);
+std::optional<Shell> shell_from_name(std::string_view name);
+
+}  // namespace support::cli
