@@ -1,0 +1,407 @@
+#include <support/harness.hpp>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace test_support {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// An owned file descriptor.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int value) : fd(value) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd = std::exchange(other.fd, -1);
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    void reset() {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    bool open() const { return fd >= 0; }
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+std::string os_error(std::string_view what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+Pipe make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error(os_error("pipe2"));
+    }
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+void set_cloexec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+std::vector<std::string> child_environment(const RunOptions& options, const fs::path& home) {
+    std::map<std::string, std::optional<std::string>> env;
+    const char* path = std::getenv("PATH");
+    env["PATH"] = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    env["HOME"] = home.string();
+    env["XDG_CONFIG_HOME"] = (home / ".config").string();
+    for (const auto& [name, value] : options.env) {
+        env[name] = value;
+    }
+    std::vector<std::string> out;
+    for (const auto& [name, value] : env) {
+        if (value) {
+            out.push_back(name + "=" + *value);
+        }
+    }
+    return out;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (auto& text : texts) {
+        out.push_back(text.data());
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+// Read what is available on `fd` into `sink`; false at end of input (or a
+// pseudo-terminal's EIO once the child side is gone).
+bool drain(int fd, std::string& sink) {
+    char buffer[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            sink.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        return false;
+    }
+}
+
+// Write as much of `pending` as `fd` accepts; false when the reader is gone.
+bool feed(int fd, std::string& pending) {
+    while (!pending.empty()) {
+        ssize_t n = ::write(fd, pending.data(), pending.size());
+        if (n > 0) {
+            pending.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+}
+
+RunResult harness_failure(const std::string& message) {
+    ADD_FAILURE() << "test harness: " << message;
+    RunResult result;
+    result.err = "test harness: " + message + "\n";
+    result.exit_code = 127;
+    return result;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) {
+        base = "/tmp";
+    }
+    std::string pattern = (base / "ov-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error(os_error("mkdtemp"));
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    if (!path_.empty()) {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+}
+
+TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+TempDir& TempDir::operator=(TempDir&& other) noexcept {
+    if (this != &other) {
+        if (!path_.empty()) {
+            std::error_code ec;
+            fs::remove_all(path_, ec);
+        }
+        path_ = std::exchange(other.path_, {});
+    }
+    return *this;
+}
+
+void write_file(const fs::path& path, const std::string& contents) {
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path());
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << contents;
+    if (!file) {
+        ADD_FAILURE() << "cannot write " << path;
+    }
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+fs::path ov_binary() { return fs::path(OV_BINARY_PATH); }
+
+fs::path source_dir() { return fs::path(OV_SOURCE_DIR); }
+
+RunResult run_ov(const std::vector<std::string>& args, RunOptions options) {
+    return run_process(ov_binary(), args, std::move(options));
+}
+
+RunResult run_process(const fs::path& program, const std::vector<std::string>& args, RunOptions options) {
+    // Writing to a child that stopped reading must not kill the test process.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    std::optional<TempDir> own_home;
+    fs::path home;
+    if (options.home) {
+        home = *options.home;
+    } else {
+        own_home.emplace();
+        home = own_home->path();
+    }
+    std::string cwd = (options.cwd ? *options.cwd : home).string();
+
+    std::vector<std::string> argv_texts{program.filename().string()};
+    argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+    std::vector<std::string> env_texts = child_environment(options, home);
+    std::vector<char*> argv = c_strings(argv_texts);
+    std::vector<char*> envp = c_strings(env_texts);
+    std::string program_text = program.string();
+
+    const bool pty_out = options.terminal.has_value();
+    const bool pty_in = pty_out && options.terminal->on_stdin;
+
+    Pipe in_pipe;
+    Pipe out_pipe;
+    Pipe err_pipe;
+    Fd master;
+    Fd slave;
+    try {
+        if (!pty_in) {
+            in_pipe = make_pipe();
+        }
+        if (!pty_out) {
+            out_pipe = make_pipe();
+            if (options.stdout_closed) {
+                out_pipe.read.reset();
+            }
+        }
+        err_pipe = make_pipe();
+    } catch (const std::exception& error) {
+        return harness_failure(error.what());
+    }
+    if (pty_out) {
+        winsize size{};
+        size.ws_col = options.terminal->columns;
+        size.ws_row = options.terminal->rows;
+        int master_fd = -1;
+        int slave_fd = -1;
+        if (::openpty(&master_fd, &slave_fd, nullptr, nullptr, &size) != 0) {
+            return harness_failure(os_error("openpty"));
+        }
+        master = Fd(master_fd);
+        slave = Fd(slave_fd);
+        set_cloexec(master.fd);
+        set_cloexec(slave.fd);
+        termios mode{};
+        if (::tcgetattr(slave.fd, &mode) == 0) {
+            mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+            mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+            ::tcsetattr(slave.fd, TCSANOW, &mode);
+        }
+    }
+
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        return harness_failure(os_error("fork"));
+    }
+    if (pid == 0) {
+        // Child: only async-signal-safe calls from here on.
+        ::signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (pty_out) {
+            ::setsid();
+            ::ioctl(slave.fd, TIOCSCTTY, 0);
+        }
+        ::dup2(pty_in ? slave.fd : in_pipe.read.fd, 0);
+        ::dup2(pty_out ? slave.fd : out_pipe.write.fd, 1);
+        ::dup2(err_pipe.write.fd, 2);
+        if (::chdir(cwd.c_str()) != 0) {
+            const char message[] = "test harness: chdir failed\n";
+            (void)!::write(2, message, sizeof message - 1);
+            ::_exit(127);
+        }
+        ::execve(program_text.c_str(), argv.data(), envp.data());
+        const char message[] = "test harness: exec failed\n";
+        (void)!::write(2, message, sizeof message - 1);
+        ::_exit(127);
+    }
+
+    // Parent: keep only our ends.
+    in_pipe.read.reset();
+    out_pipe.write.reset();
+    err_pipe.write.reset();
+    slave.reset();
+
+    RunResult result;
+    int out_fd = pty_out ? master.fd : out_pipe.read.fd;
+    int err_fd = err_pipe.read.fd;
+    int in_fd = pty_in ? master.fd : in_pipe.write.fd;
+    for (int fd : {out_fd, err_fd, in_fd}) {
+        if (fd >= 0) {
+            set_nonblocking(fd);
+        }
+    }
+
+    std::string pending = options.stdin_text.value_or("");
+    if (pty_in) {
+        // End of input on a terminal in canonical mode: one ^D at the start of
+        // a line, two after a partial line.
+        pending += (pending.empty() || pending.back() == '\n') ? "\x04" : "\x04\x04";
+    }
+    bool input_open = true;
+    if (!pty_in && pending.empty()) {
+        in_pipe.write.reset();
+        input_open = false;
+    }
+    bool out_open = out_fd >= 0;
+    bool err_open = true;
+
+    const auto deadline = Clock::now() + options.timeout;
+    while (out_open || err_open) {
+        auto now = Clock::now();
+        if (now >= deadline) {
+            result.timed_out = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        bool may_write = input_open && !pending.empty() &&
+                         (!options.stdin_after || result.out.find(*options.stdin_after) != std::string::npos ||
+                          result.err.find(*options.stdin_after) != std::string::npos);
+        std::vector<pollfd> fds;
+        if (out_open) {
+            short events = POLLIN;
+            if (pty_in && may_write) {
+                events |= POLLOUT;
+            }
+            fds.push_back({out_fd, events, 0});
+        }
+        if (err_open) {
+            fds.push_back({err_fd, POLLIN, 0});
+        }
+        if (!pty_in && may_write) {
+            fds.push_back({in_fd, POLLOUT, 0});
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(wait, 1000)));
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        for (const pollfd& entry : fds) {
+            if (entry.revents == 0) {
+                continue;
+            }
+            if (entry.fd == out_fd && (entry.revents & (POLLIN | POLLHUP | POLLERR))) {
+                out_open = drain(out_fd, result.out);
+            }
+            if (entry.fd == err_fd && (entry.revents & (POLLIN | POLLHUP | POLLERR))) {
+                err_open = drain(err_fd, result.err);
+            }
+            if (entry.fd == in_fd && (entry.revents & (POLLOUT | POLLERR | POLLHUP))) {
+                if (!feed(in_fd, pending)) {
+                    pending.clear();
+                }
+                if (pending.empty() && !pty_in) {
+                    in_pipe.write.reset();
+                    input_open = false;
+                }
+            }
+        }
+    }
+    in_pipe.write.reset();
+
+    int status = 0;
+    while (true) {
+        pid_t done = ::waitpid(pid, &status, result.timed_out ? 0 : WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            break;
+        }
+        if (done == 0) {
+            if (Clock::now() >= deadline) {
+                result.timed_out = true;
+                ::kill(pid, SIGKILL);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (WIFEXITED(status)) {
+        result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace test_support
