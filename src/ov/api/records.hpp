@@ -1,0 +1,27 @@
+#pragma once
+
+// Records read only by the work check of ov::api; they have no written form.
+
+#include <support/json/reader.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace ov::api {
+
+struct AssignedIssue {
+    std::string idReadable;
+    std::string summary;
+
+    static support::json::ParseResult<AssignedIssue> deserialize(support::json::Reader& reader);
+    bool operator==(const AssignedIssue&) const = default;
+};
+
+struct WorkItemDateOnly {
+    std::int64_t date = 0;
+
+    static support::json::ParseResult<WorkItemDateOnly> deserialize(support::json::Reader& reader);
+    bool operator==(const WorkItemDateOnly&) const = default;
+};
+
+}  // namespace ov::api

@@ -1,0 +1,240 @@
+#pragma once
+
+// The tracker's records as the program reads them from responses and
+// writes them in `--json` output. Member names are the tracker's JSON keys;
+// times are milliseconds since the Unix epoch (UTC).
+
+#include <support/json/error.hpp>
+#include <support/json/reader.hpp>
+#include <support/json/record.hpp>
+#include <support/json/writer.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov::models {
+
+using support::json::ParseResult;
+using support::json::Reader;
+using support::json::Writer;
+
+struct User {
+    std::string id;
+    std::string login;
+    std::string fullName;
+    std::string email;
+    bool banned = false;
+
+    static ParseResult<User> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const User&) const = default;
+};
+
+struct Author {
+    std::string login;
+    std::string fullName;
+
+    static ParseResult<Author> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const Author&) const = default;
+};
+
+struct CustomField {
+    std::string name;
+    // Any JSON, held as the tracker sent it (JSON null when missing).
+    nlohmann::ordered_json value;
+
+    static ParseResult<CustomField> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const CustomField&) const = default;
+};
+
+struct Sprint {
+    std::string id;
+    std::string name;
+    bool isCurrent = false;
+    std::int64_t start = 0;
+    std::int64_t finish = 0;
+    bool archived = false;
+
+    static ParseResult<Sprint> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const Sprint&) const = default;
+};
+
+struct Issue {
+    std::string idReadable;
+    std::string summary;
+    std::string description;
+    std::vector<CustomField> customFields;
+    // Left out of the written form when empty.
+    std::vector<Sprint> sprints;
+
+    static ParseResult<Issue> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const Issue&) const = default;
+};
+
+struct Project {
+    std::string id;
+    std::string shortName;
+    std::string name;
+    std::string description;
+    bool archived = false;
+    // Written as null when absent.
+    std::optional<User> leader;
+
+    static ParseResult<Project> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const Project&) const = default;
+};
+
+struct AgileBoard {
+    std::string id;
+    std::string name;
+
+    static ParseResult<AgileBoard> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const AgileBoard&) const = default;
+};
+
+struct Attachment {
+    std::string id;
+    std::string name;
+    // Download path as the tracker gives it, relative to the base URL.
+    std::string url;
+    std::int64_t size = 0;
+    std::string mimeType;
+    std::int64_t created = 0;
+    Author author;
+
+    static ParseResult<Attachment> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const Attachment&) const = default;
+};
+
+// One value of a project's State field; read from an already parsed value.
+struct BundleValue {
+    std::string name;
+    std::string description;
+    bool isResolved = false;
+
+    // The error carries no position (line 0).
+    static ParseResult<BundleValue> deserialize(const nlohmann::ordered_json& value);
+    void serialize(Writer& writer) const;
+    bool operator==(const BundleValue&) const = default;
+};
+
+struct IssueComment {
+    std::string id;
+    std::int64_t created = 0;
+    std::int64_t updated = 0;
+    std::string text;
+    Author author;
+
+    static ParseResult<IssueComment> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const IssueComment&) const = default;
+};
+
+struct WorkDuration {
+    std::int64_t minutes = 0;
+    // The tracker's display form.
+    std::string presentation;
+
+    static ParseResult<WorkDuration> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const WorkDuration&) const = default;
+};
+
+struct WorkItem {
+    std::int64_t date = 0;
+    WorkDuration duration;
+    Author author;
+    std::string text;
+
+    static ParseResult<WorkItem> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const WorkItem&) const = default;
+};
+
+struct WorkItemFull {
+    std::string id;
+    std::int64_t date = 0;
+    WorkDuration duration;
+    Author author;
+    std::string text;
+
+    static ParseResult<WorkItemFull> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const WorkItemFull&) const = default;
+};
+
+struct IssueLinkType {
+    std::string name;
+    std::string localizedName;
+    std::string sourceToTarget;
+    std::string targetToSource;
+    bool directed = false;
+
+    static ParseResult<IssueLinkType> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const IssueLinkType&) const = default;
+};
+
+struct IssueLink {
+    IssueLinkType linkType;
+    std::vector<Issue> issues;
+
+    static ParseResult<IssueLink> deserialize(Reader& reader);
+    void serialize(Writer& writer) const;
+    bool operator==(const IssueLink&) const = default;
+};
+
+// The combined report of one issue; only written, never read.
+struct IssueInspect {
+    Issue issue;
+    std::vector<IssueComment> comments;
+    std::vector<WorkItem> workItems;
+    std::vector<Sprint> sprints;
+    std::vector<IssueLink> links;
+    std::vector<std::string> warnings;
+
+    void serialize(Writer& writer) const;
+    bool operator==(const IssueInspect&) const = default;
+};
+
+// The same keys, order and values as the written form, as an untyped value
+// to place inside a larger document.
+nlohmann::ordered_json to_json_value(const User& user);
+nlohmann::ordered_json to_json_value(const Sprint& sprint);
+nlohmann::ordered_json to_json_value(const CustomField& field);
+
+// Read one whole JSON text as T: a record, a std::vector of records, or an
+// untyped nlohmann::ordered_json. Only whitespace may follow the value.
+template <class T>
+ParseResult<T> from_json(std::string_view bytes) {
+    return support::json::parse<T>(bytes);
+}
+
+// Write `value` (a record, a std::vector of records, or an untyped value)
+// at the writer's current nesting depth.
+template <class T>
+void write(Writer& writer, const T& value) {
+    support::json::write(writer, value);
+}
+
+// `value` in the house pretty layout, without a trailing newline.
+template <class T>
+std::string to_json_text(const T& value) {
+    Writer writer;
+    support::json::write(writer, value);
+    return writer.take();
+}
+
+}  // namespace ov::models

@@ -1,0 +1,480 @@
+#pragma once
+
+// Field tables: one declarative table per record (key, member, rules)
+// drives reading the record from JSON text or from an untyped value,
+// writing it, and building its untyped value form.
+
+#include <support/json/error.hpp>
+#include <support/json/reader.hpp>
+#include <support/json/writer.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace support::json {
+
+// Rules of one field; combine with `|`.
+enum class Rule : unsigned {
+    none = 0,
+    // A missing key fails the read with "missing field `{key}`"; otherwise
+    // the member keeps its default.
+    required = 1,
+    // A text field that reads JSON null as empty text (otherwise null is an
+    // invalid type). Optional members always read null as absent and
+    // untyped values always store it.
+    null_as_empty = 2,
+    // A list left out of the written form when it is empty.
+    omit_when_empty = 4,
+};
+
+constexpr Rule operator|(Rule a, Rule b) {
+    return static_cast<Rule>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool has(Rule set, Rule rule) {
+    return (static_cast<unsigned>(set) & static_cast<unsigned>(rule)) != 0;
+}
+
+template <class Record, class Member>
+struct Field {
+    std::string_view key;
+    Member Record::*member;
+    Rule rules = Rule::none;
+};
+
+template <class Record, class Member>
+constexpr Field<Record, Member> field(std::string_view key, Member Record::*member, Rule rules = Rule::none) {
+    return {key, member, rules};
+}
+
+// A record's fields in their written (and array-form) order; `name` gives
+// the texts "struct {name}" and "struct {name} with {n} elements".
+template <class Record, class... Members>
+struct RecordTable {
+    std::string_view name;
+    std::tuple<Field<Record, Members>...> fields;
+
+    static constexpr std::size_t size = sizeof...(Members);
+};
+
+template <class Record, class... Members>
+constexpr RecordTable<Record, Members...> record(std::string_view name, Field<Record, Members>... fields) {
+    return {name, {fields...}};
+}
+
+namespace detail {
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+std::string struct_text(std::string_view name);
+std::string element_count_text(std::string_view name, std::size_t count);
+
+}  // namespace detail
+
+// Read one value of type T from `reader`: text, i64, boolean, an untyped
+// value, a std::vector or std::optional of those, or a record with a static
+// `deserialize(Reader&)`.
+template <class T>
+ParseResult<T> read(Reader& reader) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return reader.read_string();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return reader.read_bool();
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        return reader.read_i64();
+    } else if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
+        return reader.read_value();
+    } else if constexpr (detail::IsVector<T>::value) {
+        if (auto begun = reader.begin_array("a sequence"); !begun) {
+            return std::unexpected(std::move(begun).error());
+        }
+        T list;
+        while (true) {
+            auto more = reader.next_element();
+            if (!more) {
+                return std::unexpected(std::move(more).error());
+            }
+            if (!*more) {
+                return list;
+            }
+            auto element = read<typename T::value_type>(reader);
+            if (!element) {
+                return std::unexpected(std::move(element).error());
+            }
+            list.push_back(std::move(*element));
+        }
+    } else if constexpr (detail::IsOptional<T>::value) {
+        auto null = reader.take_null();
+        if (!null) {
+            return std::unexpected(std::move(null).error());
+        }
+        if (*null) {
+            return T{};
+        }
+        auto inner = read<typename T::value_type>(reader);
+        if (!inner) {
+            return std::unexpected(std::move(inner).error());
+        }
+        return T{std::move(*inner)};
+    } else {
+        return T::deserialize(reader);
+    }
+}
+
+// Read one whole JSON text as T; only whitespace may follow the value.
+template <class T>
+ParseResult<T> parse(std::string_view text) {
+    Reader reader(text);
+    auto value = read<T>(reader);
+    if (!value) {
+        return value;
+    }
+    if (auto rest = reader.finish(); !rest) {
+        return std::unexpected(std::move(rest).error());
+    }
+    return value;
+}
+
+// Write one value of type T (the kinds `read` knows; records through their
+// `serialize(Writer&)`).
+template <class T>
+void write(Writer& writer, const T& value) {
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+        writer.string(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        writer.boolean(value);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        writer.integer(value);
+    } else if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
+        writer.value(value);
+    } else if constexpr (detail::IsVector<T>::value) {
+        writer.begin_array();
+        for (const auto& element : value) {
+            write(writer, element);
+        }
+        writer.end_array();
+    } else if constexpr (detail::IsOptional<T>::value) {
+        if (value) {
+            write(writer, *value);
+        } else {
+            writer.null();
+        }
+    } else {
+        value.serialize(writer);
+    }
+}
+
+namespace detail {
+
+template <class Record, class Member>
+ParseResult<void> read_field(Reader& reader, Record& record, const Field<Record, Member>& field) {
+    if constexpr (std::is_same_v<Member, std::string>) {
+        if (has(field.rules, Rule::null_as_empty)) {
+            auto null = reader.take_null();
+            if (!null) {
+                return std::unexpected(std::move(null).error());
+            }
+            if (*null) {
+                (record.*field.member).clear();
+                return {};
+            }
+        }
+    }
+    auto value = read<Member>(reader);
+    if (!value) {
+        return std::unexpected(std::move(value).error());
+    }
+    record.*field.member = std::move(*value);
+    return {};
+}
+
+// Fields in table order; `visit(field, index)` returns false to stop.
+template <class Table, class Visit>
+void for_each_field(const Table& table, Visit&& visit) {
+    std::apply(
+        [&](const auto&... fields) {
+            std::size_t index = 0;
+            (void)((visit(fields, index++)) && ...);
+        },
+        table.fields);
+}
+
+}  // namespace detail
+
+// Read a record by its table: a JSON object (members in any order, unknown
+// keys skipped but validated, repeated field keys rejected, missing required
+// fields reported in table order) or a JSON array of the field values in
+// table order.
+template <class Record, class... Members>
+ParseResult<Record> read_record(Reader& reader, const RecordTable<Record, Members...>& table) {
+    constexpr std::size_t count = sizeof...(Members);
+    auto kind = reader.peek_kind();
+    if (!kind) {
+        return std::unexpected(std::move(kind).error());
+    }
+    Record record{};
+    std::optional<ParseError> failure;
+    if (*kind == Kind::object) {
+        if (auto begun = reader.begin_object(); !begun) {
+            return std::unexpected(std::move(begun).error());
+        }
+        std::array<bool, count> seen{};
+        while (true) {
+            auto key = reader.next_key();
+            if (!key) {
+                return std::unexpected(std::move(key).error());
+            }
+            if (!*key) {
+                break;
+            }
+            bool matched = false;
+            detail::for_each_field(table, [&](const auto& field, std::size_t index) {
+                if (field.key != **key) {
+                    return true;
+                }
+                matched = true;
+                if (seen[index]) {
+                    failure = reader.error_here(duplicate_field_message(field.key));
+                    return false;
+                }
+                seen[index] = true;
+                if (auto colon = reader.member_colon(); !colon) {
+                    failure = std::move(colon).error();
+                } else if (auto read = detail::read_field(reader, record, field); !read) {
+                    failure = std::move(read).error();
+                }
+                return false;
+            });
+            if (!matched) {
+                if (auto colon = reader.member_colon(); !colon) {
+                    return std::unexpected(std::move(colon).error());
+                }
+                if (auto skipped = reader.skip_value(); !skipped) {
+                    return std::unexpected(std::move(skipped).error());
+                }
+            }
+            if (failure) {
+                return std::unexpected(std::move(*failure));
+            }
+        }
+        detail::for_each_field(table, [&](const auto& field, std::size_t index) {
+            if (has(field.rules, Rule::required) && !seen[index]) {
+                failure = reader.error_here(missing_field_message(field.key));
+                return false;
+            }
+            return true;
+        });
+    } else if (*kind == Kind::array) {
+        if (auto begun = reader.begin_array(); !begun) {
+            return std::unexpected(std::move(begun).error());
+        }
+        bool ended = false;
+        std::size_t present = 0;
+        detail::for_each_field(table, [&](const auto& field, std::size_t) {
+            if (!ended) {
+                auto more = reader.next_element();
+                if (!more) {
+                    failure = std::move(more).error();
+                    return false;
+                }
+                ended = !*more;
+            }
+            if (ended) {
+                if (has(field.rules, Rule::required)) {
+                    failure = reader.error_here(invalid_length_message(
+                        present, detail::element_count_text(table.name, count)));
+                    return false;
+                }
+                return true;
+            }
+            if (auto read = detail::read_field(reader, record, field); !read) {
+                failure = std::move(read).error();
+                return false;
+            }
+            ++present;
+            return true;
+        });
+        if (!failure && !ended) {
+            auto more = reader.next_element();
+            if (!more) {
+                failure = std::move(more).error();
+            } else if (*more) {
+                failure = reader.error_at_next("trailing characters");
+            }
+        }
+    } else {
+        failure = reader.invalid_type(detail::struct_text(table.name));
+    }
+    if (failure) {
+        return std::unexpected(std::move(*failure));
+    }
+    return record;
+}
+
+// Write a record by its table as one object at the writer's depth.
+template <class Record, class... Members>
+void write_record(Writer& writer, const Record& record, const RecordTable<Record, Members...>& table) {
+    writer.begin_object();
+    detail::for_each_field(table, [&](const auto& field, std::size_t) {
+        const auto& member = record.*field.member;
+        if constexpr (detail::IsVector<std::remove_cvref_t<decltype(member)>>::value) {
+            if (has(field.rules, Rule::omit_when_empty) && member.empty()) {
+                return true;
+            }
+        }
+        writer.key(field.key);
+        write(writer, member);
+        return true;
+    });
+    writer.end_object();
+}
+
+// The untyped value of one member (records through a `to_json_value`
+// overload found by argument-dependent lookup).
+template <class T>
+nlohmann::ordered_json to_value(const T& value) {
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                  std::is_same_v<T, std::int64_t> || std::is_same_v<T, nlohmann::ordered_json>) {
+        return nlohmann::ordered_json(value);
+    } else if constexpr (detail::IsVector<T>::value) {
+        auto array = nlohmann::ordered_json::array();
+        for (const auto& element : value) {
+            array.push_back(to_value(element));
+        }
+        return array;
+    } else if constexpr (detail::IsOptional<T>::value) {
+        return value ? to_value(*value) : nlohmann::ordered_json(nullptr);
+    } else {
+        return to_json_value(value);
+    }
+}
+
+// A record as an untyped object with the keys, order and values of its
+// written form.
+template <class Record, class... Members>
+nlohmann::ordered_json record_value(const Record& record, const RecordTable<Record, Members...>& table) {
+    auto object = nlohmann::ordered_json::object();
+    detail::for_each_field(table, [&](const auto& field, std::size_t) {
+        const auto& member = record.*field.member;
+        if constexpr (detail::IsVector<std::remove_cvref_t<decltype(member)>>::value) {
+            if (has(field.rules, Rule::omit_when_empty) && member.empty()) {
+                return true;
+            }
+        }
+        object[std::string(field.key)] = to_value(member);
+        return true;
+    });
+    return object;
+}
+
+namespace detail {
+
+// Member readers for already parsed values; errors carry no position.
+ParseResult<std::string> string_from_value(const nlohmann::ordered_json& value, bool null_as_empty);
+ParseResult<bool> bool_from_value(const nlohmann::ordered_json& value);
+ParseResult<std::int64_t> i64_from_value(const nlohmann::ordered_json& value);
+ParseError value_error(std::string message);
+
+template <class Record, class Member>
+ParseResult<void> field_from_value(const nlohmann::ordered_json& value, Record& record,
+                                   const Field<Record, Member>& field) {
+    ParseResult<Member> member;
+    if constexpr (std::is_same_v<Member, std::string>) {
+        member = string_from_value(value, has(field.rules, Rule::null_as_empty));
+    } else if constexpr (std::is_same_v<Member, bool>) {
+        member = bool_from_value(value);
+    } else if constexpr (std::is_same_v<Member, std::int64_t>) {
+        member = i64_from_value(value);
+    } else if constexpr (std::is_same_v<Member, nlohmann::ordered_json>) {
+        member = value;
+    } else {
+        static_assert(sizeof(Member) == 0, "only scalar and untyped fields are read from values");
+    }
+    if (!member) {
+        return std::unexpected(std::move(member).error());
+    }
+    record.*field.member = std::move(*member);
+    return {};
+}
+
+}  // namespace detail
+
+// Read a record by its table from an already parsed value: an object by its
+// members (other members ignored) or an array in the array form. Errors
+// carry no position.
+template <class Record, class... Members>
+ParseResult<Record> record_from_value(const nlohmann::ordered_json& value,
+                                      const RecordTable<Record, Members...>& table) {
+    constexpr std::size_t count = sizeof...(Members);
+    Record record{};
+    std::optional<ParseError> failure;
+    if (value.is_object()) {
+        std::array<bool, count> seen{};
+        for (const auto& [key, member] : value.items()) {
+            detail::for_each_field(table, [&](const auto& field, std::size_t index) {
+                if (field.key != key) {
+                    return true;
+                }
+                seen[index] = true;
+                if (auto read = detail::field_from_value(member, record, field); !read) {
+                    failure = std::move(read).error();
+                }
+                return false;
+            });
+            if (failure) {
+                return std::unexpected(std::move(*failure));
+            }
+        }
+        detail::for_each_field(table, [&](const auto& field, std::size_t index) {
+            if (has(field.rules, Rule::required) && !seen[index]) {
+                failure = detail::value_error(missing_field_message(field.key));
+                return false;
+            }
+            return true;
+        });
+    } else if (value.is_array()) {
+        detail::for_each_field(table, [&](const auto& field, std::size_t index) {
+            if (index >= value.size()) {
+                if (has(field.rules, Rule::required)) {
+                    failure = detail::value_error(
+                        invalid_length_message(value.size(), detail::element_count_text(table.name, count)));
+                    return false;
+                }
+                return true;
+            }
+            if (auto read = detail::field_from_value(value[index], record, field); !read) {
+                failure = std::move(read).error();
+                return false;
+            }
+            return true;
+        });
+        if (!failure && value.size() > count) {
+            failure = detail::value_error(invalid_length_message(value.size(), "fewer elements in array"));
+        }
+    } else {
+        failure = detail::value_error(invalid_type_message(describe(value), detail::struct_text(table.name)));
+    }
+    if (failure) {
+        return std::unexpected(std::move(*failure));
+    }
+    return record;
+}
+
+}  // namespace support::json
