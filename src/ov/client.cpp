@@ -1,0 +1,567 @@
+#include <ov/client.hpp>
+
+#include <support/fatal.hpp>
+#include <support/log.hpp>
+#include <support/proxy.hpp>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <string.h>
+#include <thread>
+
+namespace ov::client {
+
+namespace {
+
+constexpr std::string_view k_log_target = "ov::ov::client";
+constexpr long k_timeout_ms = 10'000;
+constexpr int k_get_attempts = 3;
+constexpr std::array<std::chrono::milliseconds, k_get_attempts> k_waits_before_attempt = {
+    std::chrono::milliseconds(0), std::chrono::milliseconds(200), std::chrono::milliseconds(800)};
+
+// ---- errors ----
+
+void push_unique(std::vector<std::string>& out, const std::string& text) {
+    if (!text.empty() && (out.empty() || out.back() != text)) {
+        out.push_back(text);
+    }
+}
+
+std::string parse_error_debug(const support::json::ParseError& error) {
+    return fmt::format("Error({}, line: {}, column: {})", debug_quote(error.message), error.line, error.column);
+}
+
+// ---- transfers ----
+
+void wipe(char* data, std::size_t size) {
+    if (data != nullptr && size > 0) {
+        ::explicit_bzero(data, size);
+    }
+}
+
+struct CurlList {
+    curl_slist* head = nullptr;
+    CurlList() = default;
+    CurlList(const CurlList&) = delete;
+    CurlList& operator=(const CurlList&) = delete;
+    ~CurlList() {
+        // One of the lines carries the token.
+        for (curl_slist* node = head; node != nullptr; node = node->next) {
+            wipe(node->data, std::strlen(node->data));
+        }
+        curl_slist_free_all(head);
+    }
+    bool append(const std::string& line) {
+        curl_slist* next = curl_slist_append(head, line.c_str());
+        if (next == nullptr) {
+            return false;
+        }
+        head = next;
+        return true;
+    }
+};
+
+struct CurlUrl {
+    CURLU* handle = curl_url();
+    CurlUrl() = default;
+    CurlUrl(const CurlUrl&) = delete;
+    CurlUrl& operator=(const CurlUrl&) = delete;
+    ~CurlUrl() { curl_url_cleanup(handle); }
+
+    std::string part(CURLUPart which, unsigned flags = 0) const {
+        char* text = nullptr;
+        if (curl_url_get(handle, which, &text, flags) != CURLUE_OK || text == nullptr) {
+            return {};
+        }
+        std::string out(text);
+        curl_free(text);
+        return out;
+    }
+};
+
+struct CurlMime {
+    curl_mime* handle = nullptr;
+    explicit CurlMime(CURL* easy) : handle(curl_mime_init(easy)) {}
+    CurlMime(const CurlMime&) = delete;
+    CurlMime& operator=(const CurlMime&) = delete;
+    ~CurlMime() { curl_mime_free(handle); }
+};
+
+enum class Method { get, post, del };
+
+struct Request {
+    Method method = Method::get;
+    const std::string& url;
+    std::string_view accept;
+    const std::string* json_body = nullptr;
+    const MultipartForm* form = nullptr;
+};
+
+// What came back from one transfer. Without a complete header block the
+// request counts as not sent.
+struct Exchange {
+    std::optional<std::uint16_t> status;
+    std::string body;
+    bool body_complete = false;
+    TransportError error;  // set whenever the transfer failed
+};
+
+struct ReceiveState {
+    CURL* easy = nullptr;
+    std::string body;
+    std::optional<std::uint16_t> status;  // set once a final header block has ended
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<ReceiveState*>(user);
+    state->body.append(data, size * count);
+    return size * count;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<ReceiveState*>(user);
+    const std::string_view line(data, size * count);
+    if (line == "\r\n" || line == "\n") {
+        long code = 0;
+        curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
+        // Informational answers (100 Continue) are followed by the real one.
+        if (code >= 200 && code <= 999) {
+            state->status = static_cast<std::uint16_t>(code);
+        }
+    }
+    return size * count;
+}
+
+TransportError library_error(CURLcode code, const char* detail) {
+    return TransportError{static_cast<int>(code), curl_easy_strerror(code), detail != nullptr ? detail : ""};
+}
+
+TransportError url_error(CURLUcode code) {
+    return TransportError{0, "invalid URL", curl_url_strerror(code)};
+}
+
+std::optional<std::string> choose_proxy(const CurlUrl& url) {
+    const std::string scheme = url.part(CURLUPART_SCHEME);
+    const std::string host = url.part(CURLUPART_HOST);
+    const std::string port = url.part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    support::proxy::Destination destination{scheme, host, 0};
+    try {
+        destination.port = static_cast<std::uint16_t>(std::stoul(port));
+    } catch (const std::exception&) {
+        destination.port = 0;
+    }
+    return support::proxy::proxy_for(destination, support::proxy::process_env);
+}
+
+bool add_form(CURL* easy, curl_mime* mime, const MultipartForm& form) {
+    for (const auto& part : form.parts) {
+        curl_mimepart* field = curl_mime_addpart(mime);
+        if (field == nullptr || curl_mime_name(field, part.name.c_str()) != CURLE_OK ||
+            curl_mime_data(field, part.data.data(), part.data.size()) != CURLE_OK) {
+            return false;
+        }
+        if (part.file_name && curl_mime_filename(field, part.file_name->c_str()) != CURLE_OK) {
+            return false;
+        }
+        if (part.content_type && curl_mime_type(field, part.content_type->c_str()) != CURLE_OK) {
+            return false;
+        }
+    }
+    return curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
+}
+
+// Send one request and collect whatever comes back.
+Exchange perform(CURL* easy, const std::string& token, const Request& request) {
+    Exchange exchange;
+
+    CurlUrl url;
+    if (url.handle == nullptr) {
+        exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
+        return exchange;
+    }
+    // No scheme guessing: a base URL without one is an error, not "http://".
+    if (const CURLUcode rc = curl_url_set(url.handle, CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK) {
+        exchange.error = url_error(rc);
+        return exchange;
+    }
+
+    CurlList headers;
+    bool built = headers.append("Authorization: Bearer " + token) &&
+                 headers.append(fmt::format("Accept: {}", request.accept)) && headers.append("Expect:");
+    if (request.json_body != nullptr) {
+        built = built && headers.append("Content-Type: application/json");
+    }
+    if (!built) {
+        exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
+        return exchange;
+    }
+
+    // Options are set afresh for each request; the reset keeps the
+    // connection cache, so connections are still reused.
+    curl_easy_reset(easy);
+    std::array<char, CURL_ERROR_SIZE> detail{};
+    ReceiveState state{easy, {}, std::nullopt};
+    const std::string proxy = choose_proxy(url).value_or("");
+
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail.data());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, k_timeout_ms);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The proxy is our own decision; an empty string keeps curl from
+    // reading the environment itself, and an empty NO_PROXY from applying
+    // its own exemptions.
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_CURLU, url.handle);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.head);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+
+    std::optional<CurlMime> mime;
+    switch (request.method) {
+        case Method::get:
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            break;
+        case Method::del:
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+            break;
+        case Method::post:
+            if (request.form != nullptr) {
+                mime.emplace(easy);
+                if (mime->handle == nullptr || !add_form(easy, mime->handle, *request.form)) {
+                    exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
+                    curl_easy_reset(easy);
+                    return exchange;
+                }
+            } else {
+                const std::string& body = request.json_body != nullptr ? *request.json_body : std::string();
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+                curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+            }
+            break;
+    }
+
+    const CURLcode rc = curl_easy_perform(easy);
+    // Nothing in the handle may point at the locals of this call once it returns.
+    curl_easy_reset(easy);
+
+    exchange.status = state.status;
+    exchange.body = std::move(state.body);
+    exchange.body_complete = rc == CURLE_OK;
+    if (rc != CURLE_OK) {
+        exchange.error = library_error(rc, detail.data());
+    }
+    return exchange;
+}
+
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
+
+ClientError status_error(const Exchange& exchange, const std::string& url) {
+    return ClientError{ClientError::Status{*exchange.status, url,
+                                           exchange.body_complete ? lossy_utf8(exchange.body) : std::string()}};
+}
+
+ClientError transport_error(Exchange exchange, const std::string& url) {
+    return ClientError{ClientError::Transport{url, std::move(exchange.error)}};
+}
+
+// The rule shared by every single-attempt request.
+ClientResult<Bytes> settle_once(Exchange exchange, const std::string& url) {
+    if (!exchange.status) {
+        return std::unexpected(transport_error(std::move(exchange), url));
+    }
+    if (!is_success(*exchange.status)) {
+        return std::unexpected(status_error(exchange, url));
+    }
+    if (!exchange.body_complete) {
+        return std::unexpected(transport_error(std::move(exchange), url));
+    }
+    return std::move(exchange.body);
+}
+
+std::string compact_json(const nlohmann::ordered_json& body) {
+    // Invalid UTF-8 in a text value is sent replaced rather than thrown.
+    return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+CURL* easy_of(const Client& client) { return static_cast<CURL*>(client.http.get()); }
+
+}  // namespace
+
+// ---- errors ----
+
+std::string to_string(const TransportError& error) { return error.message; }
+
+std::vector<std::string> sources(const TransportError& error) {
+    std::vector<std::string> out;
+    if (error.detail != error.message) {
+        push_unique(out, error.detail);
+    }
+    return out;
+}
+
+std::string to_string(const ClientError& error) {
+    return std::visit(
+        [](const auto& e) -> std::string {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, ClientError::Status>) {
+                return fmt::format("HTTP {} from {}: {}", e.status, e.url, e.body);
+            } else if constexpr (std::is_same_v<E, ClientError::Decode>) {
+                return fmt::format("decode response from {}: {}", e.url, e.source.to_string());
+            } else {
+                return fmt::format("transport error to {}: {}", e.url, to_string(e.source));
+            }
+        },
+        error.variant);
+}
+
+std::string debug_string(const ClientError& error) {
+    return std::visit(
+        [](const auto& e) -> std::string {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, ClientError::Status>) {
+                return fmt::format("Status {{ status: {}, url: {}, body: {} }}", e.status, debug_quote(e.url),
+                                   debug_quote(e.body));
+            } else if constexpr (std::is_same_v<E, ClientError::Decode>) {
+                return fmt::format("Decode {{ url: {}, source: {} }}", debug_quote(e.url),
+                                   parse_error_debug(e.source));
+            } else {
+                return fmt::format("Transport {{ url: {}, source: TransportError {{ code: {}, message: {}, "
+                                   "detail: {} }} }}",
+                                   debug_quote(e.url), e.source.code, debug_quote(e.source.message),
+                                   debug_quote(e.source.detail));
+            }
+        },
+        error.variant);
+}
+
+std::vector<std::string> sources(const ClientError& error) {
+    std::vector<std::string> out;
+    if (const auto* decode = std::get_if<ClientError::Decode>(&error.variant)) {
+        out.push_back(decode->source.to_string());
+    } else if (const auto* transport = std::get_if<ClientError::Transport>(&error.variant)) {
+        out.push_back(to_string(transport->source));
+        for (auto& cause : sources(transport->source)) {
+            out.push_back(std::move(cause));
+        }
+    }
+    return out;
+}
+
+support::Error into_error(ClientError error) {
+    std::vector<std::string> causes = sources(error);
+    support::Error out{{causes.rbegin(), causes.rend()}};
+    out.chain.push_back(to_string(error));
+    return out;
+}
+
+// ---- text ----
+
+std::string encode_component(std::string_view text) {
+    static constexpr char k_hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                          (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                          byte == '~';
+        if (kept) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(k_hex[byte >> 4]);
+            out.push_back(k_hex[byte & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+    static constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        // Length and the allowed range of the second byte for each lead byte
+        // of a well-formed sequence; anything else starts an ill-formed one.
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        // The longest prefix of a well-formed sequence is replaced as one.
+        std::size_t taken = 1;
+        while (length > 0 && taken < length && i + taken < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[i + taken]);
+            const unsigned char min = taken == 1 ? low : 0x80;
+            const unsigned char max = taken == 1 ? high : 0xBF;
+            if (next < min || next > max) {
+                break;
+            }
+            ++taken;
+        }
+        if (length > 0 && taken == length) {
+            out.append(bytes.substr(i, length));
+        } else {
+            out.append(k_replacement);
+        }
+        i += taken;
+    }
+    return out;
+}
+
+std::string debug_quote(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+// ---- client ----
+
+void HandleDeleter::operator()(void* handle) const { curl_easy_cleanup(static_cast<CURL*>(handle)); }
+
+Client Client::create(std::string_view base_url, std::string_view token) {
+    static const CURLcode k_global = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (k_global != CURLE_OK) {
+        support::fatal(fmt::format("Failed initialising the HTTP client: {}", curl_easy_strerror(k_global)));
+    }
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        support::fatal("Failed initialising the HTTP client: no transfer handle could be created");
+    }
+    Client client;
+    client.http.reset(easy);
+    while (!base_url.empty() && base_url.back() == '/') {
+        base_url.remove_suffix(1);
+    }
+    client.base_url = std::string(base_url);
+    client.token = std::string(token);
+    return client;
+}
+
+Client& Client::operator=(Client&& other) noexcept {
+    if (this != &other) {
+        wipe(token.data(), token.size());
+        base_url = std::move(other.base_url);
+        token = std::move(other.token);
+        http = std::move(other.http);
+    }
+    return *this;
+}
+
+Client::~Client() { wipe(token.data(), token.size()); }
+
+ClientResult<Bytes> Client::get_with_retry(const std::string& url, std::string_view accept) const {
+    std::optional<ClientError> last_error;
+    for (int attempt = 0; attempt < k_get_attempts; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(k_waits_before_attempt[static_cast<std::size_t>(attempt)]);
+            if (support::log::enabled(support::log::Level::debug, k_log_target)) {
+                support::log::debug(k_log_target, "retrying GET",
+                                    {{"url", url}, {"attempt", std::to_string(attempt)}});
+            }
+        }
+        Exchange exchange = perform(easy_of(*this), token, Request{Method::get, url, accept});
+        if (!exchange.status) {
+            last_error = transport_error(std::move(exchange), url);
+            continue;
+        }
+        if (is_server_error(*exchange.status)) {
+            last_error = status_error(exchange, url);
+            continue;
+        }
+        return settle_once(std::move(exchange), url);
+    }
+    return std::unexpected(std::move(*last_error));
+}
+
+ClientResult<Bytes> Client::get_bytes(std::string_view path) const {
+    return get_with_retry(base_url + std::string(path), "*/*");
+}
+
+ClientResult<Bytes> Client::post_json_bytes(std::string_view path, const nlohmann::ordered_json& body) const {
+    const std::string url = base_url + std::string(path);
+    const std::string text = compact_json(body);
+    Request request{Method::post, url, "application/json"};
+    request.json_body = &text;
+    return settle_once(perform(easy_of(*this), token, request), url);
+}
+
+ClientResult<Bytes> Client::post_multipart_bytes(std::string_view path, const MultipartForm& form) const {
+    const std::string url = base_url + std::string(path);
+    Request request{Method::post, url, "application/json"};
+    request.form = &form;
+    return settle_once(perform(easy_of(*this), token, request), url);
+}
+
+ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::ordered_json& body) const {
+    auto bytes = post_json_bytes(path, body);
+    if (!bytes) {
+        return std::unexpected(std::move(bytes).error());
+    }
+    return {};
+}
+
+ClientResult<void> Client::delete_ignore(std::string_view path) const {
+    const std::string url = base_url + std::string(path);
+    auto bytes = settle_once(perform(easy_of(*this), token, Request{Method::del, url, "application/json"}), url);
+    if (!bytes) {
+        return std::unexpected(std::move(bytes).error());
+    }
+    return {};
+}
+
+}  // namespace ov::client
