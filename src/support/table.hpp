@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Bordered ASCII tables:
+//
+//     +------+-------+
+//     | Name | State |
+//     +==============+
+//     | a    | Open  |
+//     |------+-------|
+//     | b    | Done  |
+//     +------+-------+
+namespace support::table {
+
+struct Table {
+    std::vector<std::string> header;
+    // Rows shorter than the widest row or the header get empty cells.
+    std::vector<std::vector<std::string>> rows;
+};
+
+// Render `table` as its lines joined by line breaks, without a trailing line
+// break. With `width`, columns are narrowed (their text wrapped at spaces,
+// longer words split) so that the table fits in `width` columns where it can;
+// columns that fit at their natural width keep it. Without `width` every
+// column is as wide as its longest line. No cell text is ever cut off. A table
+// without columns renders as "".
+std::string render(const Table& table, std::optional<std::size_t> width);
+
+// The number of terminal columns `text` takes: wide East Asian characters
+// count two, combining marks and other zero-width characters none.
+std::size_t display_width(std::string_view text);
+
+}  // namespace support::table

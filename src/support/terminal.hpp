@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace support::terminal {
+
+// Whether standard output is a terminal.
+bool stdout_is_terminal();
+
+// The width in columns of the terminal on standard output; absent when
+// standard output is not a terminal or its size cannot be read (or is 0).
+std::optional<std::size_t> stdout_width();
+
+}  // namespace support::terminal
