@@ -1,0 +1,113 @@
+#pragma once
+
+// The tracker's REST endpoints. Every function sends its requests one after
+// the other through the given client (GETs with the client's retries) and
+// returns the records read, or the ApiError of the first failure that is not
+// explicitly tolerated. Values that go into a path segment or a query value
+// are percent-encoded here; callers pass them as the user typed them.
+
+#include <ov/api/error.hpp>
+#include <ov/api/records.hpp>
+#include <ov/client.hpp>
+#include <ov/models.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov::api {
+
+// The log target of the events emitted here.
+inline constexpr std::string_view k_log_target = "ov::ov::api";
+
+// --- Users, projects, boards and sprints ---
+
+// The user the token belongs to.
+ApiResult<models::User> get_user_me(const client::Client& client);
+
+// The user with `login`.
+ApiResult<models::User> get_user(const client::Client& client, std::string_view login);
+
+// At most `top` users, filtered by `query` when it is present and not empty
+// (sent untrimmed), in the tracker's order.
+ApiResult<std::vector<models::User>> list_users(const client::Client& client, std::uint32_t top,
+                                                const std::optional<std::string>& query);
+
+// Every project, in the tracker's order.
+ApiResult<std::vector<models::Project>> list_projects(const client::Client& client);
+
+// The first project whose short name equals `short_name` byte for byte;
+// Invalid "project '{short_name}' not found" when there is none.
+ApiResult<models::Project> get_project(const client::Client& client, std::string_view short_name);
+
+// Every sprint of the first board named exactly `board_name`; BoardNotFound
+// when no board has that name.
+ApiResult<std::vector<models::Sprint>> list_sprints(const client::Client& client, std::string_view board_name);
+
+// Every sprint of the board with `board_id`, read in pages of 100.
+ApiResult<std::vector<models::Sprint>> fetch_all_sprints(const client::Client& client, std::string_view board_id);
+
+// The values of the State field of the project `short_name`, in bundle
+// order; empty when the project has no State field with values.
+ApiResult<std::vector<models::BundleValue>> list_project_states(const client::Client& client,
+                                                                std::string_view short_name);
+
+// The board list, read as a list of AgileBoard (sent by the board command
+// itself with Client::get_json).
+inline constexpr std::string_view k_agile_boards_path = "/api/agiles?fields=id,name";
+
+// --- Issue search and issue reads ---
+
+// The projection of every issue search.
+inline constexpr std::string_view k_issue_list_fields =
+    "idReadable,summary,customFields(name,value(login,fullName,presentation,name)),assignee(fullName,login)";
+
+// One page of the issues matching `query` ("$top" and "$skip" sent only when
+// given), each with its sprints. A failed sprint look-up is logged as a
+// warning and leaves that issue without sprints.
+ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& client, std::string_view query,
+                                                        std::optional<std::uint32_t> top,
+                                                        std::optional<std::uint32_t> skip);
+
+// The issues matching `query` in the tracker's default amount (no "$top",
+// no "$skip"), each with its sprints.
+ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client, std::string_view query);
+
+// Every issue matching `query`, read in pages of `page_size` until a page
+// comes back shorter than that (or empty), each with its sprints.
+ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
+                                                       std::uint32_t page_size);
+
+// The sprints of the issue `issue_id`.
+ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client, std::string_view issue_id);
+
+// The attachments of the issue `issue_id`.
+ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client& client,
+                                                            std::string_view issue_id);
+
+// The issue `issue_id` with its comments, work items, sprints and links.
+// Only the issue's own read can fail the call; a failed section stays empty
+// and adds a warning "{section}: {error}".
+ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std::string_view issue_id);
+
+// The path of the work-item list of `issue_id`, read as a list of
+// WorkItemFull (sent by `work list` itself with Client::get_json).
+std::string work_items_path(std::string_view issue_id);
+
+// "{idReadable}: {summary}" for every issue assigned to the token's user
+// that has no work item dated in [window_start, window_end). An issue whose
+// work items cannot be read is logged as a warning and left out.
+ApiResult<std::vector<std::string>> check_work(const client::Client& client, std::int64_t window_start,
+                                               std::int64_t window_end);
+
+// --- Paging ---
+
+// The offset of the page after one that held `page_len` items when read at
+// `skip` with pages of `page_size`; absent when that page was the last one
+// (shorter than a full page, or empty, so a page size of 0 cannot loop).
+// The offset is 64-bit: callers reject one that no longer fits `$skip`.
+std::optional<std::uint64_t> next_page_skip(std::uint32_t skip, std::uint32_t page_size, std::size_t page_len);
+
+}  // namespace ov::api

@@ -1,0 +1,143 @@
+#include <ov/api.hpp>
+#include <ov/api/detail.hpp>
+#include <support/log.hpp>
+
+#include <fmt/format.h>
+
+namespace ov::api {
+
+namespace {
+
+constexpr std::string_view k_issue_sprint_fields = "/sprints?fields=id,name,isCurrent,start,finish,archived";
+constexpr std::string_view k_inspect_issue_fields =
+    "?fields=idReadable,summary,description,customFields(name,value(login,fullName,presentation,name,minutes))";
+constexpr std::string_view k_inspect_comment_fields = "/comments?fields=id,created,updated,text,author(login,fullName)";
+constexpr std::string_view k_inspect_work_item_fields =
+    "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text";
+constexpr std::string_view k_inspect_link_fields =
+    "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),issues(idReadable,summary)";
+
+// Give every issue its sprints, one request after the other. A failed
+// look-up must not lose the search: the issue is left without sprints.
+void attach_sprints(const client::Client& client, std::vector<models::Issue>& issues) {
+    for (models::Issue& issue : issues) {
+        auto sprints =
+            client.get_json<std::vector<models::Sprint>>(detail::issue_path(issue.idReadable, "/sprints?fields=id,name"));
+        if (sprints) {
+            issue.sprints = std::move(*sprints);
+            continue;
+        }
+        issue.sprints.clear();
+        support::log::warn(k_log_target, "could not fetch sprints for issue; continuing",
+                           {{"issue", issue.idReadable}, {"error", client::to_string(sprints.error())}});
+    }
+}
+
+// The issue search with `paging` ("&$top=…&$skip=…" or nothing) appended.
+ApiResult<std::vector<models::Issue>> search_with_sprints(const client::Client& client, std::string_view query,
+                                                          std::string_view paging) {
+    auto issues = detail::get<std::vector<models::Issue>>(
+        client, fmt::format("/api/issues?fields={}&query={}{}", k_issue_list_fields,
+                            client::encode_component(query), paging));
+    if (!issues) {
+        return issues;
+    }
+    attach_sprints(client, *issues);
+    return issues;
+}
+
+// Read one secondary section of an inspection into `into`; a failure adds
+// "{section}: {error}" to the warnings and leaves the section empty.
+template <class T, class E>
+void take_section(std::expected<std::vector<T>, E> section, std::string_view name, std::vector<T>& into,
+                  std::vector<std::string>& warnings) {
+    if (section) {
+        into = std::move(*section);
+    } else {
+        warnings.push_back(fmt::format("{}: {}", name, to_string(section.error())));
+    }
+}
+
+}  // namespace
+
+ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& client, std::string_view query,
+                                                        std::optional<std::uint32_t> top,
+                                                        std::optional<std::uint32_t> skip) {
+    std::string paging;
+    if (top) {
+        paging += fmt::format("&$top={}", *top);
+    }
+    if (skip) {
+        paging += fmt::format("&$skip={}", *skip);
+    }
+    return search_with_sprints(client, query, paging);
+}
+
+ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client, std::string_view query) {
+    return search_with_sprints(client, query, "");
+}
+
+ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
+                                                       std::uint32_t page_size) {
+    std::vector<models::Issue> issues;
+    std::uint32_t skip = 0;
+    while (true) {
+        auto page = fetch_issues_page(client, query, page_size, skip);
+        if (!page) {
+            return page;
+        }
+        const std::size_t page_len = page->size();
+        if (support::log::enabled(support::log::Level::info, k_log_target)) {
+            support::log::info(k_log_target, "fetched issue page",
+                               {{"skip", std::to_string(skip)},
+                                {"page_size", std::to_string(page_size)},
+                                {"page_len", std::to_string(page_len)}});
+        }
+        issues.insert(issues.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
+        auto next = next_page_skip(skip, page_size, page_len);
+        if (!next) {
+            if (support::log::enabled(support::log::Level::info, k_log_target)) {
+                support::log::info(k_log_target, "issue search complete", {{"total", std::to_string(issues.size())}});
+            }
+            return issues;
+        }
+        auto next_skip = detail::checked_skip(*next);
+        if (!next_skip) {
+            return std::unexpected(std::move(next_skip).error());
+        }
+        skip = *next_skip;
+    }
+}
+
+ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client, std::string_view issue_id) {
+    return detail::get<std::vector<models::Sprint>>(client, detail::issue_path(issue_id, k_issue_sprint_fields));
+}
+
+ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client& client,
+                                                            std::string_view issue_id) {
+    return detail::get<std::vector<models::Attachment>>(
+        client, detail::issue_path(issue_id,
+                                   "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)"));
+}
+
+ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std::string_view issue_id) {
+    // Every request uses the id as given, not the idReadable the tracker returns.
+    auto issue = detail::get<models::Issue>(client, detail::issue_path(issue_id, k_inspect_issue_fields));
+    if (!issue) {
+        return std::unexpected(std::move(issue).error());
+    }
+    models::IssueInspect report;
+    report.issue = std::move(*issue);
+    take_section(client.get_json<std::vector<models::IssueComment>>(
+                     detail::issue_path(issue_id, k_inspect_comment_fields)),
+                 "comments", report.comments, report.warnings);
+    take_section(client.get_json<std::vector<models::WorkItem>>(
+                     detail::issue_path(issue_id, k_inspect_work_item_fields)),
+                 "work items", report.workItems, report.warnings);
+    take_section(list_issue_sprints(client, issue_id), "sprints", report.sprints, report.warnings);
+    take_section(client.get_json<std::vector<models::IssueLink>>(detail::issue_path(issue_id, k_inspect_link_fields)),
+                 "links", report.links, report.warnings);
+    return report;
+}
+
+}  // namespace ov::api

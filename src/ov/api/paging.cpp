@@ -1,0 +1,34 @@
+#include <ov/api.hpp>
+#include <ov/api/detail.hpp>
+
+#include <fmt/format.h>
+
+#include <limits>
+
+namespace ov::api {
+
+std::optional<std::uint64_t> next_page_skip(std::uint32_t skip, std::uint32_t page_size, std::size_t page_len) {
+    // An empty page ends the loop even with a page size of 0, which would
+    // otherwise ask for the same empty page forever.
+    if (page_len == 0 || page_len < page_size) {
+        return std::nullopt;
+    }
+    return std::uint64_t{skip} + page_size;
+}
+
+namespace detail {
+
+std::string issue_path(std::string_view issue_id, std::string_view rest) {
+    return fmt::format("/api/issues/{}{}", client::encode_component(issue_id), rest);
+}
+
+ApiResult<std::uint32_t> checked_skip(std::uint64_t offset) {
+    if (offset > std::numeric_limits<std::uint32_t>::max()) {
+        return std::unexpected(invalid(fmt::format("paging offset {} exceeds the largest $skip", offset)));
+    }
+    return static_cast<std::uint32_t>(offset);
+}
+
+}  // namespace detail
+
+}  // namespace ov::api

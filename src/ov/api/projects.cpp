@@ -1,0 +1,92 @@
+#include <ov/api.hpp>
+#include <ov/api/detail.hpp>
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+namespace ov::api {
+
+namespace {
+
+constexpr std::string_view k_project_fields =
+    "id,shortName,name,description,archived,leader(id,login,fullName,email,banned)";
+constexpr std::string_view k_project_field_settings_fields = "field(name),bundle(values(name,description,isResolved))";
+
+using Json = nlohmann::ordered_json;
+
+// The member `key` of `value`, or null when `value` is no object or lacks it.
+const Json* member(const Json& value, std::string_view key) {
+    if (!value.is_object()) {
+        return nullptr;
+    }
+    auto found = value.find(key);
+    return found == value.end() ? nullptr : &*found;
+}
+
+// The values array of the first State field in the project's field
+// settings; elements of another shape are passed over.
+const Json* state_values(const std::vector<Json>& settings) {
+    for (const Json& setting : settings) {
+        const Json* field = member(setting, "field");
+        const Json* name = field ? member(*field, "name") : nullptr;
+        if (!name || !name->is_string() || name->get_ref<const std::string&>() != "State") {
+            continue;
+        }
+        const Json* bundle = member(setting, "bundle");
+        const Json* values = bundle ? member(*bundle, "values") : nullptr;
+        if (values && values->is_array()) {
+            return values;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ApiResult<std::vector<models::Project>> list_projects(const client::Client& client) {
+    return detail::get<std::vector<models::Project>>(client,
+                                                     fmt::format("/api/admin/projects?fields={}", k_project_fields));
+}
+
+ApiResult<models::Project> get_project(const client::Client& client, std::string_view short_name) {
+    auto projects = list_projects(client);
+    if (!projects) {
+        return std::unexpected(std::move(projects).error());
+    }
+    for (models::Project& project : *projects) {
+        if (project.shortName == short_name) {
+            return std::move(project);
+        }
+    }
+    return std::unexpected(invalid(fmt::format("project '{}' not found", short_name)));
+}
+
+ApiResult<std::vector<models::BundleValue>> list_project_states(const client::Client& client,
+                                                                std::string_view short_name) {
+    auto project = get_project(client, short_name);
+    if (!project) {
+        return std::unexpected(std::move(project).error());
+    }
+    auto settings = detail::get<std::vector<Json>>(
+        client, fmt::format("/api/admin/projects/{}/customFields?fields={}",
+                            client::encode_component(project->id), k_project_field_settings_fields));
+    if (!settings) {
+        return std::unexpected(std::move(settings).error());
+    }
+    std::vector<models::BundleValue> states;
+    const Json* values = state_values(*settings);
+    if (!values) {
+        return states;
+    }
+    for (const Json& item : *values) {
+        auto state = models::BundleValue::deserialize(item);
+        if (!state) {
+            return std::unexpected(invalid(fmt::format("decode state value: {}", state.error().to_string())));
+        }
+        states.push_back(std::move(*state));
+    }
+    return states;
+}
+
+}  // namespace ov::api

@@ -1,0 +1,50 @@
+#include <ov/api.hpp>
+#include <ov/api/detail.hpp>
+#include <support/log.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace ov::api {
+
+namespace {
+
+// Issues assigned to the token's user; the query is fixed text, sent as written.
+constexpr std::string_view k_assigned_issues_path = "/api/issues?fields=idReadable,summary,updated&query=for:me";
+
+}  // namespace
+
+std::string work_items_path(std::string_view issue_id) {
+    return detail::issue_path(issue_id,
+                              "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),"
+                              "author(login,fullName),text");
+}
+
+ApiResult<std::vector<std::string>> check_work(const client::Client& client, std::int64_t window_start,
+                                               std::int64_t window_end) {
+    auto issues = detail::get<std::vector<AssignedIssue>>(client, std::string(k_assigned_issues_path));
+    if (!issues) {
+        return std::unexpected(std::move(issues).error());
+    }
+    std::vector<std::string> rows;
+    for (const AssignedIssue& issue : *issues) {
+        auto items = client.get_json<std::vector<WorkItemDateOnly>>(
+            detail::issue_path(issue.idReadable, "/timeTracking/workItems?fields=date"));
+        if (!items) {
+            // Unknown is not the same as missing: the issue is not reported.
+            support::log::warn(k_log_target, "could not fetch work items for issue; skipping",
+                               {{"issue", issue.idReadable}, {"error", client::to_string(items.error())}});
+            continue;
+        }
+        const bool logged = std::ranges::any_of(*items, [&](const WorkItemDateOnly& item) {
+            return window_start <= item.date && item.date < window_end;
+        });
+        if (!logged) {
+            rows.push_back(fmt::format("{}: {}", issue.idReadable, issue.summary));
+        }
+    }
+    return rows;
+}
+
+}  // namespace ov::api
