@@ -24,27 +24,27 @@ enum class ValueKind {
 
 // One allowed word of a `choice` argument, with the text the long help shows.
 struct PossibleValue {
-    std::string name;
-    std::string help;
+    std::string name{};
+    std::string help{};
 };
 
 // One argument: an option (`long_name` and/or `short_name`) or a positional
 // (`index` set). Field defaults describe an optional flag.
 struct Arg {
-    std::string id;                     // identifier in the parse result
-    std::string long_name;              // without the leading "--"; empty for none
-    std::optional<char> short_name;     // without the leading '-'
-    std::string value_name;             // shown as <VALUE_NAME>; empty: the upper-cased id
+    std::string id{};                     // identifier in the parse result
+    std::string long_name{};              // without the leading "--"; empty for none
+    std::optional<char> short_name{};     // without the leading '-'
+    std::string value_name{};             // shown as <VALUE_NAME>; empty: the upper-cased id
     ValueKind kind = ValueKind::flag;
-    std::vector<PossibleValue> possible_values;  // for ValueKind::choice
-    std::string help;
+    std::vector<PossibleValue> possible_values{};  // for ValueKind::choice
+    std::string help{};
     bool required = false;
-    std::optional<std::size_t> index;   // 1-based position among the positionals
+    std::optional<std::size_t> index{};   // 1-based position among the positionals
     bool takes_all = false;             // positional taking every remaining positional word
-    std::optional<std::string> default_value;  // filled in when absent, shown as [default: …]
-    std::optional<std::string> env;     // environment fallback, read when not given
+    std::optional<std::string> default_value{};  // filled in when absent, shown as [default: …]
+    std::optional<std::string> env{};     // environment fallback, read when not given
     bool hidden = false;                // accepted, but left out of help, usage and completions
-    std::vector<std::string> conflicts_with;  // ids; the relation holds both ways
+    std::vector<std::string> conflicts_with{};  // ids; the relation holds both ways
     bool global = false;                // copied to every level below the one defining it
 };
 
@@ -55,11 +55,11 @@ enum class CommandKind {
 
 // One command with its arguments and subcommands.
 struct Command {
-    std::string name;
-    std::string about;
-    std::string version;  // non-empty on the root only: adds -V/--version
-    std::vector<Arg> args;
-    std::vector<Command> subcommands;
+    std::string name{};
+    std::string about{};
+    std::string version{};  // non-empty on the root only: adds -V/--version
+    std::vector<Arg> args{};
+    std::vector<Command> subcommands{};
     bool subcommand_required = false;
     bool help_when_no_args = false;  // with no subcommand and nothing given: help on stderr, status 2
     CommandKind kind = CommandKind::normal;

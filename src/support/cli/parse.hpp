@@ -28,8 +28,8 @@ struct ArgValue {
 
 // The arguments of one level of the chosen command path.
 struct LevelMatches {
-    std::string name;  // the command's name
-    std::vector<std::pair<std::string, ArgValue>> args;  // by id, in the order met
+    std::string name{};  // the command's name
+    std::vector<std::pair<std::string, ArgValue>> args{};  // by id, in the order met
 
     const ArgValue* find(std::string_view id) const;
     ArgValue* find(std::string_view id);
@@ -37,15 +37,15 @@ struct LevelMatches {
 
 // A successful parse: one level per command of the chosen path, root first.
 struct Matches {
-    std::vector<LevelMatches> levels;
+    std::vector<LevelMatches> levels{};
 };
 
 // The end of a parse that does not yield matches: help, version or a usage
 // error. Exactly one of `out` (standard output) and `err` is meant to be printed.
 struct ParseExit {
     int status = 0;
-    std::string out;
-    std::string err;
+    std::string out{};
+    std::string err{};
 };
 
 // Looks an environment variable up; std::nullopt when unset.
