@@ -76,7 +76,10 @@ public:
 private:
     std::optional<unsigned char> peek_byte();
     void skip_whitespace();
+    // Open a container at the current byte, within the depth limit.
     ParseResult<void> enter();
+    // Close the container whose end is the current byte.
+    void leave();
     ParseResult<void> parse_literal(std::string_view rest);
     ParseResult<std::string> parse_string_body();
     ParseResult<void> parse_escape(std::string& out);
@@ -89,6 +92,10 @@ private:
     };
     ParseResult<Number> parse_number();
     std::string describe_number(const Number& number) const;
+    nlohmann::ordered_json number_value(const Number& number) const;
+    // Read one value of any kind into `out`, or validate and drop it when
+    // `out` is null.
+    ParseResult<void> any_value(nlohmann::ordered_json* out);
 
     std::string_view text_;
     std::size_t pos_ = 0;

@@ -114,7 +114,7 @@ ParseResult<T> read(Reader& reader) {
             if (!*more) {
                 return list;
             }
-            auto element = read<typename T::value_type>(reader);
+            auto element = support::json::read<typename T::value_type>(reader);
             if (!element) {
                 return std::unexpected(std::move(element).error());
             }
@@ -128,7 +128,7 @@ ParseResult<T> read(Reader& reader) {
         if (*null) {
             return T{};
         }
-        auto inner = read<typename T::value_type>(reader);
+        auto inner = support::json::read<typename T::value_type>(reader);
         if (!inner) {
             return std::unexpected(std::move(inner).error());
         }
@@ -142,7 +142,7 @@ ParseResult<T> read(Reader& reader) {
 template <class T>
 ParseResult<T> parse(std::string_view text) {
     Reader reader(text);
-    auto value = read<T>(reader);
+    auto value = support::json::read<T>(reader);
     if (!value) {
         return value;
     }
@@ -167,12 +167,12 @@ void write(Writer& writer, const T& value) {
     } else if constexpr (detail::IsVector<T>::value) {
         writer.begin_array();
         for (const auto& element : value) {
-            write(writer, element);
+            support::json::write(writer, element);
         }
         writer.end_array();
     } else if constexpr (detail::IsOptional<T>::value) {
         if (value) {
-            write(writer, *value);
+            support::json::write(writer, *value);
         } else {
             writer.null();
         }
@@ -197,7 +197,7 @@ ParseResult<void> read_field(Reader& reader, Record& record, const Field<Record,
             }
         }
     }
-    auto value = read<Member>(reader);
+    auto value = support::json::read<Member>(reader);
     if (!value) {
         return std::unexpected(std::move(value).error());
     }
@@ -340,7 +340,7 @@ void write_record(Writer& writer, const Record& record, const RecordTable<Record
             }
         }
         writer.key(field.key);
-        write(writer, member);
+        support::json::write(writer, member);
         return true;
     });
     writer.end_object();
