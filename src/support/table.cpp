@@ -177,9 +177,10 @@ std::vector<std::size_t> fit_widths(const std::vector<Row>& rows, const std::vec
     };
     auto fix_where = [&](auto&& width_if_fits) {
         bool any = false;
-        const std::size_t share = std::max<std::size_t>(1, available / std::max<std::size_t>(1, open));
         for (std::size_t column = 0; column < columns; ++column) {
             if (!fixed[column]) {
+                // The share grows as columns settle for less than theirs.
+                const std::size_t share = std::max<std::size_t>(1, available / open);
                 if (auto width = width_if_fits(column, share)) {
                     fix(column, *width);
                     any = true;
@@ -311,15 +312,14 @@ std::string render(const Table& table, std::optional<std::size_t> width) {
     append_rule(out, widths, '+', '-', '+');
     for (std::size_t index = 0; index < rows.size(); ++index) {
         out += '\n';
-        if (index > 0) {
-            if (has_header && index == 1) {
-                append_rule(out, widths, '+', '=', '=');
-            } else {
-                append_rule(out, widths, '|', '-', '+');
-            }
-            out += '\n';
-        }
         append_row(out, rows[index], widths);
+        if (has_header && index == 0) {
+            out += '\n';
+            append_rule(out, widths, '+', '=', '=');
+        } else if (index + 1 < rows.size()) {
+            out += '\n';
+            append_rule(out, widths, '|', '-', '+');
+        }
     }
     out += '\n';
     append_rule(out, widths, '+', '-', '+');
