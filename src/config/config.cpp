@@ -1,0 +1,306 @@
+#include <config/config.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include <config/instances.hpp>
+#include <config/yaml.hpp>
+#include <support/fs.hpp>
+#include <support/output.hpp>
+#include <support/text.hpp>
+#include <support/unicode.hpp>
+
+namespace config {
+namespace {
+
+enum class Written { always, when_not_empty };
+
+// The four settings: their key in the file, their key for `config set`,
+// when they are written, and the field they live in.
+struct Key {
+    std::string_view file_key;
+    std::string_view set_key;
+    Written written;
+    const std::string& (*get)(const Config&);
+    void (*put)(Config&, std::string);
+};
+
+constexpr std::array<Key, 4> k_keys{{
+    {"url", "url", Written::always, [](const Config& c) -> const std::string& { return c.url; },
+     [](Config& c, std::string v) { c.url = std::move(v); }},
+    {"token", "token", Written::always, [](const Config& c) -> const std::string& { return c.token.expose(); },
+     [](Config& c, std::string v) { c.token.assign(std::move(v)); }},
+    {"default_sprint", "sprint", Written::when_not_empty,
+     [](const Config& c) -> const std::string& { return c.default_sprint; },
+     [](Config& c, std::string v) { c.default_sprint = std::move(v); }},
+    {"board_name", "board", Written::when_not_empty,
+     [](const Config& c) -> const std::string& { return c.board_name; },
+     [](Config& c, std::string v) { c.board_name = std::move(v); }},
+}};
+
+constexpr std::array<std::string_view, 4> k_file_keys{k_keys[0].file_key, k_keys[1].file_key,
+                                                      k_keys[2].file_key, k_keys[3].file_key};
+
+support::Error errno_error() { return support::fs::error_from(std::error_code(errno, std::generic_category())); }
+
+// Closes a descriptor and removes a temporary file unless released.
+struct TemporaryFile {
+    std::string path;
+    int fd = -1;
+
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!path.empty()) {
+            ::unlink(path.c_str());
+        }
+    }
+};
+
+// The file that replacing `path` must replace: a symbolic link is followed,
+// so a linked configuration file stays linked.
+std::filesystem::path replacement_target(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) {
+        return path;
+    }
+    auto resolved = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : resolved;
+}
+
+support::Status write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(errno_error());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+// Write a temporary file beside `path` and rename it over `path`.
+support::Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
+    const std::filesystem::path target = replacement_target(path);
+    // A leading dot keeps the half-written file out of the instance listing.
+    const std::filesystem::path pattern =
+        target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX");
+    std::string name = pattern.string();
+
+    TemporaryFile temporary;
+    temporary.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (temporary.fd < 0) {
+        return std::unexpected(errno_error());
+    }
+    temporary.path = name;
+    if (::fchmod(temporary.fd, S_IRUSR | S_IWUSR) != 0) {
+        return std::unexpected(errno_error());
+    }
+    OV_TRY(write_all(temporary.fd, bytes));
+    if (::fsync(temporary.fd) != 0) {
+        return std::unexpected(errno_error());
+    }
+    const int fd = temporary.fd;
+    temporary.fd = -1;
+    if (::close(fd) != 0) {
+        return std::unexpected(errno_error());
+    }
+    if (::rename(name.c_str(), target.c_str()) != 0) {
+        return std::unexpected(errno_error());
+    }
+    temporary.path.clear();
+
+    // Make the rename itself durable; a failure here loses nothing.
+    const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
+    const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return {};
+}
+
+}  // namespace
+
+EnvLookup process_env() {
+    return [](std::string_view name) -> std::optional<std::string> {
+        const char* value = std::getenv(std::string(name).c_str());
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(value);
+    };
+}
+
+support::Result<std::filesystem::path> xdg_config_home() { return xdg_config_home(process_env()); }
+
+support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env) {
+    if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {
+        return std::filesystem::path(*xdg);
+    }
+    if (auto home = env("HOME")) {
+        return std::filesystem::path(*home) / ".config";
+    }
+    return std::unexpected(support::make_error("HOME not set"));
+}
+
+support::Status write_secure(const std::filesystem::path& path, std::string_view bytes) {
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+        if (ec) {
+            return std::unexpected(
+                support::context(support::fs::error_from(ec), fmt::format("create {}", parent.string())));
+        }
+    }
+    return support::with_context(replace_file(path, bytes), [&] { return fmt::format("write {}", path.string()); });
+}
+
+std::string ConfigSource::label() const {
+    if (const auto* instance = std::get_if<Instance>(&value)) {
+        return fmt::format("instance '{}'", instance->name);
+    }
+    return std::get<File>(value).path.string();
+}
+
+support::Result<Config> parse_config(std::string_view text) {
+    OV_TRY_ASSIGN(auto values, yaml::read_mapping(text, k_file_keys, "struct Config"));
+    Config config;
+    for (std::size_t i = 0; i < k_keys.size(); ++i) {
+        if (values[i]) {
+            k_keys[i].put(config, std::move(*values[i]));
+            support::wipe(*values[i]);
+        }
+    }
+    return config;
+}
+
+support::Result<std::string> serialize_config(const Config& config) {
+    std::vector<yaml::Entry> entries;
+    for (const Key& key : k_keys) {
+        const std::string& value = key.get(config);
+        if (key.written == Written::always || !value.empty()) {
+            entries.push_back({key.file_key, value});
+        }
+    }
+    return yaml::write_mapping(entries);
+}
+
+support::Result<Config> Config::load(const std::filesystem::path& path) {
+    auto text = support::fs::read_file(path);
+    if (text && !support::text::is_valid_utf8(*text)) {
+        support::wipe(*text);
+        text = std::unexpected(support::make_error("stream did not contain valid UTF-8"));
+    }
+    if (!text) {
+        return std::unexpected(support::context(
+            std::move(text).error(),
+            fmt::format("config file not found at {}, please run 'ov auth login --base-url <url>'", path.string())));
+    }
+    auto config = parse_config(*text);
+    support::wipe(*text);
+    return support::with_context(std::move(config), [&] { return fmt::format("parse {}", path.string()); });
+}
+
+support::Result<Config> Config::load_or_default(const std::filesystem::path& path) {
+    if (!support::fs::metadata_readable(path)) {
+        return Config{};
+    }
+    return load(path);
+}
+
+support::Result<Active> Config::load_active(const std::optional<std::filesystem::path>& config_path,
+                                            const std::optional<std::string>& instance) {
+    if (config_path) {
+        OV_TRY_ASSIGN(auto config, load(*config_path));
+        return Active{std::move(config), ConfigSource{ConfigSource::File{*config_path}}};
+    }
+    OV_TRY_ASSIGN(const auto store, instances::Instances::on_disk());
+    OV_TRY_ASSIGN(auto name, store.resolve(instance));
+    const std::filesystem::path path = store.instance_path(name);
+    OV_TRY_ASSIGN(auto config, support::with_context(load(path), [&] {
+                      return fmt::format("load instance '{}' from {}", name, path.string());
+                  }));
+    return Active{std::move(config), ConfigSource{ConfigSource::Instance{std::move(name)}}};
+}
+
+support::Status Config::save(const std::filesystem::path& path) const {
+    OV_TRY_ASSIGN(auto text, support::with_context(serialize_config(*this), "serialize config"));
+    auto written = write_secure(path, text);
+    support::wipe(text);
+    return written;
+}
+
+support::Status Config::save_to(const ConfigSource& source) const {
+    if (const auto* file = std::get_if<ConfigSource::File>(&source.value)) {
+        return save(file->path);
+    }
+    OV_TRY_ASSIGN(const auto store, instances::Instances::on_disk());
+    return save(store.instance_path(std::get<ConfigSource::Instance>(source.value).name));
+}
+
+std::string mask_token(std::string_view token) {
+    // Byte offset where each character starts.
+    std::vector<std::size_t> starts;
+    for (std::size_t offset = 0; offset < token.size();) {
+        starts.push_back(offset);
+        offset += support::unicode::decode_first(token.substr(offset)).length;
+    }
+    if (starts.empty()) {
+        return {};
+    }
+    if (starts.size() <= 8) {
+        return "...";
+    }
+    const std::size_t head_end = starts[4];
+    const std::size_t tail_start = starts[starts.size() - 4];
+    return fmt::format("{}...{}", token.substr(0, head_end), token.substr(tail_start));
+}
+
+void Config::print_masked() const {
+    support::output::println(fmt::format("YouTrack URL: {}", url));
+    support::output::println(fmt::format("API Token: {}", mask_token(token.expose())));
+    support::output::println(fmt::format("Default Board: {}", board_name));
+    support::output::println(fmt::format("Default Sprint: {}", default_sprint));
+}
+
+support::Status Config::print_raw() const {
+    OV_TRY_ASSIGN(auto text, support::with_context(serialize_config(*this), "serialize config"));
+    support::output::print(text);
+    support::wipe(text);
+    return {};
+}
+
+support::Status Config::set_value(std::string_view key, std::string value) {
+    for (const Key& entry : k_keys) {
+        if (entry.set_key == key) {
+            entry.put(*this, std::move(value));
+            support::wipe(value);
+            return {};
+        }
+    }
+    std::string valid;
+    for (const Key& entry : k_keys) {
+        valid += valid.empty() ? "" : ", ";
+        valid += entry.set_key;
+    }
+    return std::unexpected(support::make_error(fmt::format("unknown config key: {} (valid: {})", key, valid)));
+}
+
+}  // namespace config

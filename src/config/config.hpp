@@ -1,0 +1,100 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <support/error.hpp>
+#include <support/secret.hpp>
+
+// One tracker instance's settings and the YAML file that holds them.
+namespace config {
+
+// Reads one environment variable; nullopt when it is not set.
+using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// EnvLookup over the process environment.
+EnvLookup process_env();
+
+// The configuration home: a non-empty XDG_CONFIG_HOME as it is, else
+// HOME/.config, else the error "HOME not set".
+support::Result<std::filesystem::path> xdg_config_home();
+support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env);
+
+// Write `bytes` as the whole file at `path`, readable and writable by its
+// owner only (also when an older file allowed more). The bytes go to a
+// temporary file beside `path`, are flushed to disk and then renamed over it,
+// so a failed or interrupted write leaves the previous file as it was.
+// Contexts: "create {dir}" for the parent directories, "write {path}".
+support::Status write_secure(const std::filesystem::path& path, std::string_view bytes);
+
+// Where the active configuration came from.
+struct ConfigSource {
+    // The single file named by `--config`.
+    struct File {
+        std::filesystem::path path;
+    };
+    // A named instance of the instance store.
+    struct Instance {
+        std::string name;
+    };
+
+    std::variant<File, Instance> value;
+
+    // "instance '{name}'", or the file's path as displayed.
+    std::string label() const;
+};
+
+struct Active;
+
+// One instance's settings. No field is validated or normalised.
+struct Config {
+    std::string url;
+    support::SecretString token;
+    std::string default_sprint;
+    std::string board_name;
+
+    // Read the file at `path`.
+    static support::Result<Config> load(const std::filesystem::path& path);
+    // `load`, or the default record when the file's metadata cannot be read.
+    static support::Result<Config> load_or_default(const std::filesystem::path& path);
+    // The `--config` file when given, else the instance the store resolves
+    // from `instance`, the environment or the default pointer.
+    static support::Result<Active> load_active(const std::optional<std::filesystem::path>& config_path,
+                                               const std::optional<std::string>& instance);
+
+    // Replace the file at `path` with this record.
+    support::Status save(const std::filesystem::path& path) const;
+    // `save` to the file `source` names.
+    support::Status save_to(const ConfigSource& source) const;
+
+    // Print the settings with the token masked (`config show`).
+    void print_masked() const;
+    // Print the file form of the record, token included (`config view`).
+    support::Status print_raw() const;
+
+    // Set the field that the `config set` key names (url, token, sprint, board).
+    support::Status set_value(std::string_view key, std::string value);
+};
+
+// The result of `Config::load_active`.
+struct Active {
+    Config config;
+    ConfigSource source;
+};
+
+// The record read from the text of a configuration file.
+support::Result<Config> parse_config(std::string_view text);
+
+// The text of the configuration file for `config`.
+support::Result<std::string> serialize_config(const Config& config);
+
+// The token as `config show` prints it: more than 8 characters show their
+// first and last 4 around "...", 1 to 8 show "..." alone, none show nothing.
+// Characters are code points, never bytes.
+std::string mask_token(std::string_view token);
+
+}  // namespace config

@@ -1,0 +1,472 @@
+#include <config/yaml.hpp>
+
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/mark.h>
+#include <yaml-cpp/parser.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <istream>
+#include <map>
+#include <regex>
+#include <streambuf>
+
+#include <support/secret.hpp>
+#include <support/text.hpp>
+#include <support/unicode.hpp>
+
+namespace config::yaml {
+namespace {
+
+// ---- writing ----
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Characters a double-quoted scalar must escape, and that therefore cannot
+// stand in a plain or single-quoted one.
+bool needs_escape(char32_t c) {
+    return (c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+           c == 0xFEFF;
+}
+
+// Texts that a YAML 1.1 or 1.2 reader resolves to something other than a
+// string when written plain: nulls, booleans, integers, floats, dates, and
+// the merge and value keys.
+bool resolves_to_non_string(std::string_view text) {
+    static const std::regex k_non_string(
+        // null and booleans
+        "~|null|Null|NULL"
+        "|y|Y|yes|Yes|YES|n|N|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF"
+        // integers (binary, octal, decimal, hexadecimal, sexagesimal)
+        "|[-+]?0[bB][0-1_]+|[-+]?0[oO]?[0-7_]+|[-+]?(0|[1-9][0-9_]*)|[-+]?0[xX][0-9a-fA-F_]+"
+        "|[-+]?[1-9][0-9_]*(:[0-5]?[0-9])+"
+        // floats
+        "|[-+]?([0-9][0-9_]*)?\\.[0-9._]*([eE][-+]?[0-9]+)?"
+        "|[-+]?[0-9][0-9_]*([eE][-+]?[0-9]+)"
+        "|[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+\\.[0-9_]*"
+        "|[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)"
+        // dates and times
+        "|[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}(([Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\\.[0-9]*)?"
+        "([ \\t]*Z|[ \\t]*[-+][0-9]{1,2}(:[0-9]{2})?)?)?"
+        // merge and value keys
+        "|<<|=");
+    return std::regex_match(text.begin(), text.end(), k_non_string);
+}
+
+// Whether `text` (non-empty, free of escapes) reads back unchanged as a plain
+// scalar in a block mapping value.
+bool plain_allowed(std::string_view text) {
+    constexpr std::string_view k_indicators = ",[]{}#&*!|>'\"%@`";
+    const char first = text.front();
+    if (k_indicators.find(first) != std::string_view::npos) {
+        return false;
+    }
+    // "-", "?" and ":" start a plain scalar only when a non-blank follows.
+    if ((first == '-' || first == '?' || first == ':') && (text.size() == 1 || is_blank(text[1]))) {
+        return false;
+    }
+    if (is_blank(first) || is_blank(text.back()) || text.back() == ':') {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        // ": " would start a mapping value, " #" a comment.
+        if ((text[i] == ':' && is_blank(text[i + 1])) || (is_blank(text[i]) && text[i + 1] == '#')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool has_escapes(std::string_view text) {
+    while (!text.empty()) {
+        const auto decoded = support::unicode::decode_first(text);
+        if (decoded.valid && needs_escape(decoded.code_point)) {
+            return true;
+        }
+        text.remove_prefix(decoded.length);
+    }
+    return false;
+}
+
+std::string single_quoted(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c;
+        if (c == '\'') {
+            out += '\'';
+        }
+    }
+    out += '\'';
+    return out;
+}
+
+std::string double_quoted(std::string_view text) {
+    std::string out = "\"";
+    while (!text.empty()) {
+        const auto decoded = support::unicode::decode_first(text);
+        const char32_t c = decoded.code_point;
+        if (!decoded.valid || !needs_escape(c)) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+            }
+            out.append(text.substr(0, decoded.length));
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == 0x85) {
+            out += "\\N";
+        } else if (c == 0x2028) {
+            out += "\\L";
+        } else if (c == 0x2029) {
+            out += "\\P";
+        } else if (c <= 0xFF) {
+            out += fmt::format("\\x{:02X}", static_cast<unsigned>(c));
+        } else {
+            out += fmt::format("\\u{:04X}", static_cast<unsigned>(c));
+        }
+        text.remove_prefix(decoded.length);
+    }
+    out += '"';
+    return out;
+}
+
+// ---- reading ----
+
+enum class Kind { document_start, document_end, null, alias, scalar, sequence_start, sequence_end, map_start, map_end };
+
+struct Event {
+    Kind kind;
+    YAML::Mark mark;
+    YAML::anchor_t anchor = YAML::NullAnchor;  // for an alias: the anchor it refers to
+    std::string value;
+};
+
+// Records the parser's events; the library's parser reports through this
+// interface only.
+class Recorder final : public YAML::EventHandler {
+public:
+    std::vector<Event> events;
+
+    void OnDocumentStart(const YAML::Mark& mark) override { add(Kind::document_start, mark); }
+    void OnDocumentEnd() override { add(Kind::document_end); }
+    void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { add(Kind::null, mark, anchor); }
+    void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override { add(Kind::alias, mark, anchor); }
+    void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  const std::string& value) override {
+        add(Kind::scalar, mark, anchor, value);
+    }
+    void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                         YAML::EmitterStyle::value) override {
+        add(Kind::sequence_start, mark, anchor);
+    }
+    void OnSequenceEnd() override { add(Kind::sequence_end); }
+    void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                    YAML::EmitterStyle::value) override {
+        add(Kind::map_start, mark, anchor);
+    }
+    void OnMapEnd() override { add(Kind::map_end); }
+
+private:
+    void add(Kind kind, const YAML::Mark& mark = YAML::Mark::null_mark(), YAML::anchor_t anchor = YAML::NullAnchor,
+             std::string value = {}) {
+        events.push_back(Event{kind, mark, anchor, std::move(value)});
+    }
+};
+
+// An input stream over text it does not copy.
+class ViewBuffer final : public std::streambuf {
+public:
+    explicit ViewBuffer(std::string_view text) {
+        char* begin = const_cast<char*>(text.data());
+        setg(begin, begin, begin + text.size());
+    }
+};
+
+std::string at_position(std::string message, const YAML::Mark& mark) {
+    if (mark.is_null()) {
+        return message;
+    }
+    return fmt::format("{} at line {} column {}", message, mark.line + 1, mark.column + 1);
+}
+
+support::Error error_at(std::string message, const YAML::Mark& mark) {
+    return support::make_error(at_position(std::move(message), mark));
+}
+
+// The text of a null node as written. The parser reports a plain "~" or
+// "null" like an absent value, so the spelling is taken from the source at
+// the node's position; a node with nothing written there is empty text.
+std::string null_text(std::string_view source, const YAML::Mark& mark) {
+    if (mark.pos < 0 || static_cast<std::size_t>(mark.pos) >= source.size()) {
+        return {};
+    }
+    std::string_view rest = source.substr(static_cast<std::size_t>(mark.pos));
+    if (rest.starts_with('&')) {
+        // An anchor written before the node: the node follows it.
+        const std::size_t end = rest.find_first_of(" \t\r\n");
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+        const std::size_t start = rest.find_first_not_of(" \t\r\n");
+        rest.remove_prefix(start == std::string_view::npos ? rest.size() : start);
+    }
+    for (const std::string_view spelling : {"null", "Null", "NULL", "~"}) {
+        if (!rest.starts_with(spelling)) {
+            continue;
+        }
+        std::string_view after = rest.substr(spelling.size());
+        if (!after.empty() && std::string_view(" \t\r\n,]}").find(after.front()) == std::string_view::npos) {
+            return {};
+        }
+        const std::size_t next = after.find_first_not_of(" \t");
+        if (next != std::string_view::npos && after[next] == ':') {
+            // The spelling is the key of the next entry, not this node.
+            return {};
+        }
+        return std::string(spelling);
+    }
+    return {};
+}
+
+std::string describe(Kind kind, const std::optional<std::string>& text) {
+    switch (kind) {
+        case Kind::map_start:
+            return "map";
+        case Kind::sequence_start:
+            return "sequence";
+        case Kind::scalar:
+            return fmt::format("string \"{}\"", text.value_or(""));
+        default:
+            return "null";
+    }
+}
+
+// Walks the recorded events of one document.
+class Reader {
+public:
+    Reader(const std::vector<Event>& events, std::string_view source) : events_(events), source_(source) {}
+
+    // The text of the scalar node starting at `index`, or nullopt when the
+    // node is a mapping or sequence (or an alias of one).
+    std::optional<std::string> scalar_text(std::size_t index) const {
+        const Event& event = events_[index];
+        switch (event.kind) {
+            case Kind::scalar:
+                return event.value;
+            case Kind::null:
+                return null_text(source_, event.mark);
+            case Kind::alias: {
+                const auto found = anchors_.find(event.anchor);
+                return found == anchors_.end() ? std::nullopt : found->second.text;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+
+    // The kind of the node starting at `index`, looking through an alias.
+    Kind kind(std::size_t index) const {
+        const Event& event = events_[index];
+        if (event.kind != Kind::alias) {
+            return event.kind;
+        }
+        const auto found = anchors_.find(event.anchor);
+        return found == anchors_.end() ? Kind::null : found->second.kind;
+    }
+
+    // "invalid type: map, expected {expected}" for the node at `index`.
+    support::Error wrong_shape(std::size_t index, std::string_view expected) const {
+        return error_at(fmt::format("invalid type: {}, expected {}", describe(kind(index), scalar_text(index)),
+                                    expected),
+                        events_[index].mark);
+    }
+
+    // The index just past the node starting at `index`, remembering the
+    // anchors defined inside it.
+    std::size_t skip(std::size_t index) {
+        std::size_t depth = 0;
+        do {
+            const Event& event = events_[index];
+            if (event.anchor != YAML::NullAnchor && event.kind != Kind::alias) {
+                anchors_[event.anchor] = Anchored{event.kind, scalar_text(index)};
+            }
+            if (event.kind == Kind::map_start || event.kind == Kind::sequence_start) {
+                ++depth;
+            } else if (event.kind == Kind::map_end || event.kind == Kind::sequence_end) {
+                --depth;
+            }
+            ++index;
+        } while (depth > 0 && index < events_.size());
+        return index;
+    }
+
+private:
+    struct Anchored {
+        Kind kind;
+        std::optional<std::string> text;
+    };
+
+    const std::vector<Event>& events_;
+    std::string_view source_;
+    std::map<YAML::anchor_t, Anchored> anchors_;
+};
+
+// YAML allows tab, line feed and carriage return among the C0 controls only.
+std::optional<support::Error> check_characters(std::string_view text) {
+    int line = 1;
+    int column = 1;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) {
+            return support::make_error(
+                fmt::format("control characters are not allowed at line {} column {}", line, column));
+        }
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::nullopt;
+}
+
+void wipe_events(std::vector<Event>& events) {
+    for (Event& event : events) {
+        support::wipe(event.value);
+    }
+}
+
+support::Result<std::vector<Event>> parse_events(std::string_view text) {
+    ViewBuffer buffer(text);
+    std::istream in(&buffer);
+    Recorder recorder;
+    std::optional<support::Error> failure;
+    try {
+        YAML::Parser parser(in);
+        while (parser.HandleNextDocument(recorder)) {
+        }
+    } catch (const YAML::Exception& error) {
+        failure = error_at(error.msg, error.mark);
+    } catch (const std::exception& error) {
+        failure = support::make_error(error.what());
+    }
+    if (failure) {
+        wipe_events(recorder.events);
+        return std::unexpected(std::move(*failure));
+    }
+    return std::move(recorder.events);
+}
+
+support::Result<std::vector<std::optional<std::string>>> read_events(const std::vector<Event>& events,
+                                                                      std::string_view source,
+                                                                      std::span<const std::string_view> keys,
+                                                                      std::string_view shape) {
+    std::vector<std::optional<std::string>> values(keys.size());
+    std::size_t documents = 0;
+    for (const Event& event : events) {
+        if (event.kind == Kind::document_start && ++documents > 1) {
+            return std::unexpected(error_at("more than one YAML document", event.mark));
+        }
+    }
+    if (documents == 0) {
+        return values;
+    }
+    Reader reader(events, source);
+    const std::size_t root = 1;
+    const Event& top = events[root];
+    if (top.kind == Kind::null && null_text(source, top.mark).empty()) {
+        return values;
+    }
+    if (top.kind != Kind::map_start) {
+        return std::unexpected(reader.wrong_shape(root, shape));
+    }
+    std::size_t index = root + 1;
+    while (events[index].kind != Kind::map_end) {
+        const std::size_t key_index = index;
+        const std::optional<std::string> key = reader.scalar_text(key_index);
+        index = reader.skip(key_index);
+        std::size_t slot = keys.size();
+        if (key) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (keys[i] == *key) {
+                    slot = i;
+                }
+            }
+        }
+        const std::size_t value_index = index;
+        if (slot == keys.size()) {
+            index = reader.skip(value_index);
+            continue;
+        }
+        if (values[slot]) {
+            return std::unexpected(
+                error_at(fmt::format("duplicate field `{}`", keys[slot]), events[key_index].mark));
+        }
+        values[slot] = reader.scalar_text(value_index);
+        if (!values[slot]) {
+            return std::unexpected(reader.wrong_shape(value_index, "a string"));
+        }
+        index = reader.skip(value_index);
+    }
+    return values;
+}
+
+}  // namespace
+
+ScalarStyle scalar_style(std::string_view text) {
+    if (has_escapes(text)) {
+        return ScalarStyle::double_quoted;
+    }
+    if (text.empty() || resolves_to_non_string(text) || !plain_allowed(text)) {
+        return ScalarStyle::single_quoted;
+    }
+    return ScalarStyle::plain;
+}
+
+std::string format_scalar(std::string_view text) {
+    switch (scalar_style(text)) {
+        case ScalarStyle::plain:
+            return std::string(text);
+        case ScalarStyle::single_quoted:
+            return single_quoted(text);
+        case ScalarStyle::double_quoted:
+            break;
+    }
+    return double_quoted(text);
+}
+
+support::Result<std::string> write_mapping(std::span<const Entry> entries) {
+    std::string out;
+    for (const Entry& entry : entries) {
+        if (!support::text::is_valid_utf8(entry.value)) {
+            return std::unexpected(
+                support::make_error(fmt::format("the value of `{}` is not valid UTF-8", entry.key)));
+        }
+        out += entry.key;
+        out += ": ";
+        out += format_scalar(entry.value);
+        out += '\n';
+    }
+    return out;
+}
+
+support::Result<std::vector<std::optional<std::string>>> read_mapping(std::string_view text,
+                                                                      std::span<const std::string_view> keys,
+                                                                      std::string_view shape) {
+    // The parser would take a byte-order mark as content for its positions.
+    constexpr std::string_view k_bom = "\xEF\xBB\xBF";
+    if (text.starts_with(k_bom)) {
+        text.remove_prefix(k_bom.size());
+    }
+    if (auto error = check_characters(text)) {
+        return std::unexpected(std::move(*error));
+    }
+    OV_TRY_ASSIGN(auto events, parse_events(text));
+    auto values = read_events(events, text, keys, shape);
+    wipe_events(events);
+    return values;
+}
+
+}  // namespace config::yaml

@@ -1,0 +1,62 @@
+#include <support/fs.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+
+#include <cerrno>
+
+namespace support::fs {
+
+std::string describe(const std::error_code& error) { return error.message(); }
+
+Error error_from(const std::error_code& error) { return make_error(describe(error)); }
+
+namespace {
+
+Error last_error() { return error_from(std::error_code(errno, std::generic_category())); }
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(last_error());
+    }
+    std::string contents;
+    // Reserving the size up front keeps the text in one buffer, so no copy of
+    // a secret is left behind in memory freed by a reallocation.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        contents.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    }
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Error error = last_error();
+            ::close(fd);
+            OPENSSL_cleanse(buffer, sizeof buffer);
+            return std::unexpected(std::move(error));
+        }
+        if (got == 0) {
+            break;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    OPENSSL_cleanse(buffer, sizeof buffer);
+    return contents;
+}
+
+bool metadata_readable(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace support::fs

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <support/error.hpp>
+
+namespace support::fs {
+
+// The text of a file-system error, such as "No such file or directory".
+std::string describe(const std::error_code& error);
+
+// An error whose single message describes `error`.
+Error error_from(const std::error_code& error);
+
+// The whole contents of the file at `path`, read as bytes.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// Whether the metadata of `path` can be read, following symbolic links (an
+// entry of any kind counts; a dangling link does not).
+bool metadata_readable(const std::filesystem::path& path);
+
+}  // namespace support::fs

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <support/error.hpp>
+
+// The part of WHATWG URL parsing that finds an absolute URL's scheme and host.
+namespace support::url {
+
+enum class HostKind { domain, ipv4, ipv6 };
+
+struct Host {
+    HostKind kind;
+    // The host as the URL serialises it: a domain lower-cased and in its ASCII
+    // (punycode) form for the special schemes, IPv4 in dotted decimal, IPv6
+    // compressed and inside square brackets.
+    std::string text;
+};
+
+struct Url {
+    std::string scheme;  // lower-cased
+    std::optional<Host> host;
+    std::optional<std::uint16_t> port;
+};
+
+// Parse `input` as an absolute URL. Errors: "relative URL without a base",
+// "empty host", "invalid port number", "invalid IPv4 address",
+// "invalid IPv6 address", "invalid domain character",
+// "invalid international domain name".
+Result<Url> parse(std::string_view input);
+
+}  // namespace support::url
