@@ -5,9 +5,7 @@ namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
 
-Decoded invalid_byte(std::string_view text) {
-    return {static_cast<unsigned char>(text.front()), 1, false};
-}
+Decoded invalid_byte(std::string_view text) { return {static_cast<unsigned char>(text.front()), 1, false}; }
 
 // Length of the trailing White_Space character ending at `text.size()`, or 0.
 std::size_t trailing_white_space_length(std::string_view text) {

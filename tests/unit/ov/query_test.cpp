@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include <ov/query.hpp>
 
@@ -36,16 +36,19 @@ TEST(BuildQuery, JoinsPartsInOrder) {
         {"empty type", nullopt, nullopt, "", nullopt, false, "#Unresolved for:me"},
         {"type kept as given", nullopt, nullopt, " User Story ", nullopt, true, "for:me Type:  User Story "},
         {"empty sprint needs no board", "", nullopt, nullopt, nullopt, false, "#Unresolved for:me"},
-        {"sprint with board", "Sprint 4", nullopt, nullopt, "Team", false, "#Unresolved for:me Board Team: {Sprint 4}"},
+        {"sprint with board", "Sprint 4", nullopt, nullopt, "Team", false,
+         "#Unresolved for:me Board Team: {Sprint 4}"},
         {"board trimmed", "S1", nullopt, nullopt, "  Team ", true, "for:me Board Team: {S1}"},
         {"board trimmed of unicode spaces", "S1", nullopt, nullopt, "\u3000Team\u00a0", true,
          "for:me Board Team: {S1}"},
-        {"sprint not escaped", "a}{b\"", nullopt, nullopt, "My Board", true, "for:me Board My Board: {a}{b\"}"},
+        {"sprint not escaped", "a}{b\"", nullopt, nullopt, "My Board", true,
+         "for:me Board My Board: {a}{b\"}"},
         {"every part", "S 2", "jane", "Task", "B", false, "#Unresolved for: jane Type: Task Board B: {S 2}"},
     };
     for (const QueryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto query = ov::query::build_query(c.sprint, c.assignee, c.issue_type, c.board, c.include_resolved);
+        const auto query =
+            ov::query::build_query(c.sprint, c.assignee, c.issue_type, c.board, c.include_resolved);
         ASSERT_TRUE(query) << query.error().message();
         EXPECT_EQ(*query, c.expected);
     }
@@ -86,7 +89,8 @@ TEST(GoQuote, EscapesOnlyQuotesAndBackslashes) {
 }
 
 TEST(BuildApplySprintCommand, QuotesBoardAndSprintUntrimmed) {
-    EXPECT_EQ(ov::query::build_apply_sprint_command("Team Board", "Sprint 3"), R"(Board "Team Board" "Sprint 3")");
+    EXPECT_EQ(ov::query::build_apply_sprint_command("Team Board", "Sprint 3"),
+              R"(Board "Team Board" "Sprint 3")");
     EXPECT_EQ(ov::query::build_apply_sprint_command(" B\"x ", "s\\1"), R"(Board " B\"x " "s\\1")");
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include <support/unicode.hpp>
 
@@ -35,7 +35,8 @@ TEST(UnicodeDecode, TakesWholeSequencesAndSingleBadBytes) {
         EXPECT_EQ(decoded.length, c.length);
         EXPECT_EQ(decoded.valid, c.valid);
         if (c.valid) {
-            EXPECT_EQ(static_cast<std::uint32_t>(decoded.code_point), static_cast<std::uint32_t>(c.code_point));
+            EXPECT_EQ(static_cast<std::uint32_t>(decoded.code_point),
+                      static_cast<std::uint32_t>(c.code_point));
         }
     }
 }
