@@ -4,25 +4,39 @@
 #include <cerrno>
 #include <cstring>
 #include <support/fatal.hpp>
+#include <support/json/writer.hpp>
 #include <support/output.hpp>
 #include <support/terminal.hpp>
 
 namespace support::output {
 
-void print(std::string_view text) {
+namespace {
+
+// Write all of `text` to `fd`; the errno of a failed write, else 0.
+int write_all(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+        const ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            const int code = errno;
-            support::fatal(
-                fmt::format("internal failure: failed printing to stdout: {} (os error {})", std::strerror(code), code));
+            return errno;
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
+    return 0;
 }
+
+}  // namespace
+
+void print(std::string_view text) {
+    if (const int code = write_all(STDOUT_FILENO, text); code != 0) {
+        support::fatal(
+            fmt::format("internal failure: failed printing to stdout: {} (os error {})", std::strerror(code), code));
+    }
+}
+
+void eprint(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
 void println(std::string_view line) {
     std::string text;
@@ -36,11 +50,6 @@ void print_table(const support::table::Table& table) {
     println(support::table::render(table, support::terminal::stdout_width()));
 }
 
-void print_json(const nlohmann::ordered_json& value) {
-    // Without ASCII escaping nlohmann escapes exactly '"', '\\' and control
-    // characters (\u00xx in lower case); `replace` keeps it from throwing on
-    // invalid UTF-8.
-    println(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-}
+void print_json(const nlohmann::ordered_json& value) { println(support::json::pretty(value)); }
 
 }  // namespace support::output

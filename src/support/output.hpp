@@ -17,6 +17,10 @@ void print(std::string_view text);
 // Write `line` and a line break.
 void println(std::string_view line);
 
+// Write `text` to standard error as is. A failed write is ignored: there is
+// nowhere left to report it.
+void eprint(std::string_view text);
+
 // Render `table` (fitted to the terminal's width when standard output is a
 // terminal whose size can be read) and print it followed by a line break.
 void print_table(const support::table::Table& table);
