@@ -24,10 +24,10 @@ using support::json::Reader;
 using support::json::Writer;
 
 struct User {
-    std::string id;
-    std::string login;
-    std::string fullName;
-    std::string email;
+    std::string id{};
+    std::string login{};
+    std::string fullName{};
+    std::string email{};
     bool banned = false;
 
     static ParseResult<User> deserialize(Reader& reader);
@@ -36,8 +36,8 @@ struct User {
 };
 
 struct Author {
-    std::string login;
-    std::string fullName;
+    std::string login{};
+    std::string fullName{};
 
     static ParseResult<Author> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -45,9 +45,9 @@ struct Author {
 };
 
 struct CustomField {
-    std::string name;
+    std::string name{};
     // Any JSON, held as the tracker sent it (JSON null when missing).
-    nlohmann::ordered_json value;
+    nlohmann::ordered_json value{};
 
     static ParseResult<CustomField> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -55,8 +55,8 @@ struct CustomField {
 };
 
 struct Sprint {
-    std::string id;
-    std::string name;
+    std::string id{};
+    std::string name{};
     bool isCurrent = false;
     std::int64_t start = 0;
     std::int64_t finish = 0;
@@ -68,12 +68,12 @@ struct Sprint {
 };
 
 struct Issue {
-    std::string idReadable;
-    std::string summary;
-    std::string description;
-    std::vector<CustomField> customFields;
+    std::string idReadable{};
+    std::string summary{};
+    std::string description{};
+    std::vector<CustomField> customFields{};
     // Left out of the written form when empty.
-    std::vector<Sprint> sprints;
+    std::vector<Sprint> sprints{};
 
     static ParseResult<Issue> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -81,13 +81,13 @@ struct Issue {
 };
 
 struct Project {
-    std::string id;
-    std::string shortName;
-    std::string name;
-    std::string description;
+    std::string id{};
+    std::string shortName{};
+    std::string name{};
+    std::string description{};
     bool archived = false;
     // Written as null when absent.
-    std::optional<User> leader;
+    std::optional<User> leader{};
 
     static ParseResult<Project> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -95,8 +95,8 @@ struct Project {
 };
 
 struct AgileBoard {
-    std::string id;
-    std::string name;
+    std::string id{};
+    std::string name{};
 
     static ParseResult<AgileBoard> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -104,14 +104,14 @@ struct AgileBoard {
 };
 
 struct Attachment {
-    std::string id;
-    std::string name;
+    std::string id{};
+    std::string name{};
     // Download path as the tracker gives it, relative to the base URL.
-    std::string url;
+    std::string url{};
     std::int64_t size = 0;
-    std::string mimeType;
+    std::string mimeType{};
     std::int64_t created = 0;
-    Author author;
+    Author author{};
 
     static ParseResult<Attachment> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -120,8 +120,8 @@ struct Attachment {
 
 // One value of a project's State field; read from an already parsed value.
 struct BundleValue {
-    std::string name;
-    std::string description;
+    std::string name{};
+    std::string description{};
     bool isResolved = false;
 
     // The error carries no position (line 0).
@@ -131,11 +131,11 @@ struct BundleValue {
 };
 
 struct IssueComment {
-    std::string id;
+    std::string id{};
     std::int64_t created = 0;
     std::int64_t updated = 0;
-    std::string text;
-    Author author;
+    std::string text{};
+    Author author{};
 
     static ParseResult<IssueComment> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -145,7 +145,7 @@ struct IssueComment {
 struct WorkDuration {
     std::int64_t minutes = 0;
     // The tracker's display form.
-    std::string presentation;
+    std::string presentation{};
 
     static ParseResult<WorkDuration> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -154,9 +154,9 @@ struct WorkDuration {
 
 struct WorkItem {
     std::int64_t date = 0;
-    WorkDuration duration;
-    Author author;
-    std::string text;
+    WorkDuration duration{};
+    Author author{};
+    std::string text{};
 
     static ParseResult<WorkItem> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -164,11 +164,11 @@ struct WorkItem {
 };
 
 struct WorkItemFull {
-    std::string id;
+    std::string id{};
     std::int64_t date = 0;
-    WorkDuration duration;
-    Author author;
-    std::string text;
+    WorkDuration duration{};
+    Author author{};
+    std::string text{};
 
     static ParseResult<WorkItemFull> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -176,10 +176,10 @@ struct WorkItemFull {
 };
 
 struct IssueLinkType {
-    std::string name;
-    std::string localizedName;
-    std::string sourceToTarget;
-    std::string targetToSource;
+    std::string name{};
+    std::string localizedName{};
+    std::string sourceToTarget{};
+    std::string targetToSource{};
     bool directed = false;
 
     static ParseResult<IssueLinkType> deserialize(Reader& reader);
@@ -188,8 +188,8 @@ struct IssueLinkType {
 };
 
 struct IssueLink {
-    IssueLinkType linkType;
-    std::vector<Issue> issues;
+    IssueLinkType linkType{};
+    std::vector<Issue> issues{};
 
     static ParseResult<IssueLink> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
@@ -198,12 +198,12 @@ struct IssueLink {
 
 // The combined report of one issue; only written, never read.
 struct IssueInspect {
-    Issue issue;
-    std::vector<IssueComment> comments;
-    std::vector<WorkItem> workItems;
-    std::vector<Sprint> sprints;
-    std::vector<IssueLink> links;
-    std::vector<std::string> warnings;
+    Issue issue{};
+    std::vector<IssueComment> comments{};
+    std::vector<WorkItem> workItems{};
+    std::vector<Sprint> sprints{};
+    std::vector<IssueLink> links{};
+    std::vector<std::string> warnings{};
 
     void serialize(Writer& writer) const;
     bool operator==(const IssueInspect&) const = default;

@@ -10,9 +10,9 @@
 namespace commands::auth::login {
 
 struct Me {
-    std::string login;
+    std::string login{};
     // Absent when the key is missing or null.
-    std::optional<std::string> fullName;
+    std::optional<std::string> fullName{};
 
     static support::json::ParseResult<Me> deserialize(support::json::Reader& reader);
     bool operator==(const Me&) const = default;

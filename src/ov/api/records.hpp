@@ -10,8 +10,8 @@
 namespace ov::api {
 
 struct AssignedIssue {
-    std::string idReadable;
-    std::string summary;
+    std::string idReadable{};
+    std::string summary{};
 
     static support::json::ParseResult<AssignedIssue> deserialize(support::json::Reader& reader);
     bool operator==(const AssignedIssue&) const = default;
