@@ -309,8 +309,13 @@ struct Level {
     UsageError unknown_argument(std::string_view shown, std::string_view word,
                                 const std::vector<std::string>& candidates) {
         UsageError error{.message = "unexpected argument " + state.quoted_invalid(lossy(shown)) + " found"};
-        if (auto similar = closest(shown, candidates)) {
-            error.tips.push_back("a similar argument exists: " + state.quoted_valid(*similar));
+        // Compared without the leading dashes, which every candidate shares.
+        std::vector<std::string> bare;
+        for (const std::string& candidate : candidates) {
+            bare.push_back(candidate.substr(2));
+        }
+        if (auto similar = shown.starts_with("--") ? closest(shown.substr(2), bare) : std::nullopt) {
+            error.tips.push_back("a similar argument exists: " + state.quoted_valid("--" + *similar));
         } else if (accepts_positional()) {
             std::string escaped = "-- " + lossy(word);
             error.tips.push_back("to pass " + state.quoted_invalid(lossy(word)) + " as a value, use " +
