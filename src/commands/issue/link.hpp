@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cli/cli.hpp>
+#include <config/config.hpp>
+#include <support/error.hpp>
+
+// `ov issue link` and `ov issue unlink`: links between two issues.
+namespace commands::issue::link {
+
+enum class Action { link, unlink };
+
+support::Status run_link(cli::IssueLinkArgs args, const ::config::Config& config, Action action);
+
+}  // namespace commands::issue::link
