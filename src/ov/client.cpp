@@ -1,5 +1,6 @@
 #include <ov/client.hpp>
 
+#include <support/debug_quote.hpp>
 #include <support/fatal.hpp>
 #include <support/log.hpp>
 #include <support/proxy.hpp>
@@ -7,10 +8,11 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <string.h>
+
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <string.h>
 #include <thread>
 
 namespace ov::client {
@@ -32,7 +34,8 @@ void push_unique(std::vector<std::string>& out, const std::string& text) {
 }
 
 std::string parse_error_debug(const support::json::ParseError& error) {
-    return fmt::format("Error({}, line: {}, column: {})", debug_quote(error.message), error.line, error.column);
+    return fmt::format("Error({}, line: {}, column: {})", support::debug_quote(error.message), error.line,
+                       error.column);
 }
 
 // ---- transfers ----
@@ -140,9 +143,7 @@ TransportError library_error(CURLcode code, const char* detail) {
     return TransportError{static_cast<int>(code), curl_easy_strerror(code), detail != nullptr ? detail : ""};
 }
 
-TransportError url_error(CURLUcode code) {
-    return TransportError{0, "invalid URL", curl_url_strerror(code)};
-}
+TransportError url_error(CURLUcode code) { return TransportError{0, "invalid URL", curl_url_strerror(code)}; }
 
 std::optional<std::string> choose_proxy(const CurlUrl& url) {
     const std::string scheme = url.part(CURLUPART_SCHEME);
@@ -184,7 +185,8 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
         return exchange;
     }
     // No scheme guessing: a base URL without one is an error, not "http://".
-    if (const CURLUcode rc = curl_url_set(url.handle, CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK) {
+    if (const CURLUcode rc = curl_url_set(url.handle, CURLUPART_URL, request.url.c_str(), 0);
+        rc != CURLUE_OK) {
         exchange.error = url_error(rc);
         return exchange;
     }
@@ -269,8 +271,8 @@ bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
 
 ClientError status_error(const Exchange& exchange, const std::string& url) {
-    return ClientError{ClientError::Status{*exchange.status, url,
-                                           exchange.body_complete ? lossy_utf8(exchange.body) : std::string()}};
+    return ClientError{ClientError::Status{
+        *exchange.status, url, exchange.body_complete ? lossy_utf8(exchange.body) : std::string()}};
 }
 
 ClientError transport_error(Exchange exchange, const std::string& url) {
@@ -332,16 +334,17 @@ std::string debug_string(const ClientError& error) {
         [](const auto& e) -> std::string {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, ClientError::Status>) {
-                return fmt::format("Status {{ status: {}, url: {}, body: {} }}", e.status, debug_quote(e.url),
-                                   debug_quote(e.body));
+                return fmt::format("Status {{ status: {}, url: {}, body: {} }}", e.status,
+                                   support::debug_quote(e.url), support::debug_quote(e.body));
             } else if constexpr (std::is_same_v<E, ClientError::Decode>) {
-                return fmt::format("Decode {{ url: {}, source: {} }}", debug_quote(e.url),
+                return fmt::format("Decode {{ url: {}, source: {} }}", support::debug_quote(e.url),
                                    parse_error_debug(e.source));
             } else {
-                return fmt::format("Transport {{ url: {}, source: TransportError {{ code: {}, message: {}, "
-                                   "detail: {} }} }}",
-                                   debug_quote(e.url), e.source.code, debug_quote(e.source.message),
-                                   debug_quote(e.source.detail));
+                return fmt::format(
+                    "Transport {{ url: {}, source: TransportError {{ code: {}, message: {}, "
+                    "detail: {} }} }}",
+                    support::debug_quote(e.url), e.source.code, support::debug_quote(e.source.message),
+                    support::debug_quote(e.source.detail));
             }
         },
         error.variant);
@@ -438,37 +441,6 @@ std::string lossy_utf8(std::string_view bytes) {
     return out;
 }
 
-std::string debug_quote(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    out.push_back('"');
-    return out;
-}
-
 // ---- client ----
 
 void HandleDeleter::operator()(void* handle) const { curl_easy_cleanup(static_cast<CURL*>(handle)); }
@@ -557,7 +529,8 @@ ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::or
 
 ClientResult<void> Client::delete_ignore(std::string_view path) const {
     const std::string url = base_url + std::string(path);
-    auto bytes = settle_once(perform(easy_of(*this), token, Request{Method::del, url, "application/json"}), url);
+    auto bytes =
+        settle_once(perform(easy_of(*this), token, Request{Method::del, url, "application/json"}), url);
     if (!bytes) {
         return std::unexpected(std::move(bytes).error());
     }

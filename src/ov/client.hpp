@@ -71,9 +71,9 @@ support::Error into_error(ClientError error);
 // One part of a multipart/form-data body.
 struct FormPart {
     std::string name;
-    std::string data;                        // the part's bytes
-    std::optional<std::string> file_name;    // sent as the part's filename when present
-    std::optional<std::string> content_type; // the library's choice when absent
+    std::string data;                         // the part's bytes
+    std::optional<std::string> file_name;     // sent as the part's filename when present
+    std::optional<std::string> content_type;  // the library's choice when absent
 };
 
 struct MultipartForm {
@@ -87,10 +87,6 @@ std::string encode_component(std::string_view text);
 
 // `bytes` as text, every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
-
-// `text` quoted for a debug form: in double quotes, with '"', '\\' and
-// control characters escaped.
-std::string debug_quote(std::string_view text);
 
 // Bytes of a response body are held in a std::string.
 using Bytes = std::string;
@@ -153,7 +149,7 @@ struct Client {
     ClientResult<Bytes> post_json_bytes(std::string_view path, const nlohmann::ordered_json& body) const;
     ClientResult<Bytes> post_multipart_bytes(std::string_view path, const MultipartForm& form) const;
 
-private:
+  private:
     Client() = default;
 };
 

@@ -15,8 +15,8 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 
 // Where a request goes.
 struct Destination {
-    std::string scheme;  // "http" or "https" (any case)
-    std::string host;    // a name or an IP address; IPv6 with or without brackets
+    std::string scheme;      // "http" or "https" (any case)
+    std::string host;        // a name or an IP address; IPv6 with or without brackets
     std::uint16_t port = 0;  // the port actually used (the scheme's default when none is given)
 };
 

@@ -1,5 +1,7 @@
 #include <ov/api/error.hpp>
 
+#include <support/debug_quote.hpp>
+
 #include <fmt/format.h>
 
 namespace ov::api {
@@ -30,9 +32,9 @@ std::string debug_string(const ApiError& error) {
             if constexpr (std::is_same_v<E, ApiError::Client>) {
                 return fmt::format("Client({})", client::debug_string(e));
             } else if constexpr (std::is_same_v<E, ApiError::BoardNotFound>) {
-                return fmt::format("BoardNotFound({})", client::debug_quote(e.name));
+                return fmt::format("BoardNotFound({})", support::debug_quote(e.name));
             } else {
-                return fmt::format("Invalid({})", client::debug_quote(e.message));
+                return fmt::format("Invalid({})", support::debug_quote(e.message));
             }
         },
         error.variant);

@@ -1,0 +1,724 @@
+#include <ov/api/error.hpp>
+#include <ov/client.hpp>
+#include <support/debug_quote.hpp>
+#include <support/log.hpp>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ov::client::Client;
+using ov::client::ClientError;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* k_token = "perm:secret-token-42";
+
+// ---- a scripted HTTP/1.1 server on 127.0.0.1 ----
+
+// One request as it arrived, header lines in the order they were sent.
+struct Recorded {
+    std::string method;
+    std::string target;
+    std::vector<std::string> headers;
+    std::string body;
+    Clock::time_point at;
+    int connection = 0;
+};
+
+// The raw bytes sent back for one request, and whether the connection is
+// closed afterwards.
+struct Reply {
+    std::string raw;
+    bool close = false;
+};
+
+const char* reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
+    }
+}
+
+Reply answer(int status, std::string body, bool close = false) {
+    std::string raw = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n" +
+                      "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\n";
+    if (close) {
+        raw += "Connection: close\r\n";
+    }
+    return Reply{raw + "\r\n" + body, close};
+}
+
+// A head announcing `declared` body bytes, fewer bytes, then the end of the connection.
+Reply cut_off(int status, std::size_t declared, std::string sent) {
+    return Reply{"HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+                     "\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n" + sent,
+                 true};
+}
+
+// The request is read and the connection closed without an answer.
+Reply hang_up() { return Reply{"", true}; }
+
+class ScriptedServer {
+  public:
+    explicit ScriptedServer(std::vector<Reply> script) : script_(script.begin(), script.end()) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        const int yes = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 16) != 0) {
+            ADD_FAILURE() << "cannot listen on 127.0.0.1";
+        }
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    ~ScriptedServer() {
+        stop_ = true;
+        thread_.join();
+        for (auto& [fd, buffer] : connections_) {
+            ::close(fd);
+        }
+        ::close(listener_);
+    }
+
+    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    std::vector<Recorded> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+    int connections_accepted() const { return accepted_; }
+
+  private:
+    struct Connection {
+        int index = 0;
+        std::string buffer;
+    };
+
+    void serve() {
+        while (!stop_) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (const auto& [fd, connection] : connections_) {
+                fds.push_back({fd, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 20) <= 0) {
+                continue;
+            }
+            if (fds[0].revents & POLLIN) {
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd >= 0) {
+                    connections_[fd] = Connection{++accepted_, {}};
+                }
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (fds[i].revents != 0 && !read_from(fds[i].fd)) {
+                    ::close(fds[i].fd);
+                    connections_.erase(fds[i].fd);
+                }
+            }
+        }
+    }
+
+    // False when the connection is to be closed.
+    bool read_from(int fd) {
+        char chunk[65536];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) {
+            return false;
+        }
+        Connection& connection = connections_[fd];
+        connection.buffer.append(chunk, static_cast<std::size_t>(got));
+        while (auto request = take_request(connection)) {
+            const Reply reply = next_reply();
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(std::move(*request));
+            }
+            if (!reply.raw.empty()) {
+                ::send(fd, reply.raw.data(), reply.raw.size(), MSG_NOSIGNAL);
+            }
+            if (reply.close) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::optional<Recorded> take_request(Connection& connection) {
+        const auto head_end = connection.buffer.find("\r\n\r\n");
+        if (head_end == std::string::npos) {
+            return std::nullopt;
+        }
+        Recorded request;
+        request.at = Clock::now();
+        request.connection = connection.index;
+        std::size_t content_length = 0;
+        std::size_t line_start = 0;
+        bool first = true;
+        while (line_start < head_end) {
+            const auto line_end = connection.buffer.find("\r\n", line_start);
+            const std::string line = connection.buffer.substr(line_start, line_end - line_start);
+            line_start = line_end + 2;
+            if (first) {
+                const auto space = line.find(' ');
+                request.method = line.substr(0, space);
+                request.target = line.substr(space + 1, line.rfind(' ') - space - 1);
+                first = false;
+                continue;
+            }
+            request.headers.push_back(line);
+            if (line.starts_with("Content-Length: ")) {
+                content_length = std::stoul(line.substr(16));
+            }
+        }
+        const std::size_t body_start = head_end + 4;
+        if (connection.buffer.size() < body_start + content_length) {
+            return std::nullopt;
+        }
+        request.body = connection.buffer.substr(body_start, content_length);
+        connection.buffer.erase(0, body_start + content_length);
+        return request;
+    }
+
+    Reply next_reply() {
+        std::lock_guard lock(mutex_);
+        if (script_.empty()) {
+            return answer(418, "unscripted request");
+        }
+        Reply reply = std::move(script_.front());
+        script_.pop_front();
+        return reply;
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
+    std::map<int, Connection> connections_;
+    mutable std::mutex mutex_;
+    std::deque<Reply> script_;
+    std::vector<Recorded> requests_;
+    std::thread thread_;
+};
+
+// ---- environment ----
+
+// Sets variables for one test and puts the old values back afterwards.
+class EnvGuard {
+  public:
+    EnvGuard() {
+        // Whatever proxies the machine running the tests uses are not ours.
+        for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY",
+                                 "all_proxy", "NO_PROXY", "no_proxy", "REQUEST_METHOD"}) {
+            unset(name);
+        }
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+    ~EnvGuard() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+    void set(const std::string& name, const std::string& value) {
+        save(name);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void unset(const std::string& name) {
+        save(name);
+        ::unsetenv(name.c_str());
+    }
+
+  private:
+    void save(const std::string& name) {
+        if (saved_.contains(name)) {
+            return;
+        }
+        const char* value = std::getenv(name.c_str());
+        saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class ClientTest : public ::testing::Test {
+  protected:
+    EnvGuard env;
+};
+
+const ClientError::Status& status_of(const ClientError& error) {
+    const auto* status = std::get_if<ClientError::Status>(&error.variant);
+    if (status == nullptr) {
+        ADD_FAILURE() << "not a status error: " << ov::client::debug_string(error);
+        static const ClientError::Status none;
+        return none;
+    }
+    return *status;
+}
+
+const ClientError::Transport& transport_of(const ClientError& error) {
+    const auto* transport = std::get_if<ClientError::Transport>(&error.variant);
+    if (transport == nullptr) {
+        ADD_FAILURE() << "not a transport error: " << ov::client::debug_string(error);
+        static const ClientError::Transport none;
+        return none;
+    }
+    return *transport;
+}
+
+std::vector<std::string> targets(const ScriptedServer& server) {
+    std::vector<std::string> out;
+    for (const auto& request : server.requests()) {
+        out.push_back(request.method + " " + request.target);
+    }
+    return out;
+}
+
+// ---- behaviour ----
+
+TEST_F(ClientTest, TrailingSlashesOfTheBaseUrlAreDropped) {
+    for (const std::string slashes : {"", "/", "///"}) {
+        SCOPED_TRACE("base URL ending in '" + slashes + "'");
+        ScriptedServer server({answer(404, "gone")});
+        const Client client = Client::create(server.base_url() + slashes, k_token);
+        EXPECT_EQ(client.base_url, server.base_url());
+
+        const auto result = client.get_bytes("/api/issues/A-1?fields=id");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(targets(server), std::vector<std::string>{"GET /api/issues/A-1?fields=id"});
+        EXPECT_EQ(ov::client::to_string(result.error()),
+                  "HTTP 404 from " + server.base_url() + "/api/issues/A-1?fields=id: gone");
+    }
+}
+
+TEST_F(ClientTest, EveryRequestCarriesTokenThenAcceptAndNothingOfOurOwn) {
+    ScriptedServer server({answer(200, "{}"), answer(200, "bytes"), answer(200, ""), answer(200, "")});
+    const Client client = Client::create(server.base_url(), k_token);
+    const std::string host = "Host: 127.0.0.1:" + server.base_url().substr(server.base_url().rfind(':') + 1);
+
+    ASSERT_TRUE(client.get_with_retry(server.base_url() + "/api/a", "application/json"));
+    ASSERT_TRUE(client.get_bytes("/api/b"));
+    ASSERT_TRUE(client.post_ignore("/api/c", nlohmann::ordered_json{{"b", 1}, {"a", "x y"}}));
+    ASSERT_TRUE(client.delete_ignore("/api/d"));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    const std::string bearer = std::string("Authorization: Bearer ") + k_token;
+    EXPECT_EQ(requests[0].headers, (std::vector<std::string>{host, bearer, "Accept: application/json"}));
+    EXPECT_EQ(requests[1].headers, (std::vector<std::string>{host, bearer, "Accept: */*"}));
+    EXPECT_EQ(requests[2].method, "POST");
+    EXPECT_EQ(requests[2].headers,
+              (std::vector<std::string>{host, bearer, "Accept: application/json",
+                                        "Content-Type: application/json", "Content-Length: 17"}));
+    // Compact, members in the order they were built.
+    EXPECT_EQ(requests[2].body, R"({"b":1,"a":"x y"})");
+    EXPECT_EQ(requests[3].method, "DELETE");
+    EXPECT_EQ(requests[3].headers, (std::vector<std::string>{host, bearer, "Accept: application/json"}));
+    EXPECT_EQ(requests[3].body, "");
+}
+
+TEST_F(ClientTest, RequestsOfOneClientShareOneConnection) {
+    ScriptedServer server({answer(200, "1"), answer(200, "2"), answer(500, "3"), answer(200, "4")});
+    const Client client = Client::create(server.base_url(), k_token);
+    EXPECT_EQ(client.get_bytes("/api/1"), "1");
+    EXPECT_TRUE(client.post_ignore("/api/2", nlohmann::ordered_json::object()));
+    EXPECT_FALSE(client.delete_ignore("/api/3"));
+    EXPECT_EQ(client.get_bytes("/api/4"), "4");
+    EXPECT_EQ(server.requests().size(), 4u);
+    EXPECT_EQ(server.connections_accepted(), 1);
+}
+
+TEST_F(ClientTest, MultipartFormIsSentAsFormData) {
+    ScriptedServer server({answer(200, R"([{"id":"1"}])")});
+    const Client client = Client::create(server.base_url(), k_token);
+    ov::client::MultipartForm form;
+    form.parts.push_back({"file", "line 1\nline 2\n", std::string("notes.txt"), std::nullopt});
+
+    ASSERT_TRUE(client.post_multipart_bytes("/api/issues/A-1/attachments?fields=id", form));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    const auto& headers = requests[0].headers;
+    ASSERT_GE(headers.size(), 3u);
+    EXPECT_EQ(headers[1], std::string("Authorization: Bearer ") + k_token);
+    EXPECT_EQ(headers[2], "Accept: application/json");
+    std::string boundary;
+    for (const auto& header : headers) {
+        EXPECT_NE(header, "Expect: 100-continue");
+        if (header.starts_with("Content-Type: multipart/form-data; boundary=")) {
+            boundary = header.substr(header.find('=') + 1);
+        }
+    }
+    ASSERT_FALSE(boundary.empty());
+    const std::string& body = requests[0].body;
+    EXPECT_TRUE(body.starts_with("--" + boundary + "\r\n")) << body;
+    EXPECT_NE(body.find("Content-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find("\r\n\r\nline 1\nline 2\n\r\n--" + boundary + "--\r\n"), std::string::npos) << body;
+}
+
+TEST_F(ClientTest, GetIsRetriedAfterServerErrorsWithGrowingWaits) {
+    ScriptedServer server({answer(503, "busy"), answer(503, "still busy"), answer(200, "third")});
+    const Client client = Client::create(server.base_url(), k_token);
+
+    EXPECT_EQ(client.get_bytes("/api/x"), "third");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_GE(requests[1].at - requests[0].at, 200ms);
+    EXPECT_GE(requests[2].at - requests[1].at, 800ms);
+}
+
+TEST_F(ClientTest, RetriesAreLoggedAtDebugLevel) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScriptedServer server({answer(503, "busy"), answer(502, "busy"), answer(200, "third")});
+    // Run where the process-wide log subscriber can be installed, with the
+    // log lines (standard output) sent to standard error to be matched.
+    const auto log_retries = [&] {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        ::setenv("NO_COLOR", "1", 1);
+        ::unsetenv("OV_LOG");
+        support::log::init_tracing(2);
+        const Client client = Client::create(server.base_url(), k_token);
+        std::exit(client.get_bytes("/api/x") == "third" ? 0 : 1);
+    };
+    const std::string line =
+        "Z DEBUG ov::ov::client: retrying GET url=http://127\\.0\\.0\\.1:[0-9]+/api/x attempt=";
+    EXPECT_EXIT(log_retries(), ::testing::ExitedWithCode(0), line + "1\n[^\n]*" + line + "2\n");
+}
+
+TEST_F(ClientTest, ReadFailuresOfEveryKind) {
+    struct Case {
+        const char* name;
+        std::vector<Reply> script;
+        std::function<ov::client::ClientResult<std::string>(const Client&)> send;
+        std::size_t attempts;
+        std::string expected;  // display text, with {url} for the request URL
+    };
+    const auto get = [](const Client& c) { return c.get_bytes("/api/x"); };
+    const std::vector<Case> cases = {
+        {"404 is not retried",
+         {answer(404, "no such issue"), answer(200, "late")},
+         get,
+         1,
+         "HTTP 404 from {url}: no such issue"},
+        {"three 503s give the third",
+         {answer(503, "one"), answer(503, "two"), answer(503, "three")},
+         get,
+         3,
+         "HTTP 503 from {url}: three"},
+        {"transport error then 404 stops",
+         {hang_up(), answer(404, "missing"), answer(200, "late")},
+         get,
+         2,
+         "HTTP 404 from {url}: missing"},
+        {"502 then two transport errors give the last",
+         {answer(502, "gateway", true), hang_up(), hang_up(), answer(200, "late")},
+         get,
+         3,
+         "transport error to {url}: Server returned nothing (no headers, no data)"},
+        {"cut-off success body is not retried",
+         {cut_off(200, 100, "{\"id\":"), answer(200, "late")},
+         get,
+         1,
+         "transport error to {url}: Transferred a partial file"},
+        {"cut-off error body reads as empty",
+         {cut_off(404, 50, "partial"), answer(200, "late")},
+         get,
+         1,
+         "HTTP 404 from {url}: "},
+        {"invalid UTF-8 in an error body is replaced",
+         {answer(400, "bad \xFF byte \xE2\x82 end"), answer(200, "late")},
+         get,
+         1,
+         "HTTP 400 from {url}: bad \xEF\xBF\xBD byte \xEF\xBF\xBD end"},
+        {"POST 500 is not retried",
+         {answer(500, "boom"), answer(200, "late")},
+         [](const Client& c) { return c.post_json_bytes("/api/x", nlohmann::ordered_json::object()); },
+         1,
+         "HTTP 500 from {url}: boom"},
+        {"POST cut-off body",
+         {cut_off(200, 10, "12345")},
+         [](const Client& c) { return c.post_json_bytes("/api/x", nlohmann::ordered_json::object()); },
+         1,
+         "transport error to {url}: Transferred a partial file"},
+        {"multipart POST 500 is not retried",
+         {answer(500, "boom"), answer(200, "late")},
+         [](const Client& c) {
+             return c.post_multipart_bytes("/api/x", {{{"file", "data", "f.txt", {}}}});
+         },
+         1,
+         "HTTP 500 from {url}: boom"},
+        {"DELETE 500 is not retried",
+         {answer(500, "boom"), answer(200, "late")},
+         [](const Client& c) -> ov::client::ClientResult<std::string> {
+             auto result = c.delete_ignore("/api/x");
+             if (!result) {
+                 return std::unexpected(result.error());
+             }
+             return std::string();
+         },
+         1,
+         "HTTP 500 from {url}: boom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.script);
+        const Client client = Client::create(server.base_url(), k_token);
+        const auto result = c.send(client);
+        ASSERT_FALSE(result) << *result;
+        std::string expected = c.expected;
+        expected.replace(expected.find("{url}"), 5, server.base_url() + "/api/x");
+        EXPECT_EQ(ov::client::to_string(result.error()), expected);
+        EXPECT_EQ(server.requests().size(), c.attempts);
+    }
+}
+
+TEST_F(ClientTest, StatusErrorKeepsStatusUrlAndBody) {
+    ScriptedServer server({answer(404, "{\"error\":\"Not Found\"}")});
+    const Client client = Client::create(server.base_url(), k_token);
+    const auto result = client.get_bytes("/api/users/a%20b");
+    ASSERT_FALSE(result);
+    const auto& status = status_of(result.error());
+    EXPECT_EQ(status.status, 404);
+    EXPECT_EQ(status.url, server.base_url() + "/api/users/a%20b");
+    EXPECT_EQ(status.body, "{\"error\":\"Not Found\"}");
+}
+
+TEST_F(ClientTest, UndecodableSuccessIsADecodeErrorAndNotRetried) {
+    ScriptedServer server({answer(200, "{\"id\": 1,}"), answer(200, "[]")});
+    const Client client = Client::create(server.base_url(), k_token);
+    const auto result = client.get_json<nlohmann::ordered_json>("/api/x");
+    ASSERT_FALSE(result);
+    const auto* decode = std::get_if<ClientError::Decode>(&result.error().variant);
+    ASSERT_NE(decode, nullptr) << ov::client::debug_string(result.error());
+    const std::string reader_text =
+        ov::models::from_json<nlohmann::ordered_json>("{\"id\": 1,}").error().to_string();
+    EXPECT_EQ(ov::client::to_string(result.error()),
+              "decode response from " + server.base_url() + "/api/x: " + reader_text);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(ClientTest, DecodedRecordsFromGetAndPost) {
+    ScriptedServer server({answer(200, R"({"a": [1, 2]})"), answer(200, R"({"b": null})")});
+    const Client client = Client::create(server.base_url(), k_token);
+    EXPECT_EQ(client.get_json<nlohmann::ordered_json>("/api/x"), (nlohmann::ordered_json{{"a", {1, 2}}}));
+    EXPECT_EQ(client.post_json<nlohmann::ordered_json>("/api/y", {{"q", 1}}),
+              (nlohmann::ordered_json{{"b", nullptr}}));
+}
+
+TEST_F(ClientTest, InvalidBaseUrlFailsInTransportAfterThreeAttempts) {
+    const Client client = Client::create("tracker.example.com/", k_token);
+    const auto started = Clock::now();
+    const auto result = client.get_bytes("/api/x");
+    ASSERT_FALSE(result);
+    // Two waits were made, so there were three attempts.
+    EXPECT_GE(Clock::now() - started, 1000ms);
+    const auto& transport = transport_of(result.error());
+    EXPECT_EQ(transport.url, "tracker.example.com/api/x");
+    EXPECT_EQ(ov::client::to_string(result.error()),
+              "transport error to tracker.example.com/api/x: invalid URL");
+}
+
+TEST_F(ClientTest, SchemesOtherThanHttpAreRefused) {
+    const Client client = Client::create("ftp://127.0.0.1:1", k_token);
+    const auto result = client.delete_ignore("/api/x");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(ov::client::to_string(result.error()),
+              "transport error to ftp://127.0.0.1:1/api/x: Unsupported protocol");
+}
+
+TEST_F(ClientTest, ProxiesComeFromOurOwnReadingOfTheEnvironment) {
+    ScriptedServer tracker({answer(200, "direct"), answer(200, "direct")});
+    ScriptedServer proxy({answer(200, "proxied"), answer(200, "proxied")});
+
+    // The proxy receives the absolute URL of a host it alone can reach.
+    env.set("HTTP_PROXY", proxy.base_url());
+    const Client far = Client::create("http://tracker.invalid:8080", k_token);
+    EXPECT_EQ(far.get_bytes("/api/x"), "proxied");
+    EXPECT_EQ(targets(proxy), std::vector<std::string>{"GET http://tracker.invalid:8080/api/x"});
+
+    // NO_PROXY exempts the tracker.
+    env.set("NO_PROXY", "localhost,127.0.0.1");
+    const Client near = Client::create(tracker.base_url(), k_token);
+    EXPECT_EQ(near.get_bytes("/api/y"), "direct");
+
+    // In a CGI context neither spelling of HTTP_PROXY counts, though the
+    // HTTP library itself would read the lower-case one.
+    env.unset("NO_PROXY");
+    env.unset("HTTP_PROXY");
+    env.set("http_proxy", proxy.base_url());
+    env.set("REQUEST_METHOD", "GET");
+    EXPECT_EQ(near.get_bytes("/api/z"), "direct");
+
+    EXPECT_EQ(targets(tracker), (std::vector<std::string>{"GET /api/y", "GET /api/z"}));
+    EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
+// ---- error texts ----
+
+TEST(ClientErrorText, DisplayDebugAndCauses) {
+    struct Case {
+        const char* name;
+        ClientError error;
+        std::string display;
+        std::string debug;
+        std::vector<std::string> chain;  // innermost first, as support::Error keeps it
+    };
+    const std::vector<Case> cases = {
+        {"status",
+         {ClientError::Status{401, "https://t.example/api/users/me", "{\"error\":\"Unauthorized\"}"}},
+         "HTTP 401 from https://t.example/api/users/me: {\"error\":\"Unauthorized\"}",
+         R"(Status { status: 401, url: "https://t.example/api/users/me", body: "{\"error\":\"Unauthorized\"}" })",
+         {"HTTP 401 from https://t.example/api/users/me: {\"error\":\"Unauthorized\"}"}},
+        {"decode",
+         {ClientError::Decode{"https://t.example/api/x", {"missing field `id`", 1, 2}}},
+         "decode response from https://t.example/api/x: missing field `id` at line 1 column 2",
+         R"(Decode { url: "https://t.example/api/x", source: Error("missing field `id`", line: 1, column: 2) })",
+         {"missing field `id` at line 1 column 2",
+          "decode response from https://t.example/api/x: missing field `id` at line 1 column 2"}},
+        {"transport",
+         {ClientError::Transport{
+             "https://t.example/api/x",
+             {7, "Couldn't connect to server", "Failed to connect to t.example port 443"}}},
+         "transport error to https://t.example/api/x: Couldn't connect to server",
+         R"(Transport { url: "https://t.example/api/x", source: TransportError { code: 7, message: "Couldn't connect to server", detail: "Failed to connect to t.example port 443" } })",
+         {"Failed to connect to t.example port 443", "Couldn't connect to server",
+          "transport error to https://t.example/api/x: Couldn't connect to server"}},
+        {"transport without detail",
+         {ClientError::Transport{"https://t.example/api/x", {28, "Timeout was reached", ""}}},
+         "transport error to https://t.example/api/x: Timeout was reached",
+         R"(Transport { url: "https://t.example/api/x", source: TransportError { code: 28, message: "Timeout was reached", detail: "" } })",
+         {"Timeout was reached", "transport error to https://t.example/api/x: Timeout was reached"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ov::client::to_string(c.error), c.display);
+        EXPECT_EQ(ov::client::debug_string(c.error), c.debug);
+        EXPECT_EQ(ov::client::into_error(c.error).chain, c.chain);
+
+        // An endpoint error holding it is transparent.
+        const ov::api::ApiError wrapped = c.error;
+        EXPECT_EQ(ov::api::to_string(wrapped), c.display);
+        EXPECT_EQ(ov::api::debug_string(wrapped), "Client(" + c.debug + ")");
+        EXPECT_EQ(ov::api::into_error(wrapped).chain, c.chain);
+    }
+}
+
+TEST(ApiErrorText, EndpointMadeErrorsHaveNoCauses) {
+    const ov::api::ApiError board = ov::api::board_not_found("Team \"A\"");
+    EXPECT_EQ(ov::api::to_string(board), "board 'Team \"A\"' not found");
+    EXPECT_EQ(ov::api::debug_string(board), R"(BoardNotFound("Team \"A\""))");
+    EXPECT_EQ(ov::api::into_error(board).chain, std::vector<std::string>{"board 'Team \"A\"' not found"});
+
+    const ov::api::ApiError invalid = ov::api::invalid("issue id must not be empty");
+    EXPECT_EQ(ov::api::to_string(invalid), "issue id must not be empty");
+    EXPECT_EQ(ov::api::debug_string(invalid), R"(Invalid("issue id must not be empty"))");
+    EXPECT_TRUE(ov::api::sources(invalid).empty());
+}
+
+TEST_F(ClientTest, TokenStaysOutOfEveryError) {
+    ScriptedServer server({answer(404, "nope"), answer(200, "{")});
+    const Client client = Client::create(server.base_url(), k_token);
+    std::vector<ClientError> errors;
+    errors.push_back(client.get_bytes("/api/a").error());
+    errors.push_back(client.get_json<nlohmann::ordered_json>("/api/b").error());
+    errors.push_back(Client::create("nothing", k_token).post_ignore("/api/c", {}).error());
+    for (const auto& error : errors) {
+        SCOPED_TRACE(ov::client::debug_string(error));
+        EXPECT_EQ(ov::client::debug_string(error).find("secret-token"), std::string::npos);
+        for (const auto& message : ov::client::into_error(error).chain) {
+            EXPECT_EQ(message.find("secret-token"), std::string::npos);
+        }
+    }
+}
+
+// ---- text helpers ----
+
+TEST(EncodeComponent, KeepsUnreservedAndEncodesEveryOtherByte) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"PRJ-12", "PRJ-12"},
+        {"a b", "a%20b"},
+        {"project: ABC #Unresolved", "project%3A%20ABC%20%23Unresolved"},
+        {"a+b&c=d/e?f", "a%2Bb%26c%3Dd%2Fe%3Ff"},
+        {"100%", "100%25"},
+        {"{}()$,", "%7B%7D%28%29%24%2C"},
+        {"Jürgen", "J%C3%BCrgen"},
+        {std::string("\x00\x7F\xFF", 3), "%00%7F%FF"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ov::client::encode_component(text), expected);
+    }
+}
+
+TEST(LossyUtf8, ReplacesEachMaximalIllFormedPart) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "plain"},
+        {"J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80", "J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\x80\x80", r + r},
+        {"\xC0\xAF", r + r},  // overlong lead bytes are never valid
+        {"\xE2\x82", r},      // a truncated sequence is one replacement
+        {"\xE2\x82x", r + "x"},
+        {"\xED\xA0\x80", r + r + r},  // surrogates
+        {"\xF0\x9F\x98", r},
+        {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+        {"\xF5", r},
+        {std::string("nul\0ok", 6), std::string("nul\0ok", 6)},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(support::debug_quote(bytes));
+        EXPECT_EQ(ov::client::lossy_utf8(bytes), expected);
+    }
+}
+
+}  // namespace
