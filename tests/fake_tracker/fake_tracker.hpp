@@ -164,11 +164,12 @@ Canned respond(int status, std::string body = {});
 Canned respond_json(int status, const Json& body);
 Canned truncated(int status, std::string body);
 Canned dropped();
-Canned model(std::chrono::milliseconds delay = std::chrono::milliseconds{0});
+Canned pass_to_model(std::chrono::milliseconds delay = std::chrono::milliseconds{0});
 
 struct Options {
-    // The tracker's clock for relative seed times and new records; the system
-    // clock (read at construction) when absent.
+    // A fixed clock for the seed's relative times and for new records. When
+    // absent, the seed's times are relative to the system clock at
+    // construction and new records take the system clock of their moment.
     std::optional<std::int64_t> now_ms;
     // Items per collection answer when `$top` is absent (-1: all).
     std::int64_t default_top = 42;
