@@ -1,7 +1,40 @@
-#include <build/version.hpp>
-#include <cstdio>
+#include <csignal>
+#include <exception>
+#include <string>
 
-int main() {
-    std::printf("ov %s\n", build::k_version_text);
+#include <cli/cli.hpp>
+#include <commands/mod.hpp>
+#include <runtime.hpp>
+#include <support/error_report.hpp>
+#include <support/fatal.hpp>
+#include <support/log.hpp>
+#include <support/output.hpp>
+
+namespace {
+
+int run(int argc, char** argv) {
+    cli::Cli cli = cli::Cli::parse(argc, argv);
+    support::log::init_tracing(cli.verbose);
+    runtime::install(cli.quiet, cli.dry_run);
+    const support::Status result = commands::dispatch(std::move(cli));
+    if (!result) {
+        support::output::eprint(support::error_report(result.error()));
+        return 1;
+    }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe on standard output must show up as a failed write (an
+    // internal failure with its own report), not as death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        support::fatal(std::string("internal failure: ") + error.what());
+    } catch (...) {
+        support::fatal("internal failure: unknown exception");
+    }
 }

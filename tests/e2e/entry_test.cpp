@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <support/harness.hpp>
+
+using test_support::run_ov;
+
+TEST(EntryVersion, PrintsTheBuildsVersionText) {
+    auto result = run_ov({"--version"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    const std::regex version(
+        R"(ov [0-9]+\.[0-9]+\.[0-9]+ \(([0-9a-f]{12}|unknown), built [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z\)
+)");
+    EXPECT_TRUE(std::regex_match(result.out, version)) << result.out;
+}
+
+TEST(EntryOutput, ClosedStandardOutputIsAnInternalFailureNotASignal) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"version", {"--version"}},
+        {"help", {"--help"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = run_ov(c.args, {.stdout_closed = true});
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exit_code, 101);
+        EXPECT_EQ(result.err, "internal failure: failed printing to stdout: Broken pipe (os error 32)\n");
+    }
+}
+
+TEST(EntryErrorReport, FailedCommandPrintsTheReportAndExitsOne) {
+    test_support::TempDir home;
+    const auto missing = home / "missing.yml";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string pattern;
+    };
+    const Case cases[] = {
+        {"one cause",
+         {"--config", missing.string(), "config", "show"},
+         "Error: config file not found at " + missing.string() +
+             ", please run 'ov auth login --base-url <url>'\n\nCaused by:\n    [^\n]+\n"},
+        {"numbered causes",
+         {"--instance", "work", "config", "show"},
+         "Error: load instance 'work' from [^\n]+config-work\\.yml\n\nCaused by:\n    0: config file not found at "
+         "[^\n]+\n    1: [^\n]+\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = run_ov(c.args, {.home = home.path()});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(std::regex_match(result.err, std::regex(c.pattern))) << result.err;
+    }
+}
