@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <support/log.hpp>
 
 using support::log::allows;
@@ -206,4 +209,55 @@ TEST(LogLine, LevelsAreRightAlignedAndColoured) {
         const std::string coloured = support::log::format_line(time, c.level, "ov", "m", {}, true);
         EXPECT_NE(coloured.find(std::string(" ") + c.coloured + " "), std::string::npos) << coloured;
     }
+}
+
+namespace {
+
+// In a death-test child: install the subscriber from `ov_log` / `no_color`
+// and -v `verbose`, send standard output to standard error (what a death
+// test can match), emit the events and exit.
+[[noreturn]] void emit_in_child(const char* ov_log, const char* no_color, std::uint8_t verbose,
+                                const std::vector<Event>& events) {
+    if (ov_log != nullptr) {
+        ::setenv("OV_LOG", ov_log, 1);
+    } else {
+        ::unsetenv("OV_LOG");
+    }
+    if (no_color != nullptr) {
+        ::setenv("NO_COLOR", no_color, 1);
+    } else {
+        ::unsetenv("NO_COLOR");
+    }
+    ::dup2(2, 1);
+    support::log::init_tracing(verbose);
+    for (const Event& event : events) {
+        support::log::emit(event.level, event.target, "event", {{"at", event.target}});
+    }
+    std::_Exit(0);
+}
+
+}  // namespace
+
+TEST(LogSubscriber, WritesOnlyWhatTheInstalledFilterLetsThrough) {
+    const std::vector<Event> events{{Level::debug, "ov::ov::client"}, {Level::info, "ov::ov::api"},
+                                    {Level::warn, "ov::commands::list"}};
+    EXPECT_EXIT(emit_in_child("ov::ov::api=info", "1", 2, events), testing::ExitedWithCode(0),
+                "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6}Z  INFO ov::ov::api: event "
+                "at=ov::ov::api\n$");
+    EXPECT_EXIT(emit_in_child("", nullptr, 2, events), testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(emit_in_child("ov=bogus", "", 0, events), testing::ExitedWithCode(0),
+                "^\x1b\\[2m[^\x1b]+\x1b\\[0m \x1b\\[33m WARN\x1b\\[0m \x1b\\[2mov::commands::list\x1b\\[0m[^\n]*\n$");
+}
+
+TEST(LogSubscriber, SecondInstallIsAnInternalFailure) {
+    EXPECT_EXIT(
+        {
+            support::log::init_tracing(0);
+            support::log::init_tracing(0);
+        },
+        testing::ExitedWithCode(101), "^Unable to install global subscriber: ");
+}
+
+TEST(LogSubscriber, NothingIsEnabledBeforeInstall) {
+    EXPECT_FALSE(support::log::enabled(Level::error, "ov"));
 }
