@@ -139,8 +139,40 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return size * count;
 }
 
+// The library's description without the elapsed times it mentions (" after
+// 4 ms", " after 10001 milliseconds"), so that the same failure always reads
+// the same.
+std::string without_elapsed_time(std::string_view detail) {
+    static constexpr std::string_view k_after = " after ";
+    std::string out;
+    std::size_t i = 0;
+    while (i < detail.size()) {
+        if (detail.substr(i).starts_with(k_after)) {
+            std::size_t end = i + k_after.size();
+            while (end < detail.size() && detail[end] >= '0' && detail[end] <= '9') {
+                ++end;
+            }
+            std::size_t skip = 0;
+            for (const std::string_view unit : {" milliseconds", " ms"}) {
+                if (end > i + k_after.size() && detail.substr(end).starts_with(unit)) {
+                    skip = end + unit.size() - i;
+                    break;
+                }
+            }
+            if (skip > 0) {
+                i += skip;
+                continue;
+            }
+        }
+        out.push_back(detail[i]);
+        ++i;
+    }
+    return out;
+}
+
 TransportError library_error(CURLcode code, const char* detail) {
-    return TransportError{static_cast<int>(code), curl_easy_strerror(code), detail != nullptr ? detail : ""};
+    return TransportError{static_cast<int>(code), curl_easy_strerror(code),
+                          detail != nullptr ? without_elapsed_time(detail) : ""};
 }
 
 TransportError url_error(CURLUcode code) { return TransportError{0, "invalid URL", curl_url_strerror(code)}; }

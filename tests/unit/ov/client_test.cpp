@@ -375,7 +375,9 @@ TEST_F(ClientTest, MultipartFormIsSentAsFormData) {
     ScriptedServer server({answer(200, R"([{"id":"1"}])")});
     const Client client = Client::create(server.base_url(), k_token);
     ov::client::MultipartForm form;
-    form.parts.push_back({"file", "line 1\nline 2\n", std::string("notes.txt"), std::nullopt});
+    // Large enough that curl would otherwise ask for "100-continue" first.
+    const std::string data = "line 1\nline 2\n" + std::string(1536 * 1024, 'x');
+    form.parts.push_back({"file", data, std::string("notes.txt"), std::nullopt});
 
     ASSERT_TRUE(client.post_multipart_bytes("/api/issues/A-1/attachments?fields=id", form));
     const auto requests = server.requests();
@@ -394,11 +396,12 @@ TEST_F(ClientTest, MultipartFormIsSentAsFormData) {
     }
     ASSERT_FALSE(boundary.empty());
     const std::string& body = requests[0].body;
-    EXPECT_TRUE(body.starts_with("--" + boundary + "\r\n")) << body;
-    EXPECT_NE(body.find("Content-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"),
+    const std::string head = body.substr(0, 300);
+    EXPECT_TRUE(body.starts_with("--" + boundary + "\r\n")) << head;
+    EXPECT_NE(head.find("Content-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"),
               std::string::npos)
-        << body;
-    EXPECT_NE(body.find("\r\n\r\nline 1\nline 2\n\r\n--" + boundary + "--\r\n"), std::string::npos) << body;
+        << head;
+    EXPECT_TRUE(body.ends_with("\r\n\r\n" + data + "\r\n--" + boundary + "--\r\n")) << head;
 }
 
 TEST_F(ClientTest, GetIsRetriedAfterServerErrorsWithGrowingWaits) {
@@ -561,6 +564,30 @@ TEST_F(ClientTest, InvalidBaseUrlFailsInTransportAfterThreeAttempts) {
     EXPECT_EQ(transport.url, "tracker.example.com/api/x");
     EXPECT_EQ(ov::client::to_string(result.error()),
               "transport error to tracker.example.com/api/x: invalid URL");
+}
+
+TEST_F(ClientTest, RefusedConnectionReportsTheLibraryCauses) {
+    // A port that was just free has no listener.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    ::close(probe);
+
+    const Client client = Client::create("http://127.0.0.1:" + port, k_token);
+    const auto result = client.post_ignore("/api/x", nlohmann::ordered_json::object());
+    ASSERT_FALSE(result);
+    const std::string url = "http://127.0.0.1:" + port + "/api/x";
+    // The elapsed time curl puts into its description is left out.
+    EXPECT_EQ(
+        ov::client::into_error(result.error()).chain,
+        (std::vector<std::string>{
+            "Failed to connect to 127.0.0.1 port " + port + ": Couldn't connect to server",
+            "Couldn't connect to server", "transport error to " + url + ": Couldn't connect to server"}));
 }
 
 TEST_F(ClientTest, SchemesOtherThanHttpAreRefused) {
