@@ -60,3 +60,45 @@ TEST(EntryErrorReport, FailedCommandPrintsTheReportAndExitsOne) {
         EXPECT_TRUE(std::regex_match(result.err, std::regex(c.pattern))) << result.err;
     }
 }
+
+TEST(EntryTable, FittedToTheTerminalWidthOnlyWhenItCanBeRead) {
+    test_support::TempDir home;
+    for (const char* name : {"dev", "production-eu-west-primary"}) {
+        test_support::write_file(home / ".config/orvanta" / (std::string("config-") + name + ".yml"),
+                                 "url: http://127.0.0.1:9\ntoken: t\n");
+    }
+    const std::string natural =
+        "+---------+----------------------------+\n"
+        "| DEFAULT | NAME                       |\n"
+        "+======================================+\n"
+        "|         | dev                        |\n"
+        "|---------+----------------------------|\n"
+        "|         | production-eu-west-primary |\n"
+        "+---------+----------------------------+\n";
+    struct Case {
+        const char* name;
+        std::optional<test_support::Terminal> terminal;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"not a terminal", std::nullopt, natural},
+        {"terminal wide enough", test_support::Terminal{.columns = 40}, natural},
+        {"terminal without a size", test_support::Terminal{.columns = 0, .rows = 0}, natural},
+        {"narrow terminal", test_support::Terminal{.columns = 24},
+         "+---------+------------+\n"
+         "| DEFAULT | NAME       |\n"
+         "+======================+\n"
+         "|         | dev        |\n"
+         "|---------+------------|\n"
+         "|         | production |\n"
+         "|         | -eu-west-p |\n"
+         "|         | rimary     |\n"
+         "+---------+------------+\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = run_ov({"auth", "list"}, {.home = home.path(), .terminal = c.terminal});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected);
+    }
+}
