@@ -116,8 +116,6 @@ std::string double_quoted(std::string_view text) {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
-        } else if (c == 0x85) {
-            out += "\\N";
         } else if (c == 0x2028) {
             out += "\\L";
         } else if (c == 0x2029) {
@@ -196,6 +194,36 @@ support::Error error_at(std::string message, const YAML::Mark& mark) {
     return support::make_error(at_position(std::move(message), mark));
 }
 
+// `text` without the anchor and tag properties written before a node.
+std::string_view after_properties(std::string_view text) {
+    while (text.starts_with('&') || text.starts_with('!')) {
+        const std::size_t end = text.find_first_of(" \t\r\n");
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+        const std::size_t start = text.find_first_not_of(" \t\r\n");
+        text.remove_prefix(start == std::string_view::npos ? text.size() : start);
+    }
+    return text;
+}
+
+// Whether the quoted scalar at the start of `text` has its closing quote.
+// The parser accepts a quoted scalar that runs to the end of the input once
+// it spans a line break, which would read a damaged file as a wrong value.
+bool quote_closed(std::string_view text) {
+    const char quote = text.front();
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (quote == '"' && text[i] == '\\') {
+            ++i;
+        } else if (text[i] == quote) {
+            if (quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
+                ++i;
+            } else {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The text of a null node as written. The parser reports a plain "~" or
 // "null" like an absent value, so the spelling is taken from the source at
 // the node's position; a node with nothing written there is empty text.
@@ -203,14 +231,7 @@ std::string null_text(std::string_view source, const YAML::Mark& mark) {
     if (mark.pos < 0 || static_cast<std::size_t>(mark.pos) >= source.size()) {
         return {};
     }
-    std::string_view rest = source.substr(static_cast<std::size_t>(mark.pos));
-    if (rest.starts_with('&')) {
-        // An anchor written before the node: the node follows it.
-        const std::size_t end = rest.find_first_of(" \t\r\n");
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-        const std::size_t start = rest.find_first_not_of(" \t\r\n");
-        rest.remove_prefix(start == std::string_view::npos ? rest.size() : start);
-    }
+    const std::string_view rest = after_properties(source.substr(static_cast<std::size_t>(mark.pos)));
     for (const std::string_view spelling : {"null", "Null", "NULL", "~"}) {
         if (!rest.starts_with(spelling)) {
             continue;
@@ -351,6 +372,15 @@ support::Result<std::vector<Event>> parse_events(std::string_view text) {
         failure = error_at(error.msg, error.mark);
     } catch (const std::exception& error) {
         failure = support::make_error(error.what());
+    }
+    for (const Event& event : recorder.events) {
+        if (failure || event.kind != Kind::scalar || event.mark.pos < 0) {
+            continue;
+        }
+        const std::string_view start = after_properties(text.substr(static_cast<std::size_t>(event.mark.pos)));
+        if ((start.starts_with('\'') || start.starts_with('"')) && !quote_closed(start)) {
+            failure = error_at("unterminated quoted scalar", event.mark);
+        }
     }
     if (failure) {
         wipe_events(recorder.events);

@@ -1,9 +1,73 @@
 #include <commands/auth/logout.hpp>
 
-#include <commands/context.hpp>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+
+#include <config/instances.hpp>
+#include <runtime.hpp>
+#include <support/fs.hpp>
+#include <support/output.hpp>
 
 namespace commands::auth::logout {
+namespace {
 
-support::Status run(const cli::AuthLogoutArgs&) { return std::unexpected(not_available("auth logout")); }
+support::Status clear_default_pointer(const ::config::instances::Instances& store, const std::string& name) {
+    const std::filesystem::path path = store.default_pointer_path();
+    if (!support::fs::metadata_readable(path) || ::unlink(path.c_str()) == 0) {
+        return {};
+    }
+    const std::string reason = support::fs::describe(std::error_code(errno, std::generic_category()));
+    return std::unexpected(support::make_error(
+        fmt::format("instance '{}' removed but failed to clear default pointer: {}", name, reason)));
+}
+
+}  // namespace
+
+support::Status run(const cli::AuthLogoutArgs& args) {
+    OV_TRY_ASSIGN(const auto store, ::config::instances::Instances::on_disk());
+    std::string name;
+    if (args.name) {
+        name = *args.name;
+    } else {
+        OV_TRY_ASSIGN(auto pointer, store.read_default_pointer());
+        if (!pointer) {
+            return std::unexpected(support::make_error(
+                "no instance name supplied and no default set; pass a name or run `ov auth list`"));
+        }
+        name = std::move(*pointer);
+    }
+    if (!store.instance_exists(name)) {
+        return std::unexpected(support::make_error(fmt::format("instance '{}' does not exist", name)));
+    }
+    OV_TRY_ASSIGN(const auto pointer, store.read_default_pointer());
+    const bool is_default = pointer && *pointer == name;
+    if (is_default && !args.force) {
+        return std::unexpected(support::make_error(
+            fmt::format("'{}' is the default instance; switch the default with `ov auth use <other>` first or pass "
+                        "`--force`",
+                        name)));
+    }
+    if (runtime::is_dry_run()) {
+        if (!runtime::is_quiet()) {
+            support::output::println(fmt::format("DRY-RUN: would delete {}{}", store.instance_path(name).string(),
+                                                 is_default ? " and clear the default pointer" : ""));
+        }
+        return {};
+    }
+    OV_TRY(store.delete_instance(name));
+    if (is_default) {
+        OV_TRY(clear_default_pointer(store, name));
+    }
+    if (!runtime::is_quiet()) {
+        support::output::println(fmt::format("Removed instance '{}'.", name));
+        if (is_default) {
+            support::output::println("(Was the default; no instance is currently default.)");
+        }
+    }
+    return {};
+}
 
 }  // namespace commands::auth::logout

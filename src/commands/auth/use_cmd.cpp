@@ -1,9 +1,35 @@
 #include <commands/auth/use_cmd.hpp>
 
-#include <commands/context.hpp>
+#include <fmt/format.h>
+
+#include <config/instances.hpp>
+#include <runtime.hpp>
+#include <support/output.hpp>
 
 namespace commands::auth::use_cmd {
 
-support::Status run(const cli::AuthUseArgs&) { return std::unexpected(not_available("auth use")); }
+support::Status run(const cli::AuthUseArgs& args) {
+    OV_TRY_ASSIGN(const auto store, ::config::instances::Instances::on_disk());
+    // Existence comes first, so a missing instance is reported as missing
+    // whatever its name looks like.
+    if (!store.instance_exists(args.name)) {
+        return std::unexpected(support::make_error(
+            fmt::format("instance '{}' does not exist; run `ov auth login --base-url <url>` first or `ov auth list` "
+                        "to see what's available",
+                        args.name)));
+    }
+    if (runtime::is_dry_run()) {
+        if (!runtime::is_quiet()) {
+            support::output::println(fmt::format("DRY-RUN: would set default instance to '{}' (write {})", args.name,
+                                                 store.default_pointer_path().string()));
+        }
+        return {};
+    }
+    OV_TRY(store.write_default_pointer(args.name));
+    if (!runtime::is_quiet()) {
+        support::output::println(fmt::format("Default instance is now '{}'.", args.name));
+    }
+    return {};
+}
 
 }  // namespace commands::auth::use_cmd
