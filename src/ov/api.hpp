@@ -6,13 +6,12 @@
 // explicitly tolerated. Values that go into a path segment or a query value
 // are percent-encoded here; callers pass them as the user typed them.
 
+#include <cstdint>
+#include <optional>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
 #include <ov/client.hpp>
 #include <ov/models.hpp>
-
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,10 +43,12 @@ ApiResult<models::Project> get_project(const client::Client& client, std::string
 
 // Every sprint of the first board named exactly `board_name`; BoardNotFound
 // when no board has that name.
-ApiResult<std::vector<models::Sprint>> list_sprints(const client::Client& client, std::string_view board_name);
+ApiResult<std::vector<models::Sprint>> list_sprints(const client::Client& client,
+                                                    std::string_view board_name);
 
 // Every sprint of the board with `board_id`, read in pages of 100.
-ApiResult<std::vector<models::Sprint>> fetch_all_sprints(const client::Client& client, std::string_view board_id);
+ApiResult<std::vector<models::Sprint>> fetch_all_sprints(const client::Client& client,
+                                                         std::string_view board_id);
 
 // The values of the State field of the project `short_name`, in bundle
 // order; empty when the project has no State field with values.
@@ -81,7 +82,8 @@ ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& cli
                                                        std::uint32_t page_size);
 
 // The sprints of the issue `issue_id`.
-ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client, std::string_view issue_id);
+ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,
+                                                          std::string_view issue_id);
 
 // The attachments of the issue `issue_id`.
 ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client& client,
@@ -108,6 +110,7 @@ ApiResult<std::vector<std::string>> check_work(const client::Client& client, std
 // `skip` with pages of `page_size`; absent when that page was the last one
 // (shorter than a full page, or empty, so a page size of 0 cannot loop).
 // The offset is 64-bit: callers reject one that no longer fits `$skip`.
-std::optional<std::uint64_t> next_page_skip(std::uint32_t skip, std::uint32_t page_size, std::size_t page_len);
+std::optional<std::uint64_t> next_page_skip(std::uint32_t skip, std::uint32_t page_size,
+                                            std::size_t page_len);
 
 }  // namespace ov::api

@@ -2,10 +2,9 @@
 
 // Plumbing shared by the endpoint files; not part of the ov::api interface.
 
+#include <cstdint>
 #include <ov/api/error.hpp>
 #include <ov/client.hpp>
-
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>

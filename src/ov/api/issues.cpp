@@ -1,8 +1,8 @@
+#include <fmt/format.h>
+
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
 #include <support/log.hpp>
-
-#include <fmt/format.h>
 
 namespace ov::api {
 
@@ -10,19 +10,22 @@ namespace {
 
 constexpr std::string_view k_issue_sprint_fields = "/sprints?fields=id,name,isCurrent,start,finish,archived";
 constexpr std::string_view k_inspect_issue_fields =
-    "?fields=idReadable,summary,description,customFields(name,value(login,fullName,presentation,name,minutes))";
-constexpr std::string_view k_inspect_comment_fields = "/comments?fields=id,created,updated,text,author(login,fullName)";
+    "?fields=idReadable,summary,description,"
+    "customFields(name,value(login,fullName,presentation,name,minutes))";
+constexpr std::string_view k_inspect_comment_fields =
+    "/comments?fields=id,created,updated,text,author(login,fullName)";
 constexpr std::string_view k_inspect_work_item_fields =
     "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text";
 constexpr std::string_view k_inspect_link_fields =
-    "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),issues(idReadable,summary)";
+    "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
+    "issues(idReadable,summary)";
 
 // Give every issue its sprints, one request after the other. A failed
 // look-up must not lose the search: the issue is left without sprints.
 void attach_sprints(const client::Client& client, std::vector<models::Issue>& issues) {
     for (models::Issue& issue : issues) {
-        auto sprints =
-            client.get_json<std::vector<models::Sprint>>(detail::issue_path(issue.idReadable, "/sprints?fields=id,name"));
+        auto sprints = client.get_json<std::vector<models::Sprint>>(
+            detail::issue_path(issue.idReadable, "/sprints?fields=id,name"));
         if (sprints) {
             issue.sprints = std::move(*sprints);
             continue;
@@ -34,8 +37,8 @@ void attach_sprints(const client::Client& client, std::vector<models::Issue>& is
 }
 
 // The issue search with `paging` ("&$top=…&$skip=…" or nothing) appended.
-ApiResult<std::vector<models::Issue>> search_with_sprints(const client::Client& client, std::string_view query,
-                                                          std::string_view paging) {
+ApiResult<std::vector<models::Issue>> search_with_sprints(const client::Client& client,
+                                                          std::string_view query, std::string_view paging) {
     auto issues = detail::get<std::vector<models::Issue>>(
         client, fmt::format("/api/issues?fields={}&query={}{}", k_issue_list_fields,
                             client::encode_component(query), paging));
@@ -93,11 +96,13 @@ ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& cli
                                 {"page_size", std::to_string(page_size)},
                                 {"page_len", std::to_string(page_len)}});
         }
-        issues.insert(issues.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
+        issues.insert(issues.end(), std::make_move_iterator(page->begin()),
+                      std::make_move_iterator(page->end()));
         auto next = next_page_skip(skip, page_size, page_len);
         if (!next) {
             if (support::log::enabled(support::log::Level::info, k_log_target)) {
-                support::log::info(k_log_target, "issue search complete", {{"total", std::to_string(issues.size())}});
+                support::log::info(k_log_target, "issue search complete",
+                                   {{"total", std::to_string(issues.size())}});
             }
             return issues;
         }
@@ -109,15 +114,18 @@ ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& cli
     }
 }
 
-ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client, std::string_view issue_id) {
-    return detail::get<std::vector<models::Sprint>>(client, detail::issue_path(issue_id, k_issue_sprint_fields));
+ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,
+                                                          std::string_view issue_id) {
+    return detail::get<std::vector<models::Sprint>>(client,
+                                                    detail::issue_path(issue_id, k_issue_sprint_fields));
 }
 
 ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client& client,
                                                             std::string_view issue_id) {
     return detail::get<std::vector<models::Attachment>>(
-        client, detail::issue_path(issue_id,
-                                   "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)"));
+        client,
+        detail::issue_path(issue_id,
+                           "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)"));
 }
 
 ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std::string_view issue_id) {
@@ -135,8 +143,9 @@ ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std:
                      detail::issue_path(issue_id, k_inspect_work_item_fields)),
                  "work items", report.workItems, report.warnings);
     take_section(list_issue_sprints(client, issue_id), "sprints", report.sprints, report.warnings);
-    take_section(client.get_json<std::vector<models::IssueLink>>(detail::issue_path(issue_id, k_inspect_link_fields)),
-                 "links", report.links, report.warnings);
+    take_section(
+        client.get_json<std::vector<models::IssueLink>>(detail::issue_path(issue_id, k_inspect_link_fields)),
+        "links", report.links, report.warnings);
     return report;
 }
 

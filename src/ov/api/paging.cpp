@@ -1,13 +1,13 @@
-#include <ov/api.hpp>
-#include <ov/api/detail.hpp>
-
 #include <fmt/format.h>
 
 #include <limits>
+#include <ov/api.hpp>
+#include <ov/api/detail.hpp>
 
 namespace ov::api {
 
-std::optional<std::uint64_t> next_page_skip(std::uint32_t skip, std::uint32_t page_size, std::size_t page_len) {
+std::optional<std::uint64_t> next_page_skip(std::uint32_t skip, std::uint32_t page_size,
+                                            std::size_t page_len) {
     // An empty page ends the loop even with a page size of 0, which would
     // otherwise ask for the same empty page forever.
     if (page_len == 0 || page_len < page_size) {

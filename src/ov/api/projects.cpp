@@ -1,9 +1,8 @@
-#include <ov/api.hpp>
-#include <ov/api/detail.hpp>
-
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
+#include <ov/api.hpp>
+#include <ov/api/detail.hpp>
 
 namespace ov::api {
 
@@ -11,7 +10,8 @@ namespace {
 
 constexpr std::string_view k_project_fields =
     "id,shortName,name,description,archived,leader(id,login,fullName,email,banned)";
-constexpr std::string_view k_project_field_settings_fields = "field(name),bundle(values(name,description,isResolved))";
+constexpr std::string_view k_project_field_settings_fields =
+    "field(name),bundle(values(name,description,isResolved))";
 
 using Json = nlohmann::ordered_json;
 
@@ -45,8 +45,8 @@ const Json* state_values(const std::vector<Json>& settings) {
 }  // namespace
 
 ApiResult<std::vector<models::Project>> list_projects(const client::Client& client) {
-    return detail::get<std::vector<models::Project>>(client,
-                                                     fmt::format("/api/admin/projects?fields={}", k_project_fields));
+    return detail::get<std::vector<models::Project>>(
+        client, fmt::format("/api/admin/projects?fields={}", k_project_fields));
 }
 
 ApiResult<models::Project> get_project(const client::Client& client, std::string_view short_name) {

@@ -1,7 +1,7 @@
+#include <fmt/format.h>
+
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
-
-#include <fmt/format.h>
 
 namespace ov::api {
 

@@ -1,17 +1,17 @@
-#include <ov/api.hpp>
-#include <ov/api/detail.hpp>
-#include <support/log.hpp>
-
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <ov/api.hpp>
+#include <ov/api/detail.hpp>
+#include <support/log.hpp>
 
 namespace ov::api {
 
 namespace {
 
 // Issues assigned to the token's user; the query is fixed text, sent as written.
-constexpr std::string_view k_assigned_issues_path = "/api/issues?fields=idReadable,summary,updated&query=for:me";
+constexpr std::string_view k_assigned_issues_path =
+    "/api/issues?fields=idReadable,summary,updated&query=for:me";
 
 }  // namespace
 
