@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <span>
@@ -376,13 +375,6 @@ Result<Commands> read_commands(Path path) {
         });
 }
 
-void write_stderr(std::string_view text) {
-    // A failed write to standard error has nowhere to be reported.
-    if (std::fwrite(text.data(), 1, text.size(), stderr) == text.size()) {
-        std::fflush(stderr);
-    }
-}
-
 }  // namespace
 
 std::variant<Cli, support::cli::ParseExit> read_cli(const support::cli::Matches& matches) {
@@ -431,7 +423,7 @@ Cli Cli::parse(int argc, char** argv) {
         support::output::print(exit.out);
     }
     if (!exit.err.empty()) {
-        write_stderr(exit.err);
+        support::output::eprint(exit.err);
     }
     std::exit(exit.status);
 }
