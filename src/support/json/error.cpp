@@ -1,5 +1,7 @@
 #include <support/json/error.hpp>
 
+#include <support/debug_quote.hpp>
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -32,39 +34,9 @@ std::string missing_field_message(std::string_view key) { return fmt::format("mi
 std::string duplicate_field_message(std::string_view key) { return fmt::format("duplicate field `{}`", key); }
 
 std::string describe_string(std::string_view text) {
-    // Quoted with the usual debug escapes, so that control characters in a
-    // tracker's value cannot garble the error report.
-    std::string out = "string \"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\0':
-            out += "\\0";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                out += fmt::format("\\u{{{:x}}}", c);
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-    return out;
+    // Debug-quoted, so that control characters in a tracker's value cannot
+    // garble the error report.
+    return "string " + debug_quote(text);
 }
 
 std::string describe_integer(std::string_view digits) { return fmt::format("integer `{}`", digits); }

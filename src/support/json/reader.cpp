@@ -1,5 +1,6 @@
 #include <support/json/reader.hpp>
 
+#include <support/text.hpp>
 #include <support/unicode.hpp>
 
 #include <algorithm>
@@ -23,24 +24,6 @@ int hex_value(unsigned char c) {
         return c - 'A' + 10;
     }
     return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code_point >> 18));
-        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
 }
 
 // The decimal exponent of the leading digit of a well-formed JSON number
@@ -136,7 +119,13 @@ ParseError error_at(std::string_view text, std::size_t index, std::string messag
 ParseError Reader::error_here(std::string message) const { return error_at(text_, pos_, std::move(message)); }
 
 ParseError Reader::error_at_next(std::string message) const {
-    return error_at(text_, pos_ + 1, std::move(message));
+    if (pos_ >= text_.size()) {
+        return error_here(std::move(message));
+    }
+    // The column of the byte itself, also when that byte is a line break.
+    ParseError error = error_at(text_, pos_, std::move(message));
+    ++error.column;
+    return error;
 }
 
 ParseResult<Kind> Reader::peek_kind() {
@@ -278,7 +267,7 @@ ParseResult<void> Reader::parse_escape(std::string& out) {
         }
         code_point = 0x10000 + ((code_point - 0xD800) << 10) + (*second - 0xDC00);
     }
-    append_utf8(out, code_point);
+    out += text::encode_utf8(static_cast<char32_t>(code_point));
     return {};
 }
 
@@ -620,53 +609,59 @@ ParseResult<bool> Reader::next_element() {
     return true;
 }
 
+namespace {
+
+template <class T>
+ParseResult<void> store(nlohmann::ordered_json* out, ParseResult<T> value) {
+    if (!value) {
+        return std::unexpected(std::move(value).error());
+    }
+    if (out != nullptr) {
+        *out = std::move(*value);
+    }
+    return {};
+}
+
+}  // namespace
+
 ParseResult<void> Reader::any_value(nlohmann::ordered_json* out) {
     auto kind = peek_kind();
     if (!kind) {
         return std::unexpected(std::move(kind).error());
     }
+    // Read a member or element into a fresh value handed to `add`, or only
+    // validate it when nothing is built.
+    auto child = [&](auto add) -> ParseResult<void> {
+        if (out == nullptr) {
+            return any_value(nullptr);
+        }
+        nlohmann::ordered_json value;
+        auto read = any_value(&value);
+        if (read) {
+            add(std::move(value));
+        }
+        return read;
+    };
     switch (*kind) {
-    case Kind::null:
-        ++pos_;
-        if (auto literal = parse_literal("ull"); !literal) {
-            return literal;
+    case Kind::null: {
+        auto null = take_null();
+        if (!null) {
+            return std::unexpected(std::move(null).error());
         }
-        if (out != nullptr) {
-            *out = nullptr;
-        }
-        return {};
-    case Kind::boolean: {
-        auto value = read_bool();
-        if (!value) {
-            return std::unexpected(std::move(value).error());
-        }
-        if (out != nullptr) {
-            *out = *value;
-        }
-        return {};
+        return store(out, ParseResult<std::nullptr_t>(nullptr));
     }
+    case Kind::boolean:
+        return store(out, read_bool());
+    case Kind::string:
+        return store(out, read_string());
     case Kind::number: {
         auto number = parse_number();
         if (!number) {
             return std::unexpected(std::move(number).error());
         }
-        if (out != nullptr) {
-            *out = number_value(*number);
-        }
-        return {};
+        return store(out, ParseResult<nlohmann::ordered_json>(number_value(*number)));
     }
-    case Kind::string: {
-        ++pos_;
-        auto text = parse_string_body();
-        if (!text) {
-            return std::unexpected(std::move(text).error());
-        }
-        if (out != nullptr) {
-            *out = std::move(*text);
-        }
-        return {};
-    }
-    case Kind::array: {
+    case Kind::array:
         if (auto begun = enter(); !begun) {
             return begun;
         }
@@ -681,20 +676,12 @@ ParseResult<void> Reader::any_value(nlohmann::ordered_json* out) {
             if (!*more) {
                 return {};
             }
-            if (out == nullptr) {
-                if (auto element = any_value(nullptr); !element) {
-                    return element;
-                }
-                continue;
+            if (auto element = child([&](nlohmann::ordered_json value) { out->push_back(std::move(value)); });
+                !element) {
+                return element;
             }
-            nlohmann::ordered_json element;
-            if (auto read = any_value(&element); !read) {
-                return read;
-            }
-            out->push_back(std::move(element));
         }
-    }
-    case Kind::object: {
+    case Kind::object:
         if (auto begun = enter(); !begun) {
             return begun;
         }
@@ -712,19 +699,11 @@ ParseResult<void> Reader::any_value(nlohmann::ordered_json* out) {
             if (auto colon = member_colon(); !colon) {
                 return colon;
             }
-            if (out == nullptr) {
-                if (auto member = any_value(nullptr); !member) {
-                    return member;
-                }
-                continue;
+            if (auto member = child([&](nlohmann::ordered_json value) { (*out)[**key] = std::move(value); });
+                !member) {
+                return member;
             }
-            nlohmann::ordered_json member;
-            if (auto read = any_value(&member); !read) {
-                return read;
-            }
-            (*out)[std::move(**key)] = std::move(member);
         }
-    }
     }
     return {};
 }

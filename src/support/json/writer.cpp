@@ -86,35 +86,25 @@ void Writer::key(std::string_view name) {
     after_key_ = true;
 }
 
-void Writer::begin_object() {
+void Writer::open(char bracket) {
     before_value();
-    out_ += '{';
+    out_ += bracket;
     open_.push_back(false);
 }
 
-void Writer::begin_array() {
-    before_value();
-    out_ += '[';
-    open_.push_back(false);
-}
-
-void Writer::end_object() {
+void Writer::close(char bracket) {
     const bool had_members = open_.back();
     open_.pop_back();
     if (had_members) {
         newline_indent();
     }
-    out_ += '}';
+    out_ += bracket;
 }
 
-void Writer::end_array() {
-    const bool had_elements = open_.back();
-    open_.pop_back();
-    if (had_elements) {
-        newline_indent();
-    }
-    out_ += ']';
-}
+void Writer::begin_object() { open('{'); }
+void Writer::end_object() { close('}'); }
+void Writer::begin_array() { open('['); }
+void Writer::end_array() { close(']'); }
 
 void Writer::string(std::string_view text) {
     before_value();

@@ -35,6 +35,8 @@ public:
 
 private:
     void before_value();
+    void open(char bracket);
+    void close(char bracket);
     void newline_indent();
 
     std::string out_;
