@@ -4,12 +4,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
-#include <vector>
-
 #include <support/cli/command.hpp>
 #include <support/cli/parse.hpp>
 #include <support/cli/shell.hpp>
+#include <variant>
+#include <vector>
 
 // The `ov` command line: its definition and the records a parse yields.
 namespace cli {

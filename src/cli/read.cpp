@@ -1,12 +1,10 @@
 // Building `cli::Cli` from the matches of its definition.
-#include <cli/cli.hpp>
-
 #include <unistd.h>
 
+#include <cli/cli.hpp>
 #include <cstdlib>
 #include <initializer_list>
 #include <span>
-
 #include <support/output.hpp>
 
 namespace cli {
@@ -104,16 +102,17 @@ Record no_args(Reader&) {
 Result<AuthCommands> read_auth(Path path) {
     using U = AuthCommands;
     return choose<U>(
-        path,
-        {
-            {"login", leaf<U, [](Reader& r) { return AuthLoginArgs{.base_url = r.text("base_url")}; }>},
-            {"list", leaf<U, [](Reader& r) { return AuthListArgs{.json = r.flag("json")}; }>},
-            {"use", leaf<U, [](Reader& r) { return AuthUseArgs{.name = r.text("name")}; }>},
-            {"logout", leaf<U, [](Reader& r) {
-                 return AuthLogoutArgs{.name = r.optional_text("name"), .force = r.flag("force")};
-             }>},
-            {"verify", leaf<U, [](Reader& r) { return AuthVerifyArgs{.json = r.flag("json")}; }>},
-        });
+        path, {
+                  {"login", leaf<U, [](Reader& r) { return AuthLoginArgs{.base_url = r.text("base_url")}; }>},
+                  {"list", leaf<U, [](Reader& r) { return AuthListArgs{.json = r.flag("json")}; }>},
+                  {"use", leaf<U, [](Reader& r) { return AuthUseArgs{.name = r.text("name")}; }>},
+                  {"logout", leaf<U,
+                                  [](Reader& r) {
+                                      return AuthLogoutArgs{.name = r.optional_text("name"),
+                                                            .force = r.flag("force")};
+                                  }>},
+                  {"verify", leaf<U, [](Reader& r) { return AuthVerifyArgs{.json = r.flag("json")}; }>},
+              });
 }
 
 ListGroupBy group_by_value(Reader& r) {
@@ -136,19 +135,24 @@ ListArgs read_list(Reader& r) {
 
 Result<BoardCommands> read_board(Path path) {
     using U = BoardCommands;
-    return choose<U>(path, {{"list", leaf<U, [](Reader& r) { return BoardListArgs{.json = r.flag("json")}; }>}});
+    return choose<U>(path,
+                     {{"list", leaf<U, [](Reader& r) { return BoardListArgs{.json = r.flag("json")}; }>}});
 }
 
 Result<SprintCommands> read_sprint(Path path) {
     using U = SprintCommands;
     return choose<U>(path, {
-                               {"list", leaf<U, [](Reader& r) {
-                                    return SprintListArgs{.board = r.optional_text("board"), .json = r.flag("json")};
-                                }>},
-                               {"current", leaf<U, [](Reader& r) {
-                                    return SprintCurrentArgs{.board = r.optional_text("board"),
-                                                             .json = r.flag("json")};
-                                }>},
+                               {"list", leaf<U,
+                                             [](Reader& r) {
+                                                 return SprintListArgs{.board = r.optional_text("board"),
+                                                                       .json = r.flag("json")};
+                                             }>},
+                               {"current", leaf<U,
+                                                [](Reader& r) {
+                                                    return SprintCurrentArgs{
+                                                        .board = r.optional_text("board"),
+                                                        .json = r.flag("json")};
+                                                }>},
                            });
 }
 
@@ -162,180 +166,218 @@ IssueLinkArgs read_link_args(Reader& r) {
 Result<IssueSprintCommands> read_issue_sprint(Path path) {
     using U = IssueSprintCommands;
     return choose<U>(path, {
-                               {"show", leaf<U, [](Reader& r) {
-                                    return IssueSprintShowArgs{.issue_id = r.text("issue_id"),
-                                                               .json = r.flag("json")};
-                                }>},
-                               {"set", leaf<U, [](Reader& r) {
-                                    return IssueSprintSetArgs{.issue_ids = r.list("issue_ids"),
-                                                              .board = r.optional_text("board"),
-                                                              .sprint = r.optional_text("sprint"),
-                                                              .json = r.flag("json")};
-                                }>},
+                               {"show", leaf<U,
+                                             [](Reader& r) {
+                                                 return IssueSprintShowArgs{.issue_id = r.text("issue_id"),
+                                                                            .json = r.flag("json")};
+                                             }>},
+                               {"set", leaf<U,
+                                            [](Reader& r) {
+                                                return IssueSprintSetArgs{.issue_ids = r.list("issue_ids"),
+                                                                          .board = r.optional_text("board"),
+                                                                          .sprint = r.optional_text("sprint"),
+                                                                          .json = r.flag("json")};
+                                            }>},
                            });
 }
 
 Result<IssueTagCommands> read_issue_tag(Path path) {
     using U = IssueTagCommands;
     return choose<U>(path, {
-                               {"add", leaf<U, [](Reader& r) {
-                                    return IssueTagAddArgs{.issue_id = r.text("issue_id"),
-                                                           .tag = r.text("tag"),
-                                                           .json = r.flag("json")};
-                                }>},
-                               {"remove", leaf<U, [](Reader& r) {
-                                    return IssueTagRemoveArgs{.issue_id = r.text("issue_id"),
-                                                              .tag = r.text("tag"),
-                                                              .json = r.flag("json")};
-                                }>},
+                               {"add", leaf<U,
+                                            [](Reader& r) {
+                                                return IssueTagAddArgs{.issue_id = r.text("issue_id"),
+                                                                       .tag = r.text("tag"),
+                                                                       .json = r.flag("json")};
+                                            }>},
+                               {"remove", leaf<U,
+                                               [](Reader& r) {
+                                                   return IssueTagRemoveArgs{.issue_id = r.text("issue_id"),
+                                                                             .tag = r.text("tag"),
+                                                                             .json = r.flag("json")};
+                                               }>},
                            });
 }
 
 Result<IssueAttachmentCommands> read_issue_attachment(Path path) {
     using U = IssueAttachmentCommands;
     return choose<U>(path, {
-                               {"list", leaf<U, [](Reader& r) {
-                                    return IssueAttachmentListArgs{.issue_id = r.text("issue_id"),
-                                                                   .json = r.flag("json")};
-                                }>},
-                               {"add", leaf<U, [](Reader& r) {
-                                    return IssueAttachmentAddArgs{.issue_id = r.text("issue_id"),
-                                                                  .file = r.path("file")};
-                                }>},
-                               {"get", leaf<U, [](Reader& r) {
-                                    return IssueAttachmentGetArgs{.issue_id = r.text("issue_id"),
-                                                                  .name = r.text("name"),
-                                                                  .output = r.optional_path("output")};
-                                }>},
-                               {"remove", leaf<U, [](Reader& r) {
-                                    return IssueAttachmentRemoveArgs{.issue_id = r.text("issue_id"),
-                                                                     .attachment_id = r.text("attachment_id")};
-                                }>},
+                               {"list", leaf<U,
+                                             [](Reader& r) {
+                                                 return IssueAttachmentListArgs{
+                                                     .issue_id = r.text("issue_id"), .json = r.flag("json")};
+                                             }>},
+                               {"add", leaf<U,
+                                            [](Reader& r) {
+                                                return IssueAttachmentAddArgs{.issue_id = r.text("issue_id"),
+                                                                              .file = r.path("file")};
+                                            }>},
+                               {"get", leaf<U,
+                                            [](Reader& r) {
+                                                return IssueAttachmentGetArgs{
+                                                    .issue_id = r.text("issue_id"),
+                                                    .name = r.text("name"),
+                                                    .output = r.optional_path("output")};
+                                            }>},
+                               {"remove", leaf<U,
+                                               [](Reader& r) {
+                                                   return IssueAttachmentRemoveArgs{
+                                                       .issue_id = r.text("issue_id"),
+                                                       .attachment_id = r.text("attachment_id")};
+                                               }>},
                            });
 }
 
 Result<IssueCommands> read_issue(Path path) {
     using U = IssueCommands;
     return choose<U>(
-        path,
-        {
-            {"create", leaf<U, [](Reader& r) {
-                 return IssueCreateArgs{.project = r.text("project"),
-                                        .summary = r.text("summary"),
-                                        .description = r.optional_text("description"),
-                                        .issue_type = r.optional_text("issue_type"),
-                                        .assignee = r.optional_text("assignee"),
-                                        .json = r.flag("json")};
-             }>},
-            {"update", leaf<U, [](Reader& r) {
-                 return IssueUpdateArgs{.issue_id = r.text("issue_id"),
-                                        .summary = r.optional_text("summary"),
-                                        .description = r.optional_text("description"),
-                                        .state = r.optional_text("state"),
-                                        .priority = r.optional_text("priority"),
-                                        .issue_type = r.optional_text("issue_type"),
-                                        .assignee = r.optional_text("assignee"),
-                                        .json = r.flag("json")};
-             }>},
-            {"delete", leaf<U, [](Reader& r) {
-                 return IssueDeleteArgs{.issue_id = r.text("issue_id"), .yes = r.flag("yes")};
-             }>},
-            {"comment", leaf<U, [](Reader& r) {
-                 return IssueCommentArgs{.issue_id = r.text("issue_id"), .text = r.list("text"),
-                                         .json = r.flag("json")};
-             }>},
-            {"inspect", leaf<U, [](Reader& r) {
-                 return IssueInspectArgs{.issue_id = r.text("issue_id"), .json = r.flag("json")};
-             }>},
-            {"sprint", group<U, read_issue_sprint>},
-            {"tag", group<U, read_issue_tag>},
-            {"link", leaf<U, [](Reader& r) { return IssueLink{.args = read_link_args(r)}; }>},
-            {"unlink", leaf<U, [](Reader& r) { return IssueUnlink{.args = read_link_args(r)}; }>},
-            {"attachment", group<U, read_issue_attachment>},
-            {"apply", leaf<U, [](Reader& r) {
-                 return IssueApplyArgs{.issue_ids = r.list("issue_ids"), .command = r.text("command")};
-             }>},
-            {"set-state", leaf<U, [](Reader& r) {
-                 return IssueSetStateArgs{.issue_id = r.text("issue_id"), .state = r.list("state"),
-                                          .json = r.flag("json")};
-             }>},
-            {"set-estimation", leaf<U, [](Reader& r) {
-                 return IssueSetEstimationArgs{.issue_id = r.text("issue_id"), .minutes = r.u32("minutes"),
-                                               .json = r.flag("json")};
-             }>},
-            {"daily-sync", leaf<U, [](Reader& r) {
-                 return IssueDailySyncArgs{.issue_id = r.text("issue_id"),
-                                           .minutes = r.optional_u32("minutes"),
-                                           .comment = r.optional_text("comment"),
-                                           .state = r.optional_text("state"),
-                                           .work = r.optional_text("work")};
-             }>},
-        });
+        path, {
+                  {"create", leaf<U,
+                                  [](Reader& r) {
+                                      return IssueCreateArgs{.project = r.text("project"),
+                                                             .summary = r.text("summary"),
+                                                             .description = r.optional_text("description"),
+                                                             .issue_type = r.optional_text("issue_type"),
+                                                             .assignee = r.optional_text("assignee"),
+                                                             .json = r.flag("json")};
+                                  }>},
+                  {"update", leaf<U,
+                                  [](Reader& r) {
+                                      return IssueUpdateArgs{.issue_id = r.text("issue_id"),
+                                                             .summary = r.optional_text("summary"),
+                                                             .description = r.optional_text("description"),
+                                                             .state = r.optional_text("state"),
+                                                             .priority = r.optional_text("priority"),
+                                                             .issue_type = r.optional_text("issue_type"),
+                                                             .assignee = r.optional_text("assignee"),
+                                                             .json = r.flag("json")};
+                                  }>},
+                  {"delete", leaf<U,
+                                  [](Reader& r) {
+                                      return IssueDeleteArgs{.issue_id = r.text("issue_id"),
+                                                             .yes = r.flag("yes")};
+                                  }>},
+                  {"comment", leaf<U,
+                                   [](Reader& r) {
+                                       return IssueCommentArgs{.issue_id = r.text("issue_id"),
+                                                               .text = r.list("text"),
+                                                               .json = r.flag("json")};
+                                   }>},
+                  {"inspect", leaf<U,
+                                   [](Reader& r) {
+                                       return IssueInspectArgs{.issue_id = r.text("issue_id"),
+                                                               .json = r.flag("json")};
+                                   }>},
+                  {"sprint", group<U, read_issue_sprint>},
+                  {"tag", group<U, read_issue_tag>},
+                  {"link", leaf<U, [](Reader& r) { return IssueLink{.args = read_link_args(r)}; }>},
+                  {"unlink", leaf<U, [](Reader& r) { return IssueUnlink{.args = read_link_args(r)}; }>},
+                  {"attachment", group<U, read_issue_attachment>},
+                  {"apply", leaf<U,
+                                 [](Reader& r) {
+                                     return IssueApplyArgs{.issue_ids = r.list("issue_ids"),
+                                                           .command = r.text("command")};
+                                 }>},
+                  {"set-state", leaf<U,
+                                     [](Reader& r) {
+                                         return IssueSetStateArgs{.issue_id = r.text("issue_id"),
+                                                                  .state = r.list("state"),
+                                                                  .json = r.flag("json")};
+                                     }>},
+                  {"set-estimation", leaf<U,
+                                          [](Reader& r) {
+                                              return IssueSetEstimationArgs{.issue_id = r.text("issue_id"),
+                                                                            .minutes = r.u32("minutes"),
+                                                                            .json = r.flag("json")};
+                                          }>},
+                  {"daily-sync", leaf<U,
+                                      [](Reader& r) {
+                                          return IssueDailySyncArgs{.issue_id = r.text("issue_id"),
+                                                                    .minutes = r.optional_u32("minutes"),
+                                                                    .comment = r.optional_text("comment"),
+                                                                    .state = r.optional_text("state"),
+                                                                    .work = r.optional_text("work")};
+                                      }>},
+              });
 }
 
 Result<ConfigCommands> read_config(Path path) {
     using U = ConfigCommands;
-    return choose<U>(path, {
-                               {"set", leaf<U, [](Reader& r) {
-                                    return ConfigSetArgs{.key = r.text("key"), .value = r.text("value")};
-                                }>},
-                               {"view", leaf<U, no_args<ConfigView>>},
-                               {"show", leaf<U, no_args<ConfigShow>>},
-                           });
+    return choose<U>(
+        path,
+        {
+            {"set",
+             leaf<U,
+                  [](Reader& r) { return ConfigSetArgs{.key = r.text("key"), .value = r.text("value")}; }>},
+            {"view", leaf<U, no_args<ConfigView>>},
+            {"show", leaf<U, no_args<ConfigShow>>},
+        });
 }
 
 Result<WorkCommands> read_work(Path path) {
     using U = WorkCommands;
     return choose<U>(path, {
-                               {"add", leaf<U, [](Reader& r) {
-                                    return WorkAddArgs{.issue_id = r.text("issue_id"),
-                                                       .minutes = r.u32("minutes"),
-                                                       .description = r.list("description"),
-                                                       .json = r.flag("json")};
-                                }>},
-                               {"check", leaf<U, [](Reader& r) {
-                                    return WorkCheckArgs{.date = r.optional_text("date"), .json = r.flag("json")};
-                                }>},
-                               {"list", leaf<U, [](Reader& r) {
-                                    return WorkListArgs{.issue_id = r.text("issue_id"), .json = r.flag("json")};
-                                }>},
-                               {"delete", leaf<U, [](Reader& r) {
-                                    return WorkDeleteArgs{.issue_id = r.text("issue_id"),
-                                                          .work_id = r.text("work_id"),
-                                                          .yes = r.flag("yes"),
-                                                          .json = r.flag("json")};
-                                }>},
+                               {"add", leaf<U,
+                                            [](Reader& r) {
+                                                return WorkAddArgs{.issue_id = r.text("issue_id"),
+                                                                   .minutes = r.u32("minutes"),
+                                                                   .description = r.list("description"),
+                                                                   .json = r.flag("json")};
+                                            }>},
+                               {"check", leaf<U,
+                                              [](Reader& r) {
+                                                  return WorkCheckArgs{.date = r.optional_text("date"),
+                                                                       .json = r.flag("json")};
+                                              }>},
+                               {"list", leaf<U,
+                                             [](Reader& r) {
+                                                 return WorkListArgs{.issue_id = r.text("issue_id"),
+                                                                     .json = r.flag("json")};
+                                             }>},
+                               {"delete", leaf<U,
+                                               [](Reader& r) {
+                                                   return WorkDeleteArgs{.issue_id = r.text("issue_id"),
+                                                                         .work_id = r.text("work_id"),
+                                                                         .yes = r.flag("yes"),
+                                                                         .json = r.flag("json")};
+                                               }>},
                            });
 }
 
 Result<UserCommands> read_user(Path path) {
     using U = UserCommands;
-    return choose<U>(path, {
-                               {"me", leaf<U, [](Reader& r) { return UserMeArgs{.json = r.flag("json")}; }>},
-                               {"list", leaf<U, [](Reader& r) {
-                                    return UserListArgs{.query = r.optional_text("query"),
-                                                        .top = r.u32("top"),
-                                                        .json = r.flag("json")};
-                                }>},
-                               {"show", leaf<U, [](Reader& r) {
-                                    return UserShowArgs{.login = r.text("login"), .json = r.flag("json")};
-                                }>},
-                           });
+    return choose<U>(
+        path,
+        {
+            {"me", leaf<U, [](Reader& r) { return UserMeArgs{.json = r.flag("json")}; }>},
+            {"list", leaf<U,
+                          [](Reader& r) {
+                              return UserListArgs{.query = r.optional_text("query"),
+                                                  .top = r.u32("top"),
+                                                  .json = r.flag("json")};
+                          }>},
+            {"show",
+             leaf<U,
+                  [](Reader& r) { return UserShowArgs{.login = r.text("login"), .json = r.flag("json")}; }>},
+        });
 }
 
 Result<ProjectCommands> read_project(Path path) {
     using U = ProjectCommands;
-    return choose<U>(path, {
-                               {"list", leaf<U, [](Reader& r) { return ProjectListArgs{.json = r.flag("json")}; }>},
-                               {"show", leaf<U, [](Reader& r) {
-                                    return ProjectShowArgs{.short_name = r.text("short_name"),
-                                                           .json = r.flag("json")};
-                                }>},
-                               {"states", leaf<U, [](Reader& r) {
-                                    return ProjectStatesArgs{.short_name = r.text("short_name"),
-                                                             .json = r.flag("json")};
-                                }>},
-                           });
+    return choose<U>(path,
+                     {
+                         {"list", leaf<U, [](Reader& r) { return ProjectListArgs{.json = r.flag("json")}; }>},
+                         {"show", leaf<U,
+                                       [](Reader& r) {
+                                           return ProjectShowArgs{.short_name = r.text("short_name"),
+                                                                  .json = r.flag("json")};
+                                       }>},
+                         {"states", leaf<U,
+                                         [](Reader& r) {
+                                             return ProjectStatesArgs{.short_name = r.text("short_name"),
+                                                                      .json = r.flag("json")};
+                                         }>},
+                     });
 }
 
 CompletionsArgs read_completions(Reader& r) {
@@ -349,30 +391,35 @@ CompletionsArgs read_completions(Reader& r) {
 
 Result<Commands> read_commands(Path path) {
     using U = Commands;
-    return choose<U>(
-        path,
-        {
-            {"auth", group<U, read_auth>},
-            {"list", leaf<U, read_list>},
-            {"board", group<U, read_board>},
-            {"sprint", group<U, read_sprint>},
-            {"issue", group<U, read_issue>},
-            {"config", group<U, read_config>},
-            {"work", group<U, read_work>},
-            {"user", group<U, read_user>},
-            {"project", group<U, read_project>},
-            {"open", leaf<U, [](Reader& r) {
-                 return OpenArgs{.issue_id = r.text("issue_id"), .browser = r.flag("browser")};
-             }>},
-            {"search", leaf<U, [](Reader& r) {
-                 return SearchArgs{.query = r.list("query"), .top = r.optional_u32("top"), .json = r.flag("json")};
-             }>},
-            {"completions", leaf<U, read_completions>},
-            {"update", leaf<U, [](Reader& r) {
-                 return UpdateArgs{.url = r.optional_text("url"), .dry_run = r.flag("dry_run"),
-                                   .force = r.flag("force")};
-             }>},
-        });
+    return choose<U>(path, {
+                               {"auth", group<U, read_auth>},
+                               {"list", leaf<U, read_list>},
+                               {"board", group<U, read_board>},
+                               {"sprint", group<U, read_sprint>},
+                               {"issue", group<U, read_issue>},
+                               {"config", group<U, read_config>},
+                               {"work", group<U, read_work>},
+                               {"user", group<U, read_user>},
+                               {"project", group<U, read_project>},
+                               {"open", leaf<U,
+                                             [](Reader& r) {
+                                                 return OpenArgs{.issue_id = r.text("issue_id"),
+                                                                 .browser = r.flag("browser")};
+                                             }>},
+                               {"search", leaf<U,
+                                               [](Reader& r) {
+                                                   return SearchArgs{.query = r.list("query"),
+                                                                     .top = r.optional_u32("top"),
+                                                                     .json = r.flag("json")};
+                                               }>},
+                               {"completions", leaf<U, read_completions>},
+                               {"update", leaf<U,
+                                               [](Reader& r) {
+                                                   return UpdateArgs{.url = r.optional_text("url"),
+                                                                     .dry_run = r.flag("dry_run"),
+                                                                     .force = r.flag("force")};
+                                               }>},
+                           });
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include <build/version.hpp>
+#include <string>
 #include <support/harness.hpp>
+#include <vector>
 
 namespace {
 
-using test_support::RunOptions;
 using test_support::run_ov;
+using test_support::RunOptions;
 
 enum class Stream { out, err };
 
@@ -27,26 +26,64 @@ TEST(CliProcess, ExitStatusAndStream) {
     const std::vector<Case> cases = {
         {"root help", {"--help"}, {}, 0, Stream::out, "Command-line interface for YouTrack"},
         {"help subcommand", {"help", "list"}, {}, 0, Stream::out, "List issues with optional filters"},
-        {"short help of a leaf", {"issue", "tag", "add", "-h"}, {}, 0, Stream::out,
+        {"short help of a leaf",
+         {"issue", "tag", "add", "-h"},
+         {},
+         0,
+         Stream::out,
          "Add a tag (creates the tag if it does not exist)"},
         {"version", {"--version"}, {}, 0, Stream::out, version_line},
         {"short version", {"-V"}, {}, 0, Stream::out, version_line},
-        {"version despite an empty config variable", {"-V"}, {{"ORVANTA_CONFIG", ""}}, 0, Stream::out, version_line},
+        {"version despite an empty config variable",
+         {"-V"},
+         {{"ORVANTA_CONFIG", ""}},
+         0,
+         Stream::out,
+         version_line},
         {"no argument", {}, {}, 2, Stream::err, "Command-line interface for YouTrack"},
         {"group alone", {"auth"}, {}, 2, Stream::err, "Authenticate against a YouTrack instance"},
         {"nested group alone", {"issue", "attachment"}, {}, 2, Stream::err, "Manage attachments on an issue"},
-        {"no argument with the instance variable", {}, {{"ORVANTA_INSTANCE", "x"}}, 2, Stream::err,
+        {"no argument with the instance variable",
+         {},
+         {{"ORVANTA_INSTANCE", "x"}},
+         2,
+         Stream::err,
          "error: 'ov' requires a subcommand but one was not provided"},
-        {"group with a global", {"issue", "--dry-run"}, {}, 2, Stream::err,
+        {"group with a global",
+         {"issue", "--dry-run"},
+         {},
+         2,
+         Stream::err,
          "error: 'ov issue' requires a subcommand but one was not provided"},
-        {"empty config variable", {"list"}, {{"ORVANTA_CONFIG", ""}}, 2, Stream::err,
+        {"empty config variable",
+         {"list"},
+         {{"ORVANTA_CONFIG", ""}},
+         2,
+         Stream::err,
          "error: a value is required for '--config <CONFIG>' but none was supplied"},
-        {"bad number", {"list", "--top", "ten"}, {}, 2, Stream::err,
+        {"bad number",
+         {"list", "--top", "ten"},
+         {},
+         2,
+         Stream::err,
          "error: invalid value 'ten' for '--top <TOP>': invalid digit found in string"},
-        {"version below the root", {"list", "--version"}, {}, 2, Stream::err,
+        {"version below the root",
+         {"list", "--version"},
+         {},
+         2,
+         Stream::err,
          "error: unexpected argument '--version' found"},
-        {"unknown help path", {"help", "nosuch"}, {}, 2, Stream::err, "error: unrecognized subcommand 'nosuch'"},
-        {"conflict", {"list", "--sprint", "y", "-q", "x"}, {}, 2, Stream::err,
+        {"unknown help path",
+         {"help", "nosuch"},
+         {},
+         2,
+         Stream::err,
+         "error: unrecognized subcommand 'nosuch'"},
+        {"conflict",
+         {"list", "--sprint", "y", "-q", "x"},
+         {},
+         2,
+         Stream::err,
          "error: the argument '--sprint <SPRINT>' cannot be used with '--query <QUERY>'"},
     };
     for (const Case& c : cases) {

@@ -1,14 +1,14 @@
-#include <support/cli/command.hpp>
-
 #include <algorithm>
 #include <cctype>
+#include <support/cli/command.hpp>
 
 namespace support::cli {
 
 namespace {
 
 Arg help_arg() {
-    return Arg{.id = "help", .long_name = "help", .short_name = 'h', .kind = ValueKind::help, .help = "Print help"};
+    return Arg{
+        .id = "help", .long_name = "help", .short_name = 'h', .kind = ValueKind::help, .help = "Print help"};
 }
 
 Arg version_arg() {
@@ -54,7 +54,8 @@ void finalize_level(Command& command, std::vector<Arg> inherited) {
     }
     std::vector<Arg> copies;
     for (const Arg& global : inherited) {
-        if (has_id(command, global.id) || (!global.long_name.empty() && uses_long(command, global.long_name))) {
+        if (has_id(command, global.id) ||
+            (!global.long_name.empty() && uses_long(command, global.long_name))) {
             continue;
         }
         Arg copy = global;
@@ -111,7 +112,8 @@ std::string value_name(const Arg& arg) {
         return arg.value_name;
     }
     std::string name = arg.id;
-    std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::ranges::transform(name, name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return name;
 }
 

@@ -31,21 +31,21 @@ struct PossibleValue {
 // One argument: an option (`long_name` and/or `short_name`) or a positional
 // (`index` set). Field defaults describe an optional flag.
 struct Arg {
-    std::string id{};                     // identifier in the parse result
-    std::string long_name{};              // without the leading "--"; empty for none
-    std::optional<char> short_name{};     // without the leading '-'
-    std::string value_name{};             // shown as <VALUE_NAME>; empty: the upper-cased id
+    std::string id{};                  // identifier in the parse result
+    std::string long_name{};           // without the leading "--"; empty for none
+    std::optional<char> short_name{};  // without the leading '-'
+    std::string value_name{};          // shown as <VALUE_NAME>; empty: the upper-cased id
     ValueKind kind = ValueKind::flag;
     std::vector<PossibleValue> possible_values{};  // for ValueKind::choice
     std::string help{};
     bool required = false;
-    std::optional<std::size_t> index{};   // 1-based position among the positionals
-    bool takes_all = false;             // positional taking every remaining positional word
+    std::optional<std::size_t> index{};          // 1-based position among the positionals
+    bool takes_all = false;                      // positional taking every remaining positional word
     std::optional<std::string> default_value{};  // filled in when absent, shown as [default: …]
-    std::optional<std::string> env{};     // environment fallback, read when not given
-    bool hidden = false;                // accepted, but left out of help, usage and completions
-    std::vector<std::string> conflicts_with{};  // ids; the relation holds both ways
-    bool global = false;                // copied to every level below the one defining it
+    std::optional<std::string> env{};            // environment fallback, read when not given
+    bool hidden = false;                         // accepted, but left out of help, usage and completions
+    std::vector<std::string> conflicts_with{};   // ids; the relation holds both ways
+    bool global = false;                         // copied to every level below the one defining it
 };
 
 enum class CommandKind {

@@ -1,7 +1,5 @@
-#include <support/cli/help.hpp>
-
 #include <algorithm>
-
+#include <support/cli/help.hpp>
 #include <support/cli/style.hpp>
 
 namespace support::cli {
@@ -105,7 +103,8 @@ std::string help_flag_text(const Command& command, HelpForm form) {
     if (!has_long_help(command)) {
         return "Print help";
     }
-    return form == HelpForm::long_form ? "Print help (see a summary with '-h')" : "Print help (see more with '--help')";
+    return form == HelpForm::long_form ? "Print help (see a summary with '-h')"
+                                       : "Print help (see more with '--help')";
 }
 
 // The bracketed notes after an argument's help: env, default, possible values.
@@ -147,7 +146,8 @@ void append_lines(std::string& out, const std::vector<std::string>& lines, std::
     }
 }
 
-std::string render_entries(const std::vector<Entry>& entries, bool long_layout, const RenderOptions& options) {
+std::string render_entries(const std::vector<Entry>& entries, bool long_layout,
+                           const RenderOptions& options) {
     std::size_t longest = 0;
     for (const Entry& entry : entries) {
         longest = std::max(longest, style::width_of(entry.spec.plain));
@@ -182,7 +182,8 @@ std::string render_entries(const std::vector<Entry>& entries, bool long_layout, 
         if (entry.help.empty()) {
             continue;
         }
-        std::vector<std::string> lines = style::wrap(entry.help, options.width > taken ? options.width - taken : 1);
+        std::vector<std::string> lines =
+            style::wrap(entry.help, options.width > taken ? options.width - taken : 1);
         out += std::string(longest - style::width_of(entry.spec.plain) + 2, ' ');
         out += lines.front();
         lines.erase(lines.begin());
@@ -285,7 +286,8 @@ std::string render_help(const CommandPath& path, HelpForm form, const RenderOpti
     if (!command.subcommands.empty()) {
         std::vector<Entry> entries;
         for (const Command& sub : command.subcommands) {
-            entries.push_back({.spec = {sub.name, painter.paint(sub.name, Role::literal)}, .help = sub.about});
+            entries.push_back(
+                {.spec = {sub.name, painter.paint(sub.name, Role::literal)}, .help = sub.about});
         }
         out += section("Commands:", render_entries(entries, false, options), painter);
     }

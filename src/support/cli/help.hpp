@@ -3,10 +3,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <support/cli/command.hpp>
 #include <support/cli/parse.hpp>
+#include <vector>
 
 // Help and usage text generated from a finalized definition.
 namespace support::cli {

@@ -1,11 +1,9 @@
-#include <support/cli/parse.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
-
 #include <support/cli/help.hpp>
+#include <support/cli/parse.hpp>
 #include <support/cli/style.hpp>
 #include <support/cli/suggest.hpp>
 #include <support/unicode.hpp>
@@ -21,7 +19,7 @@ constexpr std::uint8_t k_max_occurrences = 255;
 
 // A usage error before it is laid out.
 struct UsageError {
-    std::string message{};             // styled
+    std::string message{};               // styled
     std::vector<std::string> context{};  // lines after the message
     std::vector<std::string> tips{};     // styled
     std::optional<std::string> usage{};  // styled; the command's usage line when absent
@@ -141,13 +139,14 @@ struct State {
             }
         }
         std::string usage = error.usage ? *error.usage : render_usage(path, render_options(styles.color_err));
-        text += "\n" + painter.paint("Usage:", Role::header) + " " + usage + "\n\nFor more information, try " +
-                quoted_literal("--help") + ".\n";
+        text += "\n" + painter.paint("Usage:", Role::header) + " " + usage +
+                "\n\nFor more information, try " + quoted_literal("--help") + ".\n";
         return ParseExit{.status = 2, .out = "", .err = std::move(text)};
     }
 
     ParseExit help_exit(const CommandPath& target, HelpForm form) const {
-        return ParseExit{.status = 0, .out = render_help(target, form, render_options(styles.color_out)), .err = ""};
+        return ParseExit{
+            .status = 0, .out = render_help(target, form, render_options(styles.color_out)), .err = ""};
     }
 };
 
@@ -178,7 +177,8 @@ std::expected<std::string, UsageError> check_value(const State& state, const Arg
     switch (arg.kind) {
         case ValueKind::text:
             if (!valid_utf8(word)) {
-                return std::unexpected(UsageError{.message = "invalid UTF-8 was detected in one or more arguments"});
+                return std::unexpected(
+                    UsageError{.message = "invalid UTF-8 was detected in one or more arguments"});
             }
             return word;
         case ValueKind::path:
@@ -201,7 +201,8 @@ std::expected<std::string, UsageError> check_value(const State& state, const Arg
             if (std::ranges::find(names, word) != names.end()) {
                 return word;
             }
-            UsageError error{.message = invalid_prefix(), .context = {"  [possible values: " + joined(names) + "]"}};
+            UsageError error{.message = invalid_prefix(),
+                             .context = {"  [possible values: " + joined(names) + "]"}};
             if (auto similar = closest(word, names)) {
                 error.tips.push_back("a similar value exists: " + state.quoted_valid(*similar));
             }
@@ -259,7 +260,8 @@ struct Level {
                 existing->values.push_back(std::move(*value));
                 return std::nullopt;
             }
-            return state.fail(UsageError{.message = "the argument " + state.quoted_literal(display_name(arg)) +
+            return state.fail(UsageError{.message = "the argument " +
+                                                    state.quoted_literal(display_name(arg)) +
                                                     " cannot be used multiple times"});
         }
         ArgValue entry{.source = source, .values = {}, .occurrences = 0, .order = ++state.order};
@@ -293,9 +295,9 @@ struct Level {
         }
         if (!takes_value(arg)) {
             if (inline_value) {
-                return state.fail(UsageError{.message = "unexpected value " + state.quoted_invalid(lossy(*inline_value)) +
-                                                        " for " + state.quoted_literal(display_name(arg)) +
-                                                        " found; no more were expected"});
+                return state.fail(UsageError{
+                    .message = "unexpected value " + state.quoted_invalid(lossy(*inline_value)) + " for " +
+                               state.quoted_literal(display_name(arg)) + " found; no more were expected"});
             }
             return record(arg, std::nullopt, ValueSource::command_line);
         }
@@ -359,7 +361,8 @@ struct Level {
                     rest.erase(0, 1);
                     return apply_option(*found, std::move(rest), HelpForm::short_form);
                 }
-                return apply_option(*found, rest.empty() ? std::nullopt : std::optional<std::string>(rest), HelpForm::short_form);
+                return apply_option(*found, rest.empty() ? std::nullopt : std::optional<std::string>(rest),
+                                    HelpForm::short_form);
             }
             if (!rest.empty() && rest.front() == '=') {
                 return apply_option(*found, rest.substr(1), HelpForm::short_form);
@@ -403,8 +406,9 @@ struct Level {
                 }
             }
         }
-        bool given = std::ranges::any_of(
-            matches().args, [](const auto& entry) { return entry.second.source != ValueSource::default_value; });
+        bool given = std::ranges::any_of(matches().args, [](const auto& entry) {
+            return entry.second.source != ValueSource::default_value;
+        });
         for (const Arg& arg : command.args) {
             if (matches().find(arg.id) != nullptr || arg.kind == ValueKind::help ||
                 arg.kind == ValueKind::version) {
@@ -428,7 +432,8 @@ struct Level {
                 path_text += " " + state.path[i]->name;
             }
             return state.fail(UsageError{
-                .message = state.quoted_invalid(path_text) + " requires a subcommand but one was not provided",
+                .message =
+                    state.quoted_invalid(path_text) + " requires a subcommand but one was not provided",
                 .context = {"  [subcommands: " + joined(subcommand_names(command)) + "]"}});
         }
         if (Outcome outcome = check_conflicts()) {
@@ -449,12 +454,13 @@ struct Level {
         std::ranges::sort(present, {}, &std::pair<const Arg*, std::size_t>::second);
         for (const auto& [arg, order] : present) {
             for (const auto& [other, other_order] : present) {
-                bool conflict = std::ranges::find(arg->conflicts_with, other->id) != arg->conflicts_with.end() ||
-                                std::ranges::find(other->conflicts_with, arg->id) != other->conflicts_with.end();
+                bool conflict =
+                    std::ranges::find(arg->conflicts_with, other->id) != arg->conflicts_with.end() ||
+                    std::ranges::find(other->conflicts_with, arg->id) != other->conflicts_with.end();
                 if (arg != other && conflict) {
-                    return state.fail(UsageError{.message = "the argument " + state.quoted_literal(display_name(*arg)) +
-                                                            " cannot be used with " +
-                                                            state.quoted_literal(display_name(*other))});
+                    return state.fail(UsageError{
+                        .message = "the argument " + state.quoted_literal(display_name(*arg)) +
+                                   " cannot be used with " + state.quoted_literal(display_name(*other))});
                 }
             }
         }
@@ -507,7 +513,8 @@ Outcome parse_level(State& state, const Command& command) {
         return parse_help_subcommand(state);
     }
     state.matches.levels.push_back(LevelMatches{.name = command.name, .args = {}});
-    Level level{.state = state, .command = command, .index = state.matches.levels.size() - 1, .positionals = {}};
+    Level level{
+        .state = state, .command = command, .index = state.matches.levels.size() - 1, .positionals = {}};
     for (const Arg& arg : command.args) {
         if (arg.index) {
             level.positionals.push_back(&arg);
@@ -658,7 +665,9 @@ std::variant<Matches, ParseExit> parse(const Command& root, std::span<const std:
         finalized_copy = finalize(root);
         definition = &finalized_copy;
     }
-    State state{.env = env, .styles = styles, .bin_name = program_name(args),
+    State state{.env = env,
+                .styles = styles,
+                .bin_name = program_name(args),
                 .words = args.empty() ? args : args.subspan(1)};
     if (Outcome outcome = parse_level(state, *definition)) {
         return std::move(*outcome);
@@ -734,7 +743,9 @@ std::vector<std::string> get_list(const LevelMatches& level, std::string_view id
 
 ParseExit usage_exit(std::string_view message, const Styles& styles) {
     Painter painter{styles.color_err};
-    return ParseExit{.status = 2, .out = "", .err = painter.paint("error:", Role::error) + " " + std::string(message) + "\n"};
+    return ParseExit{.status = 2,
+                     .out = "",
+                     .err = painter.paint("error:", Role::error) + " " + std::string(message) + "\n"};
 }
 
 }  // namespace support::cli

@@ -7,11 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
-
 #include <support/cli/command.hpp>
 #include <support/error.hpp>
+#include <variant>
+#include <vector>
 
 namespace support::cli {
 
@@ -28,7 +27,7 @@ struct ArgValue {
 
 // The arguments of one level of the chosen command path.
 struct LevelMatches {
-    std::string name{};  // the command's name
+    std::string name{};                                    // the command's name
     std::vector<std::pair<std::string, ArgValue>> args{};  // by id, in the order met
 
     const ArgValue* find(std::string_view id) const;

@@ -1,5 +1,4 @@
 #include <support/cli/style.hpp>
-
 #include <support/unicode.hpp>
 
 namespace support::cli::style {

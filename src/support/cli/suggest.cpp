@@ -1,6 +1,5 @@
-#include <support/cli/suggest.hpp>
-
 #include <algorithm>
+#include <support/cli/suggest.hpp>
 
 namespace support::cli {
 

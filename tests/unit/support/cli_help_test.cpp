@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
 #include <support/cli/help.hpp>
 #include <support/cli/style.hpp>
 
@@ -10,20 +9,30 @@ namespace {
 namespace sc = support::cli;
 
 sc::Command sample() {
-    sc::Arg format{.id = "format",
-                   .long_name = "format",
-                   .kind = sc::ValueKind::choice,
-                   .possible_values = {{.name = "short", .help = "One line"}, {.name = "full", .help = "Everything"}},
-                   .help = "Output format",
-                   .default_value = "short"};
-    sc::Arg token{.id = "token", .long_name = "token", .kind = sc::ValueKind::text, .help = "Token",
-                  .required = true, .env = "SAMPLE_TOKEN"};
+    sc::Arg format{
+        .id = "format",
+        .long_name = "format",
+        .kind = sc::ValueKind::choice,
+        .possible_values = {{.name = "short", .help = "One line"}, {.name = "full", .help = "Everything"}},
+        .help = "Output format",
+        .default_value = "short"};
+    sc::Arg token{.id = "token",
+                  .long_name = "token",
+                  .kind = sc::ValueKind::text,
+                  .help = "Token",
+                  .required = true,
+                  .env = "SAMPLE_TOKEN"};
     sc::Arg secret{.id = "secret", .long_name = "secret", .help = "Hidden", .hidden = true};
-    sc::Arg verbose{.id = "verbose", .long_name = "verbose", .short_name = 'v', .kind = sc::ValueKind::count,
+    sc::Arg verbose{.id = "verbose",
+                    .long_name = "verbose",
+                    .short_name = 'v',
+                    .kind = sc::ValueKind::count,
                     .help = "More output"};
     sc::Arg name{.id = "name", .kind = sc::ValueKind::text, .help = "Who", .index = 1};
-    sc::Arg words{.id = "words", .kind = sc::ValueKind::text, .required = true, .index = 2, .takes_all = true};
-    sc::Command show{.name = "show", .about = "Show one", .args = {format, token, secret, verbose, name, words}};
+    sc::Arg words{
+        .id = "words", .kind = sc::ValueKind::text, .required = true, .index = 2, .takes_all = true};
+    sc::Command show{
+        .name = "show", .about = "Show one", .args = {format, token, secret, verbose, name, words}};
     return sc::finalize(sc::Command{.name = "sample",
                                     .about = "Sample tool",
                                     .version = "0.1",
@@ -109,31 +118,34 @@ TEST(CliHelp, RootListsCommandsAndVersion) {
 
 TEST(CliHelp, LongHelpTextsWrapUnderTheirColumn) {
     const std::string long_text = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
-    sc::Command root = sc::finalize(sc::Command{
-        .name = "w", .args = {sc::Arg{.id = "x", .long_name = "x", .help = long_text}}});
-    EXPECT_EQ(sc::render_help({&root}, sc::HelpForm::short_form, sc::RenderOptions{.bin_name = "w", .width = 40}),
-              "Usage: w [OPTIONS]\n"
-              "\n"
-              "Options:\n"
-              "      --x     alpha beta gamma delta\n"
-              "              epsilon zeta eta theta\n"
-              "              iota kappa\n"
-              "  -h, --help  Print help\n");
+    sc::Command root = sc::finalize(
+        sc::Command{.name = "w", .args = {sc::Arg{.id = "x", .long_name = "x", .help = long_text}}});
+    EXPECT_EQ(
+        sc::render_help({&root}, sc::HelpForm::short_form, sc::RenderOptions{.bin_name = "w", .width = 40}),
+        "Usage: w [OPTIONS]\n"
+        "\n"
+        "Options:\n"
+        "      --x     alpha beta gamma delta\n"
+        "              epsilon zeta eta theta\n"
+        "              iota kappa\n"
+        "  -h, --help  Print help\n");
 
     // When the option column takes much of a narrow width, help moves below it.
-    sc::Command wide = sc::finalize(sc::Command{
-        .name = "w",
-        .args = {sc::Arg{.id = "x", .long_name = "a-rather-long-option-name", .kind = sc::ValueKind::text,
-                         .help = long_text}}});
-    EXPECT_EQ(sc::render_help({&wide}, sc::HelpForm::short_form, sc::RenderOptions{.bin_name = "w", .width = 40}),
-              "Usage: w [OPTIONS]\n"
-              "\n"
-              "Options:\n"
-              "      --a-rather-long-option-name <X>\n"
-              "          alpha beta gamma delta epsilon\n"
-              "          zeta eta theta iota kappa\n"
-              "  -h, --help\n"
-              "          Print help\n");
+    sc::Command wide = sc::finalize(sc::Command{.name = "w",
+                                                .args = {sc::Arg{.id = "x",
+                                                                 .long_name = "a-rather-long-option-name",
+                                                                 .kind = sc::ValueKind::text,
+                                                                 .help = long_text}}});
+    EXPECT_EQ(
+        sc::render_help({&wide}, sc::HelpForm::short_form, sc::RenderOptions{.bin_name = "w", .width = 40}),
+        "Usage: w [OPTIONS]\n"
+        "\n"
+        "Options:\n"
+        "      --a-rather-long-option-name <X>\n"
+        "          alpha beta gamma delta epsilon\n"
+        "          zeta eta theta iota kappa\n"
+        "  -h, --help\n"
+        "          Print help\n");
 }
 
 TEST(CliHelp, StylesOnlyWhenColored) {
@@ -142,7 +154,8 @@ TEST(CliHelp, StylesOnlyWhenColored) {
     std::string colored =
         sc::render_help(show_path(root), sc::HelpForm::short_form, {.bin_name = "sample", .color = true});
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
-    EXPECT_NE(colored.find("\x1b[1m\x1b[4mUsage:\x1b[0m \x1b[1msample\x1b[0m \x1b[1mshow\x1b[0m"), std::string::npos)
+    EXPECT_NE(colored.find("\x1b[1m\x1b[4mUsage:\x1b[0m \x1b[1msample\x1b[0m \x1b[1mshow\x1b[0m"),
+              std::string::npos)
         << colored;
     EXPECT_NE(colored.find("\x1b[1m--format\x1b[0m <FORMAT>  Output format"), std::string::npos) << colored;
 }

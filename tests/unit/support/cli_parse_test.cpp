@@ -2,11 +2,10 @@
 
 #include <map>
 #include <string>
-#include <vector>
-
 #include <support/cli/command.hpp>
 #include <support/cli/parse.hpp>
 #include <support/cli/suggest.hpp>
+#include <vector>
 
 namespace {
 
@@ -23,15 +22,27 @@ sc::EnvLookup lookup(const Env& env) {
 
 // A small tree: `tool [--mode M] [--level] [-x] <run|group>`; `group` has `leaf`.
 sc::Command tool() {
-    sc::Arg mode{.id = "mode", .long_name = "mode", .kind = sc::ValueKind::text, .help = "Mode",
-                 .default_value = "plain", .env = "TOOL_MODE", .global = true};
-    sc::Arg level{.id = "level", .long_name = "level", .short_name = 'l', .kind = sc::ValueKind::count,
-                  .help = "Level", .global = true};
+    sc::Arg mode{.id = "mode",
+                 .long_name = "mode",
+                 .kind = sc::ValueKind::text,
+                 .help = "Mode",
+                 .default_value = "plain",
+                 .env = "TOOL_MODE",
+                 .global = true};
+    sc::Arg level{.id = "level",
+                  .long_name = "level",
+                  .short_name = 'l',
+                  .kind = sc::ValueKind::count,
+                  .help = "Level",
+                  .global = true};
     sc::Arg extra{.id = "extra", .short_name = 'x', .help = "Extra", .global = true};
     sc::Command run{
         .name = "run",
         .about = "Run things",
-        .args = {sc::Arg{.id = "output", .long_name = "output", .short_name = 'o', .kind = sc::ValueKind::path,
+        .args = {sc::Arg{.id = "output",
+                         .long_name = "output",
+                         .short_name = 'o',
+                         .kind = sc::ValueKind::path,
                          .help = "Output"},
                  sc::Arg{.id = "extra", .long_name = "extra", .short_name = 'e', .help = "Own extra"},
                  sc::Arg{.id = "first", .kind = sc::ValueKind::text, .required = true, .index = 1},
@@ -79,7 +90,8 @@ TEST(CliFinalize, CopiesGlobalsAndAddsGeneratedEntries) {
     EXPECT_EQ(arg_ids(root), (std::vector<std::string>{"mode", "level", "extra", "help", "version"}));
     const sc::Command& run = root.subcommands[0];
     // The level's own `extra` replaces the global one; `level` loses -l to `other`.
-    EXPECT_EQ(arg_ids(run), (std::vector<std::string>{"output", "extra", "first", "rest", "other", "mode", "level", "help"}));
+    EXPECT_EQ(arg_ids(run), (std::vector<std::string>{"output", "extra", "first", "rest", "other", "mode",
+                                                      "level", "help"}));
     EXPECT_EQ(run.args[1].short_name, 'e');
     EXPECT_FALSE(run.args[6].short_name.has_value());
     EXPECT_EQ(run.args[6].long_name, "level");
@@ -106,14 +118,30 @@ TEST(CliParse, GlobalValuesMergeBySourceThenDepth) {
     };
     const std::vector<Case> cases = {
         {"default everywhere", {"group", "leaf"}, {}, "plain", sc::ValueSource::default_value},
-        {"environment beats default", {"group", "leaf"}, {{"TOOL_MODE", "env"}}, "env", sc::ValueSource::environment},
-        {"root command line beats deeper environment", {"--mode", "a", "group", "leaf"}, {{"TOOL_MODE", "env"}}, "a",
+        {"environment beats default",
+         {"group", "leaf"},
+         {{"TOOL_MODE", "env"}},
+         "env",
+         sc::ValueSource::environment},
+        {"root command line beats deeper environment",
+         {"--mode", "a", "group", "leaf"},
+         {{"TOOL_MODE", "env"}},
+         "a",
          sc::ValueSource::command_line},
-        {"middle command line beats both sides", {"group", "--mode", "b", "leaf"}, {{"TOOL_MODE", "env"}}, "b",
+        {"middle command line beats both sides",
+         {"group", "--mode", "b", "leaf"},
+         {{"TOOL_MODE", "env"}},
+         "b",
          sc::ValueSource::command_line},
-        {"deepest command line wins", {"--mode", "a", "group", "--mode", "b", "leaf", "--mode", "c"}, {}, "c",
+        {"deepest command line wins",
+         {"--mode", "a", "group", "--mode", "b", "leaf", "--mode", "c"},
+         {},
+         "c",
          sc::ValueSource::command_line},
-        {"empty environment value is a value", {"group", "leaf"}, {{"TOOL_MODE", ""}}, "",
+        {"empty environment value is a value",
+         {"group", "leaf"},
+         {{"TOOL_MODE", ""}},
+         "",
          sc::ValueSource::environment},
     };
     for (const Case& c : cases) {
@@ -140,7 +168,8 @@ TEST(CliParse, CountsAreNotAddedAcrossLevels) {
 }
 
 TEST(CliParse, PositionalsOptionsAndSeparators) {
-    const sc::Matches m = matched(parse({"run", "one", "-o=out", "two", "-e", "three", "--", "-four", "--mode"}));
+    const sc::Matches m =
+        matched(parse({"run", "one", "-o=out", "two", "-e", "three", "--", "-four", "--mode"}));
     const sc::LevelMatches& run = m.levels.back();
     EXPECT_EQ(sc::get_text(run, "first").value(), "one");
     EXPECT_EQ(sc::get_list(run, "rest"), (std::vector<std::string>{"two", "three", "-four", "--mode"}));
@@ -170,16 +199,36 @@ TEST(CliParse, ExitsWithoutMatches) {
         {"help of a nested command", {"help", "group", "leaf"}, 0, true, "A leaf"},
         {"group alone", {"group"}, 2, false, "A group"},
         {"root alone", {}, 2, false, "A tool"},
-        {"group with a global", {"group", "-x"}, 2, false,
+        {"group with a global",
+         {"group", "-x"},
+         2,
+         false,
          "error: 'tool group' requires a subcommand but one was not provided"},
         {"help flag wins over later errors", {"run", "--help", "--nosuch"}, 0, true, "Run things"},
-        {"earlier errors win over help", {"run", "--nosuch", "--help"}, 2, false,
+        {"earlier errors win over help",
+         {"run", "--nosuch", "--help"},
+         2,
+         false,
          "error: unexpected argument '--nosuch' found"},
-        {"repeated flag", {"-x", "-x", "run", "a"}, 2, false, "error: the argument '-x' cannot be used multiple times"},
-        {"empty path", {"run", "a", "--output="}, 2, false,
+        {"repeated flag",
+         {"-x", "-x", "run", "a"},
+         2,
+         false,
+         "error: the argument '-x' cannot be used multiple times"},
+        {"empty path",
+         {"run", "a", "--output="},
+         2,
+         false,
          "error: a value is required for '--output <OUTPUT>' but none was supplied"},
-        {"missing positional", {"run"}, 2, false, "error: the following required arguments were not provided:"},
-        {"value for a flag in a cluster", {"run", "a", "-e=1"}, 2, false,
+        {"missing positional",
+         {"run"},
+         2,
+         false,
+         "error: the following required arguments were not provided:"},
+        {"value for a flag in a cluster",
+         {"run", "a", "-e=1"},
+         2,
+         false,
          "error: unexpected value '1' for '--extra' found; no more were expected"},
     };
     for (const Case& c : cases) {
@@ -258,8 +307,9 @@ TEST(CliColor, ErrorsAreStyledOnlyWhenAsked) {
     auto plain = sc::parse(tool(), words, lookup({}), sc::Styles{.color_out = true, .color_err = false});
     EXPECT_EQ(std::get<sc::ParseExit>(plain).err.find('\x1b'), std::string::npos);
     auto styled = sc::parse(tool(), words, lookup({}), sc::Styles{.color_out = false, .color_err = true});
-    EXPECT_TRUE(std::get<sc::ParseExit>(styled).err.starts_with("\x1b[1m\x1b[31merror:\x1b[0m unexpected argument '"
-                                                                 "\x1b[33m--nosuch\x1b[0m' found"))
+    EXPECT_TRUE(
+        std::get<sc::ParseExit>(styled).err.starts_with("\x1b[1m\x1b[31merror:\x1b[0m unexpected argument '"
+                                                        "\x1b[33m--nosuch\x1b[0m' found"))
         << std::get<sc::ParseExit>(styled).err;
 }
 
