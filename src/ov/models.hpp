@@ -222,12 +222,8 @@ ParseResult<T> from_json(std::string_view bytes) {
     return support::json::parse<T>(bytes);
 }
 
-// Write `value` (a record, a std::vector of records, or an untyped value)
-// at the writer's current nesting depth.
-template <class T>
-void write(Writer& writer, const T& value) {
-    support::json::write(writer, value);
-}
+// To write a record, a std::vector of records or an untyped value at a
+// writer's current nesting depth, use `support::json::write(writer, value)`.
 
 // `value` in the house pretty layout, without a trailing newline.
 template <class T>

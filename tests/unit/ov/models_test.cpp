@@ -375,13 +375,14 @@ TEST(Models, ListsAndRecordsWriteInsideLargerDocuments) {
               "[\n  {\n    \"id\": \"1\",\n    \"name\": \"Main\"\n  },\n"
               "  {\n    \"id\": \"2\",\n    \"name\": \"Side\"\n  }\n]");
     EXPECT_EQ(to_json_text(std::vector<WorkItemFull>{}), "[]");
+    EXPECT_EQ(to_json_text(std::vector<std::string>{"a", "b\"c"}), "[\n  \"a\",\n  \"b\\\"c\"\n]");
 
     Writer writer;
     writer.begin_object();
     writer.key("issue");
     writer.string("A-1");
     writer.key("states");
-    ov::models::write(writer, std::vector<BundleValue>{{"Open", "", false}});
+    support::json::write(writer, std::vector<BundleValue>{{"Open", "", false}});
     writer.end_object();
     EXPECT_EQ(writer.text(),
               "{\n  \"issue\": \"A-1\",\n  \"states\": [\n    {\n      \"name\": \"Open\",\n"
