@@ -4,17 +4,15 @@
 // writes them in `--json` output. Member names are the tracker's JSON keys;
 // times are milliseconds since the Unix epoch (UTC).
 
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <support/json/error.hpp>
 #include <support/json/reader.hpp>
 #include <support/json/record.hpp>
 #include <support/json/writer.hpp>
-
-#include <nlohmann/json.hpp>
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace ov::models {

@@ -1,5 +1,4 @@
 #include <commands/auth/login_me.hpp>
-
 #include <support/json/record.hpp>
 
 namespace commands::auth::login {
@@ -8,9 +7,11 @@ namespace {
 using support::json::field;
 using enum support::json::Rule;
 
-constexpr auto k_me = support::json::record<Me>("Me",  //
+// clang-format off
+constexpr auto k_me = support::json::record<Me>("Me",
     field("login", &Me::login, required),
     field("fullName", &Me::fullName));
+// clang-format on
 
 }  // namespace
 

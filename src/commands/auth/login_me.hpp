@@ -2,10 +2,9 @@
 
 // The reply of the token check of `auth login`.
 
-#include <support/json/reader.hpp>
-
 #include <optional>
 #include <string>
+#include <support/json/reader.hpp>
 
 namespace commands::auth::login {
 

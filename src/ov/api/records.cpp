@@ -1,5 +1,4 @@
 #include <ov/api/records.hpp>
-
 #include <support/json/record.hpp>
 
 namespace ov::api {
@@ -9,12 +8,14 @@ using support::json::field;
 using support::json::record;
 using enum support::json::Rule;
 
-constexpr auto k_assigned_issue = record<AssignedIssue>("AssignedIssue",  //
+// clang-format off
+constexpr auto k_assigned_issue = record<AssignedIssue>("AssignedIssue",
     field("idReadable", &AssignedIssue::idReadable, required),
     field("summary", &AssignedIssue::summary));
 
-constexpr auto k_work_item_date_only = record<WorkItemDateOnly>("WorkItemDateOnly",  //
+constexpr auto k_work_item_date_only = record<WorkItemDateOnly>("WorkItemDateOnly",
     field("date", &WorkItemDateOnly::date));
+// clang-format on
 
 }  // namespace
 

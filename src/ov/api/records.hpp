@@ -2,10 +2,9 @@
 
 // Records read only by the work check of ov::api; they have no written form.
 
-#include <support/json/reader.hpp>
-
 #include <cstdint>
 #include <string>
+#include <support/json/reader.hpp>
 
 namespace ov::api {
 

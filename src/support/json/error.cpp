@@ -1,10 +1,8 @@
-#include <support/json/error.hpp>
-
-#include <support/debug_quote.hpp>
-
 #include <fmt/format.h>
 
 #include <charconv>
+#include <support/debug_quote.hpp>
+#include <support/json/error.hpp>
 
 namespace support::json {
 
@@ -54,26 +52,26 @@ std::string describe_float(double number) {
 
 std::string describe(const nlohmann::ordered_json& value) {
     switch (value.type()) {
-    case nlohmann::ordered_json::value_t::null:
-        return "null";
-    case nlohmann::ordered_json::value_t::boolean:
-        return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case nlohmann::ordered_json::value_t::number_integer:
-        return describe_integer(std::to_string(value.get<std::int64_t>()));
-    case nlohmann::ordered_json::value_t::number_unsigned:
-        return describe_integer(std::to_string(value.get<std::uint64_t>()));
-    case nlohmann::ordered_json::value_t::number_float:
-        return describe_float(value.get<double>());
-    case nlohmann::ordered_json::value_t::string:
-        return describe_string(value.get_ref<const std::string&>());
-    case nlohmann::ordered_json::value_t::array:
-        return "sequence";
-    case nlohmann::ordered_json::value_t::object:
-        return "map";
-    case nlohmann::ordered_json::value_t::binary:
-        return "byte array";
-    case nlohmann::ordered_json::value_t::discarded:
-        break;
+        case nlohmann::ordered_json::value_t::null:
+            return "null";
+        case nlohmann::ordered_json::value_t::boolean:
+            return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case nlohmann::ordered_json::value_t::number_integer:
+            return describe_integer(std::to_string(value.get<std::int64_t>()));
+        case nlohmann::ordered_json::value_t::number_unsigned:
+            return describe_integer(std::to_string(value.get<std::uint64_t>()));
+        case nlohmann::ordered_json::value_t::number_float:
+            return describe_float(value.get<double>());
+        case nlohmann::ordered_json::value_t::string:
+            return describe_string(value.get_ref<const std::string&>());
+        case nlohmann::ordered_json::value_t::array:
+            return "sequence";
+        case nlohmann::ordered_json::value_t::object:
+            return "map";
+        case nlohmann::ordered_json::value_t::binary:
+            return "byte array";
+        case nlohmann::ordered_json::value_t::discarded:
+            break;
     }
     return "discarded value";
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <support/error.hpp>
-
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <support/error.hpp>
 
 namespace support::json {
 

@@ -1,11 +1,9 @@
-#include <support/json/reader.hpp>
-
-#include <support/text.hpp>
-#include <support/unicode.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <support/json/reader.hpp>
+#include <support/text.hpp>
+#include <support/unicode.hpp>
 
 namespace support::json {
 namespace {
@@ -135,22 +133,22 @@ ParseResult<Kind> Reader::peek_kind() {
         return std::unexpected(error_at_next("EOF while parsing a value"));
     }
     switch (*byte) {
-    case 'n':
-        return Kind::null;
-    case 't':
-    case 'f':
-        return Kind::boolean;
-    case '"':
-        return Kind::string;
-    case '[':
-        return Kind::array;
-    case '{':
-        return Kind::object;
-    default:
-        if (*byte == '-' || is_digit(*byte)) {
-            return Kind::number;
-        }
-        return std::unexpected(error_at_next("expected value"));
+        case 'n':
+            return Kind::null;
+        case 't':
+        case 'f':
+            return Kind::boolean;
+        case '"':
+            return Kind::string;
+        case '[':
+            return Kind::array;
+        case '{':
+            return Kind::object;
+        default:
+            if (*byte == '-' || is_digit(*byte)) {
+                return Kind::number;
+            }
+            return std::unexpected(error_at_next("expected value"));
     }
 }
 
@@ -204,34 +202,34 @@ ParseResult<void> Reader::parse_escape(std::string& out) {
     }
     char simple = 0;
     switch (*byte) {
-    case '"':
-        simple = '"';
-        break;
-    case '\\':
-        simple = '\\';
-        break;
-    case '/':
-        simple = '/';
-        break;
-    case 'b':
-        simple = '\b';
-        break;
-    case 'f':
-        simple = '\f';
-        break;
-    case 'n':
-        simple = '\n';
-        break;
-    case 'r':
-        simple = '\r';
-        break;
-    case 't':
-        simple = '\t';
-        break;
-    case 'u':
-        break;
-    default:
-        return std::unexpected(error_at_next("invalid escape"));
+        case '"':
+            simple = '"';
+            break;
+        case '\\':
+            simple = '\\';
+            break;
+        case '/':
+            simple = '/';
+            break;
+        case 'b':
+            simple = '\b';
+            break;
+        case 'f':
+            simple = '\f';
+            break;
+        case 'n':
+            simple = '\n';
+            break;
+        case 'r':
+            simple = '\r';
+            break;
+        case 't':
+            simple = '\t';
+            break;
+        case 'u':
+            break;
+        default:
+            return std::unexpected(error_at_next("invalid escape"));
     }
     ++pos_;
     if (simple != 0) {
@@ -301,7 +299,8 @@ ParseResult<std::string> Reader::parse_string_body() {
             continue;
         }
         if (*byte < 0x20) {
-            return std::unexpected(error_at_next("control character (\\u0000-\\u001F) found while parsing a string"));
+            return std::unexpected(
+                error_at_next("control character (\\u0000-\\u001F) found while parsing a string"));
         }
         const auto decoded = unicode::decode_first(text_.substr(pos_));
         if (!decoded.valid) {
@@ -395,43 +394,43 @@ ParseError Reader::invalid_type(std::string_view expected) {
     }
     std::string found;
     switch (*kind) {
-    case Kind::null:
-        ++pos_;
-        if (auto literal = parse_literal("ull"); !literal) {
-            return std::move(literal).error();
+        case Kind::null:
+            ++pos_;
+            if (auto literal = parse_literal("ull"); !literal) {
+                return std::move(literal).error();
+            }
+            found = "null";
+            break;
+        case Kind::boolean: {
+            const bool value = text_[pos_] == 't';
+            ++pos_;
+            if (auto literal = parse_literal(value ? "rue" : "alse"); !literal) {
+                return std::move(literal).error();
+            }
+            found = value ? "boolean `true`" : "boolean `false`";
+            break;
         }
-        found = "null";
-        break;
-    case Kind::boolean: {
-        const bool value = text_[pos_] == 't';
-        ++pos_;
-        if (auto literal = parse_literal(value ? "rue" : "alse"); !literal) {
-            return std::move(literal).error();
+        case Kind::number: {
+            auto number = parse_number();
+            if (!number) {
+                return std::move(number).error();
+            }
+            found = describe_number(*number);
+            break;
         }
-        found = value ? "boolean `true`" : "boolean `false`";
-        break;
-    }
-    case Kind::number: {
-        auto number = parse_number();
-        if (!number) {
-            return std::move(number).error();
+        case Kind::string: {
+            ++pos_;
+            auto text = parse_string_body();
+            if (!text) {
+                return std::move(text).error();
+            }
+            found = describe_string(*text);
+            break;
         }
-        found = describe_number(*number);
-        break;
-    }
-    case Kind::string: {
-        ++pos_;
-        auto text = parse_string_body();
-        if (!text) {
-            return std::move(text).error();
-        }
-        found = describe_string(*text);
-        break;
-    }
-    case Kind::array:
-        return error_at_next(invalid_type_message("sequence", expected));
-    case Kind::object:
-        return error_at_next(invalid_type_message("map", expected));
+        case Kind::array:
+            return error_at_next(invalid_type_message("sequence", expected));
+        case Kind::object:
+            return error_at_next(invalid_type_message("map", expected));
     }
     return error_here(invalid_type_message(found, expected));
 }
@@ -485,7 +484,8 @@ ParseResult<std::int64_t> Reader::read_i64() {
             return value;
         }
         if (!number->negative) {
-            return std::unexpected(error_here(invalid_value_message(describe_integer(number->token), k_expected)));
+            return std::unexpected(
+                error_here(invalid_value_message(describe_integer(number->token), k_expected)));
         }
     }
     // Fractions, exponents, minus zero and integers below the range are
@@ -643,67 +643,69 @@ ParseResult<void> Reader::any_value(nlohmann::ordered_json* out) {
         return read;
     };
     switch (*kind) {
-    case Kind::null: {
-        auto null = take_null();
-        if (!null) {
-            return std::unexpected(std::move(null).error());
-        }
-        return store(out, ParseResult<std::nullptr_t>(nullptr));
-    }
-    case Kind::boolean:
-        return store(out, read_bool());
-    case Kind::string:
-        return store(out, read_string());
-    case Kind::number: {
-        auto number = parse_number();
-        if (!number) {
-            return std::unexpected(std::move(number).error());
-        }
-        return store(out, ParseResult<nlohmann::ordered_json>(number_value(*number)));
-    }
-    case Kind::array:
-        if (auto begun = enter(); !begun) {
-            return begun;
-        }
-        if (out != nullptr) {
-            *out = nlohmann::ordered_json::array();
-        }
-        while (true) {
-            auto more = next_element();
-            if (!more) {
-                return std::unexpected(std::move(more).error());
+        case Kind::null: {
+            auto null = take_null();
+            if (!null) {
+                return std::unexpected(std::move(null).error());
             }
-            if (!*more) {
-                return {};
-            }
-            if (auto element = child([&](nlohmann::ordered_json value) { out->push_back(std::move(value)); });
-                !element) {
-                return element;
-            }
+            return store(out, ParseResult<std::nullptr_t>(nullptr));
         }
-    case Kind::object:
-        if (auto begun = enter(); !begun) {
-            return begun;
+        case Kind::boolean:
+            return store(out, read_bool());
+        case Kind::string:
+            return store(out, read_string());
+        case Kind::number: {
+            auto number = parse_number();
+            if (!number) {
+                return std::unexpected(std::move(number).error());
+            }
+            return store(out, ParseResult<nlohmann::ordered_json>(number_value(*number)));
         }
-        if (out != nullptr) {
-            *out = nlohmann::ordered_json::object();
-        }
-        while (true) {
-            auto key = next_key();
-            if (!key) {
-                return std::unexpected(std::move(key).error());
+        case Kind::array:
+            if (auto begun = enter(); !begun) {
+                return begun;
             }
-            if (!*key) {
-                return {};
+            if (out != nullptr) {
+                *out = nlohmann::ordered_json::array();
             }
-            if (auto colon = member_colon(); !colon) {
-                return colon;
+            while (true) {
+                auto more = next_element();
+                if (!more) {
+                    return std::unexpected(std::move(more).error());
+                }
+                if (!*more) {
+                    return {};
+                }
+                if (auto element =
+                        child([&](nlohmann::ordered_json value) { out->push_back(std::move(value)); });
+                    !element) {
+                    return element;
+                }
             }
-            if (auto member = child([&](nlohmann::ordered_json value) { (*out)[**key] = std::move(value); });
-                !member) {
-                return member;
+        case Kind::object:
+            if (auto begun = enter(); !begun) {
+                return begun;
             }
-        }
+            if (out != nullptr) {
+                *out = nlohmann::ordered_json::object();
+            }
+            while (true) {
+                auto key = next_key();
+                if (!key) {
+                    return std::unexpected(std::move(key).error());
+                }
+                if (!*key) {
+                    return {};
+                }
+                if (auto colon = member_colon(); !colon) {
+                    return colon;
+                }
+                if (auto member =
+                        child([&](nlohmann::ordered_json value) { (*out)[**key] = std::move(value); });
+                    !member) {
+                    return member;
+                }
+            }
     }
     return {};
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <support/json/error.hpp>
-
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <support/json/error.hpp>
 #include <vector>
 
 namespace support::json {
@@ -20,7 +18,7 @@ enum class Kind { null, boolean, number, string, array, object };
 // taken one at a time; every byte that is passed over, skipped values
 // included, is validated. Positions in errors are byte columns.
 class Reader {
-public:
+  public:
     // Containers nested deeper than this fail with "recursion limit exceeded".
     static constexpr std::size_t k_max_depth = 127;
 
@@ -73,7 +71,7 @@ public:
     // An error with `message` at the next byte (the end of text when none).
     ParseError error_at_next(std::string message) const;
 
-private:
+  private:
     std::optional<unsigned char> peek_byte();
     void skip_whitespace();
     // Open a container at the current byte, within the depth limit.

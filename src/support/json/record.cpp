@@ -1,6 +1,6 @@
-#include <support/json/record.hpp>
-
 #include <fmt/format.h>
+
+#include <support/json/record.hpp>
 
 namespace support::json::detail {
 

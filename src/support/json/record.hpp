@@ -4,18 +4,16 @@
 // drives reading the record from JSON text or from an untyped value,
 // writing it, and building its untyped value form.
 
-#include <support/json/error.hpp>
-#include <support/json/reader.hpp>
-#include <support/json/writer.hpp>
-
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <support/json/error.hpp>
+#include <support/json/reader.hpp>
+#include <support/json/writer.hpp>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -298,8 +296,8 @@ ParseResult<Record> read_record(Reader& reader, const RecordTable<Record, Member
             }
             if (ended) {
                 if (has(field.rules, Rule::required)) {
-                    failure = reader.error_here(invalid_length_message(
-                        present, detail::element_count_text(table.name, count)));
+                    failure = reader.error_here(
+                        invalid_length_message(present, detail::element_count_text(table.name, count)));
                     return false;
                 }
                 return true;

@@ -1,8 +1,7 @@
-#include <support/json/writer.hpp>
-
-#include <support/unicode.hpp>
-
 #include <fmt/format.h>
+
+#include <support/json/writer.hpp>
+#include <support/unicode.hpp>
 
 namespace support::json {
 
@@ -22,33 +21,33 @@ void append_quoted(std::string& out, std::string_view text) {
             continue;
         }
         switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (c < 0x20) {
-                out += fmt::format("\\u{:04x}", c);
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += fmt::format("\\u{:04x}", c);
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
         ++i;
     }
@@ -129,46 +128,46 @@ void Writer::null() {
 void Writer::value(const nlohmann::ordered_json& value) {
     using Type = nlohmann::ordered_json::value_t;
     switch (value.type()) {
-    case Type::object:
-        begin_object();
-        for (const auto& [name, member] : value.items()) {
-            key(name);
-            this->value(member);
-        }
-        end_object();
-        return;
-    case Type::array:
-        begin_array();
-        for (const auto& element : value) {
-            this->value(element);
-        }
-        end_array();
-        return;
-    case Type::string:
-        string(value.get_ref<const std::string&>());
-        return;
-    case Type::boolean:
-        boolean(value.get<bool>());
-        return;
-    case Type::number_integer:
-        integer(value.get<std::int64_t>());
-        return;
-    case Type::number_unsigned:
-        before_value();
-        fmt::format_to(std::back_inserter(out_), "{}", value.get<std::uint64_t>());
-        return;
-    case Type::number_float:
-        // nlohmann's own shortest round-trip form ("1.0", "1e+20", null for
-        // non-finite values); a number never throws when dumped.
-        before_value();
-        out_ += value.dump();
-        return;
-    case Type::null:
-    case Type::binary:
-    case Type::discarded:
-        // Binary values never come from JSON text; they are written as null.
-        null();
-        return;
+        case Type::object:
+            begin_object();
+            for (const auto& [name, member] : value.items()) {
+                key(name);
+                this->value(member);
+            }
+            end_object();
+            return;
+        case Type::array:
+            begin_array();
+            for (const auto& element : value) {
+                this->value(element);
+            }
+            end_array();
+            return;
+        case Type::string:
+            string(value.get_ref<const std::string&>());
+            return;
+        case Type::boolean:
+            boolean(value.get<bool>());
+            return;
+        case Type::number_integer:
+            integer(value.get<std::int64_t>());
+            return;
+        case Type::number_unsigned:
+            before_value();
+            fmt::format_to(std::back_inserter(out_), "{}", value.get<std::uint64_t>());
+            return;
+        case Type::number_float:
+            // nlohmann's own shortest round-trip form ("1.0", "1e+20", null for
+            // non-finite values); a number never throws when dumped.
+            before_value();
+            out_ += value.dump();
+            return;
+        case Type::null:
+        case Type::binary:
+        case Type::discarded:
+            // Binary values never come from JSON text; they are written as null.
+            null();
+            return;
     }
 }
 

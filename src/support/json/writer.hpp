@@ -1,8 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +13,7 @@ namespace support::json {
 // "{}" for empty containers. Strings escape only '"', '\\' and control
 // characters; invalid UTF-8 is written as U+FFFD.
 class Writer {
-public:
+  public:
     void begin_object();
     void end_object();
     void begin_array();
@@ -33,7 +32,7 @@ public:
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
 
-private:
+  private:
     void before_value();
     void open(char bracket);
     void close(char bracket);

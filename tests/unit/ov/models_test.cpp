@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ov/api/records.hpp>
 #include <ov/models.hpp>
-
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,18 +35,21 @@ TEST(Models, ReadFailuresCarryMessageAndPosition) {
     const std::vector<FailureCase> cases = {
         {"issue without idReadable reports it at the end of the object", reading<Issue>(R"({"summary":"x"})"),
          "missing field `idReadable` at line 1 column 15"},
-        {"summary given twice fails before its value", reading<Issue>(R"({"idReadable":"A-1","summary":"x","summary":"x"})"),
+        {"summary given twice fails before its value",
+         reading<Issue>(R"({"idReadable":"A-1","summary":"x","summary":"x"})"),
          "duplicate field `summary` at line 1 column 43"},
         {"null summary is a wrong type",
          reading<Issue>("{\n  \"idReadable\": \"A-1\",\n  \"summary\": null\n}"),
          "invalid type: null, expected a string at line 3 column 17"},
         {"null customFields is not a sequence", reading<Issue>(R"({"idReadable":"A-1","customFields":null})"),
          "invalid type: null, expected a sequence at line 1 column 39"},
-        {"issue as a number", reading<Issue>("12"), "invalid type: integer `12`, expected struct Issue at line 1 column 2"},
+        {"issue as a number", reading<Issue>("12"),
+         "invalid type: integer `12`, expected struct Issue at line 1 column 2"},
         {"issue list with a bad second element",
          reading<std::vector<Issue>>(R"([{"idReadable":"A-1"},{"summary":"s"}])"),
          "missing field `idReadable` at line 1 column 37"},
-        {"custom field without name", reading<CustomField>(R"({"value":1})"), "missing field `name` at line 1 column 11"},
+        {"custom field without name", reading<CustomField>(R"({"value":1})"),
+         "missing field `name` at line 1 column 11"},
         {"null sprint start", reading<Sprint>(R"({"id":"1","name":"S","start":null})"),
          "invalid type: null, expected i64 at line 1 column 33"},
         {"sprint start with a fraction", reading<Sprint>(R"({"id":"1","name":"S","start":1.5})"),
@@ -56,18 +58,21 @@ TEST(Models, ReadFailuresCarryMessageAndPosition) {
          "invalid type: floating point `1000.0`, expected i64 at line 1 column 32"},
         {"sprint start as minus zero", reading<Sprint>(R"({"id":"1","name":"S","start":-0})"),
          "invalid type: floating point `-0.0`, expected i64 at line 1 column 31"},
-        {"sprint start one above the i64 range", reading<Sprint>(R"({"id":"1","name":"S","start":9223372036854775808})"),
+        {"sprint start one above the i64 range",
+         reading<Sprint>(R"({"id":"1","name":"S","start":9223372036854775808})"),
          "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 48"},
         {"sprint start far above the i64 range",
          reading<Sprint>(R"({"id":"1","name":"S","start":123456789012345678901234567890})"),
          "invalid value: integer `123456789012345678901234567890`, expected i64 at line 1 column 59"},
-        {"sprint finish below the i64 range", reading<Sprint>(R"({"id":"1","name":"S","finish":-9223372036854775809})"),
+        {"sprint finish below the i64 range",
+         reading<Sprint>(R"({"id":"1","name":"S","finish":-9223372036854775809})"),
          "invalid type: floating point `-9223372036854775808.0`, expected i64 at line 1 column 50"},
         {"sprint start as a string", reading<Sprint>(R"({"id":"1","name":"S","start":"5"})"),
          "invalid type: string \"5\", expected i64 at line 1 column 32"},
         {"sprint archived as a number", reading<Sprint>(R"({"id":"1","name":"S","archived":1})"),
          "invalid type: integer `1`, expected a boolean at line 1 column 33"},
-        {"sprint lacking id and name names id first", reading<Sprint>("{}"), "missing field `id` at line 1 column 2"},
+        {"sprint lacking id and name names id first", reading<Sprint>("{}"),
+         "missing field `id` at line 1 column 2"},
         {"sprint lacking name", reading<Sprint>(R"({"id":"1"})"), "missing field `name` at line 1 column 10"},
         {"sprint array of one string", reading<Sprint>(R"(["1"])"),
          "invalid length 1, expected struct Sprint with 6 elements at line 1 column 5"},
@@ -89,14 +94,18 @@ TEST(Models, ReadFailuresCarryMessageAndPosition) {
          "invalid type: map, expected i64 at line 1 column 24"},
         {"project leader of the wrong kind", reading<Project>(R"({"id":"1","shortName":"P","leader":"x"})"),
          "invalid type: string \"x\", expected struct User at line 1 column 38"},
-        {"banned null", reading<User>(R"({"banned":null})"), "invalid type: null, expected a boolean at line 1 column 14"},
+        {"banned null", reading<User>(R"({"banned":null})"),
+         "invalid type: null, expected a boolean at line 1 column 14"},
         {"number where a user text belongs", reading<User>(R"({"login":5})"),
          "invalid type: integer `5`, expected a string at line 1 column 10"},
-        {"unknown key with a malformed value", reading<User>(R"({"x":[1,]})"), "trailing comma at line 1 column 9"},
-        {"unknown key with a bad escape", reading<User>(R"({"x":"\q"})"), "invalid escape at line 1 column 8"},
+        {"unknown key with a malformed value", reading<User>(R"({"x":[1,]})"),
+         "trailing comma at line 1 column 9"},
+        {"unknown key with a bad escape", reading<User>(R"({"x":"\q"})"),
+         "invalid escape at line 1 column 8"},
         {"text after the record", reading<User>(R"({} {})"), "trailing characters at line 1 column 4"},
         {"empty body", reading<User>(""), "EOF while parsing a value at line 1 column 0"},
-        {"truncated body", reading<Issue>(R"({"idReadable":"A-1")"), "EOF while parsing an object at line 1 column 19"},
+        {"truncated body", reading<Issue>(R"({"idReadable":"A-1")"),
+         "EOF while parsing an object at line 1 column 19"},
         {"assigned issue without idReadable", reading<ov::api::AssignedIssue>(R"({"summary":"s"})"),
          "missing field `idReadable` at line 1 column 15"},
         {"assigned issue array form too short", reading<ov::api::AssignedIssue>("[]"),
@@ -171,7 +180,8 @@ TEST(Models, RecordsReadFromBothForms) {
     ASSERT_TRUE(user);
     EXPECT_EQ(*user, User{});
     EXPECT_EQ(to_json_text(*user),
-              "{\n  \"id\": \"\",\n  \"login\": \"\",\n  \"fullName\": \"\",\n  \"email\": \"\",\n  \"banned\": false\n}");
+              "{\n  \"id\": \"\",\n  \"login\": \"\",\n  \"fullName\": \"\",\n  \"email\": \"\",\n  "
+              "\"banned\": false\n}");
 
     auto date = from_json<ov::api::WorkItemDateOnly>("{}");
     ASSERT_TRUE(date);
@@ -183,7 +193,8 @@ TEST(Models, RecordsReadFromBothForms) {
 }
 
 TEST(Models, NullRulesPerField) {
-    auto project = from_json<Project>(R"({"id":"1","shortName":"P","name":null,"description":null,"leader":null})");
+    auto project =
+        from_json<Project>(R"({"id":"1","shortName":"P","name":null,"description":null,"leader":null})");
     ASSERT_TRUE(project) << project.error().to_string();
     EXPECT_EQ(*project, (Project{.id = "1", .shortName = "P"}));
 
@@ -309,7 +320,8 @@ TEST(Models, InspectReportNestsEveryRecord) {
         .issue = Issue{.idReadable = "A-1", .summary = "s"},
         .comments = {IssueComment{.id = "c", .created = 3, .text = "hi", .author = {"bob", "Bob"}}},
         .workItems = {WorkItem{.date = 4, .duration = {90, "1h 30m"}, .author = {"al", "Al"}, .text = "w"}},
-        .links = {IssueLink{.linkType = {.name = "Relates", .directed = true}, .issues = {Issue{.idReadable = "A-2"}}}},
+        .links = {IssueLink{.linkType = {.name = "Relates", .directed = true},
+                            .issues = {Issue{.idReadable = "A-2"}}}},
     };
     EXPECT_EQ(to_json_text(report),
               "{\n"
@@ -396,7 +408,8 @@ TEST(Models, ValueFormsPrintLikeTheWrittenForms) {
     EXPECT_EQ(support::json::pretty(to_json_value(user)), to_json_text(user));
     EXPECT_EQ(support::json::pretty(to_json_value(sprint)), to_json_text(sprint));
     EXPECT_EQ(support::json::pretty(to_json_value(field)), to_json_text(field));
-    EXPECT_EQ(to_json_value(sprint).dump(), R"({"id":"s","name":"S","isCurrent":false,"start":-5,"finish":0,"archived":true})");
+    EXPECT_EQ(to_json_value(sprint).dump(),
+              R"({"id":"s","name":"S","isCurrent":false,"start":-5,"finish":0,"archived":true})");
 }
 
 TEST(Models, BundleValueReadsFromParsedValues) {
@@ -408,11 +421,13 @@ TEST(Models, BundleValueReadsFromParsedValues) {
     const std::vector<Case> cases = {
         {"null name, resolved", R"({"name":null,"isResolved":true,"$type":"StateBundleElement"})",
          R"({"name":"","description":"","isResolved":true})"},
-        {"array form", R"(["Open","Not yet done"])", R"({"name":"Open","description":"Not yet done","isResolved":false})"},
+        {"array form", R"(["Open","Not yet done"])",
+         R"({"name":"Open","description":"Not yet done","isResolved":false})"},
         {"null isResolved", R"({"name":"Open","isResolved":null})", "invalid type: null, expected a boolean"},
         {"a string", R"("Open")", "invalid type: string \"Open\", expected struct BundleValue"},
         {"numeric name", R"({"name":3})", "invalid type: integer `3`, expected a string"},
-        {"errors in member order", R"({"isResolved":"no","name":3})", "invalid type: string \"no\", expected a boolean"},
+        {"errors in member order", R"({"isResolved":"no","name":3})",
+         "invalid type: string \"no\", expected a boolean"},
         {"array too long", R"(["a","b",false,1])", "invalid length 4, expected fewer elements in array"},
     };
     for (const auto& c : cases) {

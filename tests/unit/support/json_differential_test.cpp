@@ -14,10 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <support/json/reader.hpp>
-#include <support/json/record.hpp>
-#include <support/json/writer.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +21,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <support/json/reader.hpp>
+#include <support/json/record.hpp>
+#include <support/json/writer.hpp>
 #include <vector>
 
 using nlohmann::ordered_json;
@@ -34,7 +33,7 @@ namespace {
 // Deterministic on every platform: raw mt19937_64 output reduced by modulo
 // (the standard distributions differ between library implementations).
 class Generator {
-public:
+  public:
     explicit Generator(std::uint64_t seed) : rng_(seed) {}
 
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(rng_() % n); }
@@ -51,11 +50,38 @@ public:
 
     std::string number() {
         static const std::vector<std::string> k_fixed = {
-            "0", "-0", "1", "-1", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
-            "-9223372036854775809", "18446744073709551615", "18446744073709551616", "123456789012345678901234567890",
-            "-0.0", "0.5", "1.0", "1e0", "1E+2", "1e-2", "2.5e308", "1e308", "1.7976931348623157e308",
-            "1.7976931348623159e308", "4.9e-324", "2e-324", "1e-400", "-1e-400", "1e400", "-1e400",
-            "0.1", "3.14159265358979323846", "100000000000000000000000.0", "1e22", "1e23",
+            "0",
+            "-0",
+            "1",
+            "-1",
+            "9223372036854775807",
+            "9223372036854775808",
+            "-9223372036854775808",
+            "-9223372036854775809",
+            "18446744073709551615",
+            "18446744073709551616",
+            "123456789012345678901234567890",
+            "-0.0",
+            "0.5",
+            "1.0",
+            "1e0",
+            "1E+2",
+            "1e-2",
+            "2.5e308",
+            "1e308",
+            "1.7976931348623157e308",
+            "1.7976931348623159e308",
+            "4.9e-324",
+            "2e-324",
+            "1e-400",
+            "-1e-400",
+            "1e400",
+            "-1e400",
+            "0.1",
+            "3.14159265358979323846",
+            "100000000000000000000000.0",
+            "1e22",
+            "1e23",
         };
         if (chance(3)) {
             return k_fixed[below(k_fixed.size())];
@@ -80,29 +106,30 @@ public:
         const std::size_t length = below(8);
         for (std::size_t i = 0; i < length; ++i) {
             switch (below(10)) {
-            case 0: {
-                static constexpr std::string_view k_escapes[] = {"\\\"", "\\\\", "\\/", "\\b", "\\f", "\\n", "\\r", "\\t"};
-                out += k_escapes[below(std::size(k_escapes))];
-                break;
-            }
-            case 1:
-                out += hex_escape(random_bmp());
-                break;
-            case 2:  // a surrogate pair
-                out += hex_escape(0xD800 + below(0x400));
-                out += hex_escape(0xDC00 + below(0x400));
-                break;
-            case 3:
-                append_utf8(out, random_code_point());
-                break;
-            case 4:
-                out += '\x7f';
-                break;
-            default:
-                out += static_cast<char>(' ' + below(95));
-                if (out.back() == '"' || out.back() == '\\') {
-                    out.back() = 'q';
+                case 0: {
+                    static constexpr std::string_view k_escapes[] = {"\\\"", "\\\\", "\\/", "\\b",
+                                                                     "\\f",  "\\n",  "\\r", "\\t"};
+                    out += k_escapes[below(std::size(k_escapes))];
+                    break;
                 }
+                case 1:
+                    out += hex_escape(random_bmp());
+                    break;
+                case 2:  // a surrogate pair
+                    out += hex_escape(0xD800 + below(0x400));
+                    out += hex_escape(0xDC00 + below(0x400));
+                    break;
+                case 3:
+                    append_utf8(out, random_code_point());
+                    break;
+                case 4:
+                    out += '\x7f';
+                    break;
+                default:
+                    out += static_cast<char>(' ' + below(95));
+                    if (out.back() == '"' || out.back() == '\\') {
+                        out.back() = 'q';
+                    }
             }
         }
         return out + "\"";
@@ -111,36 +138,37 @@ public:
     std::string value(int depth) {
         const std::size_t kind = depth <= 0 ? below(5) : below(7);
         switch (kind) {
-        case 0:
-            return "null";
-        case 1:
-            return chance(2) ? "true" : "false";
-        case 2:
-        case 3:
-            return number();
-        case 4:
-            return string_literal();
-        case 5: {
-            std::string out = "[";
-            const std::size_t count = below(5);
-            for (std::size_t i = 0; i < count; ++i) {
-                out += (i == 0 ? "" : ",") + whitespace() + value(depth - 1) + whitespace();
+            case 0:
+                return "null";
+            case 1:
+                return chance(2) ? "true" : "false";
+            case 2:
+            case 3:
+                return number();
+            case 4:
+                return string_literal();
+            case 5: {
+                std::string out = "[";
+                const std::size_t count = below(5);
+                for (std::size_t i = 0; i < count; ++i) {
+                    out += (i == 0 ? "" : ",") + whitespace() + value(depth - 1) + whitespace();
+                }
+                return out + "]";
             }
-            return out + "]";
-        }
-        default: {
-            std::string out = "{";
-            const std::size_t count = below(5);
-            std::vector<std::string> keys;
-            for (std::size_t i = 0; i < count; ++i) {
-                // Repeat a key now and then: the last value must win in place.
-                std::string key = !keys.empty() && chance(4) ? keys[below(keys.size())] : string_literal();
-                keys.push_back(key);
-                out += (i == 0 ? "" : ",") + whitespace() + key + whitespace() + ":" + whitespace() + value(depth - 1) +
-                       whitespace();
+            default: {
+                std::string out = "{";
+                const std::size_t count = below(5);
+                std::vector<std::string> keys;
+                for (std::size_t i = 0; i < count; ++i) {
+                    // Repeat a key now and then: the last value must win in place.
+                    std::string key =
+                        !keys.empty() && chance(4) ? keys[below(keys.size())] : string_literal();
+                    keys.push_back(key);
+                    out += (i == 0 ? "" : ",") + whitespace() + key + whitespace() + ":" + whitespace() +
+                           value(depth - 1) + whitespace();
+                }
+                return out + "}";
             }
-            return out + "}";
-        }
         }
     }
 
@@ -148,31 +176,62 @@ public:
     // connection would.
     std::string mutate(std::string text) {
         static const std::vector<std::string> k_strays = {
-            ",", "]", "}", "[", "{", "\"", "\\", ":", "0", "-", ".", "e", "+", "n", " ", std::string(1, '\0'),
-            "\x1f", "\x80", "\xff", "\xc3", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc0\xaf", "\\u", "\\ud800",
-            "\\udc00", "\\x", "\\u12G4", "\xe2\x82", "01", "1.", "1e", "nul", "tru",
+            ",",
+            "]",
+            "}",
+            "[",
+            "{",
+            "\"",
+            "\\",
+            ":",
+            "0",
+            "-",
+            ".",
+            "e",
+            "+",
+            "n",
+            " ",
+            std::string(1, '\0'),
+            "\x1f",
+            "\x80",
+            "\xff",
+            "\xc3",
+            "\xed\xa0\x80",
+            "\xf4\x90\x80\x80",
+            "\xc0\xaf",
+            "\\u",
+            "\\ud800",
+            "\\udc00",
+            "\\x",
+            "\\u12G4",
+            "\xe2\x82",
+            "01",
+            "1.",
+            "1e",
+            "nul",
+            "tru",
         };
         const std::size_t at = below(text.size() + 1);
         switch (below(5)) {
-        case 0:
-            return text.substr(0, at);
-        case 1:
-            return text.insert(at, k_strays[below(k_strays.size())]);
-        case 2:
-            return at < text.size() ? text.erase(at, 1) : text + "x";
-        case 3:
-            if (at < text.size()) {
-                text[at] = k_strays[below(k_strays.size())].front();
+            case 0:
+                return text.substr(0, at);
+            case 1:
+                return text.insert(at, k_strays[below(k_strays.size())]);
+            case 2:
+                return at < text.size() ? text.erase(at, 1) : text + "x";
+            case 3:
+                if (at < text.size()) {
+                    text[at] = k_strays[below(k_strays.size())].front();
+                }
+                return text;
+            default: {
+                const std::size_t levels = below(nesting_limit());
+                return std::string(levels, '[') + text + std::string(levels, ']');
             }
-            return text;
-        default: {
-            const std::size_t levels = below(nesting_limit());
-            return std::string(levels, '[') + text + std::string(levels, ']');
-        }
         }
     }
 
-private:
+  private:
     static std::size_t nesting_limit() { return support::json::Reader::k_max_depth - 8; }
 
     std::string digits(std::size_t count, bool leading) {
@@ -193,12 +252,12 @@ private:
 
     std::uint32_t random_code_point() {
         switch (below(3)) {
-        case 0:
-            return static_cast<std::uint32_t>(0x80 + below(0x780));
-        case 1:
-            return random_bmp() | 0x800;
-        default:
-            return static_cast<std::uint32_t>(0x10000 + below(0x100000));
+            case 0:
+                return static_cast<std::uint32_t>(0x80 + below(0x780));
+            case 1:
+                return random_bmp() | 0x800;
+            default:
+                return static_cast<std::uint32_t>(0x10000 + below(0x100000));
         }
     }
 
@@ -255,7 +314,8 @@ void expect_agreement(std::string_view text) {
         theirs = ordered_json(ordered_json::value_t::discarded);
     }
     const bool they_accept = !theirs.is_discarded();
-    ASSERT_EQ(ours.has_value(), they_accept) << (ours ? std::string("we accepted") : ours.error().to_string());
+    ASSERT_EQ(ours.has_value(), they_accept)
+        << (ours ? std::string("we accepted") : ours.error().to_string());
     if (!they_accept) {
         EXPECT_FALSE(ours.error().message.empty());
         return;
@@ -290,7 +350,8 @@ TEST(JsonDifferential, GeneratedTextsAgreeWithNlohmann) {
 }
 
 TEST(JsonDifferential, StoredCorpusAgreesWithNlohmann) {
-    const std::filesystem::path folder = std::filesystem::path(OV_SOURCE_DIR) / "tests/unit/support/json_corpus";
+    const std::filesystem::path folder =
+        std::filesystem::path(OV_SOURCE_DIR) / "tests/unit/support/json_corpus";
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         files.push_back(entry.path());

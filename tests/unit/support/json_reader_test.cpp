@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <support/json/reader.hpp>
 #include <support/json/record.hpp>
-
-#include <string>
 #include <vector>
 
 using nlohmann::ordered_json;
@@ -57,13 +56,16 @@ TEST(JsonReader, SyntaxErrorsNameThePlaceNoticed) {
         {"unclosed object", "{\"a\":1", "EOF while parsing an object at line 1 column 6"},
         {"unclosed after comma", "[1,", "EOF while parsing a value at line 1 column 3"},
         {"unclosed string", "\"abc", "EOF while parsing a string at line 1 column 4"},
-        {"raw control character", "\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-        {"raw line break in a string", "[\"a\nb\"]", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
+        {"raw control character", "\"a\tb\"",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"raw line break in a string", "[\"a\nb\"]",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
         {"unknown escape", "\"\\x\"", "invalid escape at line 1 column 3"},
         {"short unicode escape", "\"\\u12\"", "invalid escape at line 1 column 6"},
         {"lone trailing surrogate", "\"\\udc00\"", "invalid unicode code point at line 1 column 7"},
         {"lone leading surrogate", "\"\\ud800\"", "unexpected end of hex escape at line 1 column 8"},
-        {"leading surrogate and a letter", "\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+        {"leading surrogate and a letter", "\"\\ud800\\u0041\"",
+         "lone leading surrogate in hex escape at line 1 column 13"},
         {"invalid byte", "\"\xff\"", "invalid unicode code point at line 1 column 2"},
         {"overlong encoding", "\"\xc0\xaf\"", "invalid unicode code point at line 1 column 2"},
         {"encoded surrogate", "\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 2"},
@@ -97,14 +99,17 @@ TEST(JsonReader, AcceptsEveryValueForm) {
     };
     const std::vector<Case> cases = {
         {"whitespace everywhere", " \t\r\n{ \"a\" : [ 1 , true , null ] } \n", R"({"a":[1,true,null]})"},
-        {"escapes", R"("\"\\\/\b\f\n\r\t\u00e9\u20AC\ud83d\ude00")", "\"\\\"\\\\/\\b\\f\\n\\r\\t\u00e9\u20ac\U0001F600\""},
+        {"escapes", R"("\"\\\/\b\f\n\r\t\u00e9\u20AC\ud83d\ude00")",
+         "\"\\\"\\\\/\\b\\f\\n\\r\\t\u00e9\u20ac\U0001F600\""},
         {"escaped nul", R"("a\u0000b")", "\"a\\u0000b\""},
-        {"raw UTF-8", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f\"", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f\""},
+        {"raw UTF-8", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f\"",
+         "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f\""},
         {"integers", "[0,-0,9223372036854775807,-9223372036854775808,18446744073709551615]",
          "[0,0,9223372036854775807,-9223372036854775808,18446744073709551615]"},
         {"integers beyond 64 bits", "[18446744073709551616,-9223372036854775809]",
          "[1.8446744073709552e+19,-9.223372036854776e+18]"},
-        {"fractions and exponents", "[1.5,-0.0,1E2,1e-2,2.5e+3,1e-400,-1e-400]", "[1.5,-0.0,100.0,0.01,2500.0,0.0,-0.0]"},
+        {"fractions and exponents", "[1.5,-0.0,1E2,1e-2,2.5e+3,1e-400,-1e-400]",
+         "[1.5,-0.0,100.0,0.01,2500.0,0.0,-0.0]"},
         {"empty containers", "[[],{},\"\"]", R"([[],{},""])"},
         {"nesting at the limit", nested_arrays(Reader::k_max_depth), nested_arrays(Reader::k_max_depth)},
     };
@@ -153,7 +158,8 @@ TEST(JsonReader, SkippedValuesAreStillValidated) {
         {"bad escape inside", R"([{"a":"\z"}])", "invalid escape at line 1 column 9"},
         {"bad number inside", R"([[1,2,01]])", "invalid number at line 1 column 8"},
         {"invalid UTF-8 in a key", "[{\"\xfe\":1}]", "invalid unicode code point at line 1 column 4"},
-        {"too deep", "[" + nested_arrays(Reader::k_max_depth) + "]", "recursion limit exceeded at line 1 column 128"},
+        {"too deep", "[" + nested_arrays(Reader::k_max_depth) + "]",
+         "recursion limit exceeded at line 1 column 128"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +181,8 @@ TEST(JsonReader, WrongKindsAreConsumedBeforeTheyAreReported) {
     const std::vector<Case> cases = {
         {"string", R"(  "ab")", "invalid type: string \"ab\", expected a boolean at line 1 column 6"},
         {"float", "2.50", "invalid type: floating point `2.5`, expected a boolean at line 1 column 4"},
-        {"huge unsigned", "18446744073709551615", "invalid type: integer `18446744073709551615`, expected a boolean at line 1 column 20"},
+        {"huge unsigned", "18446744073709551615",
+         "invalid type: integer `18446744073709551615`, expected a boolean at line 1 column 20"},
         {"array", " [1]", "invalid type: sequence, expected a boolean at line 1 column 2"},
         {"object", "{}", "invalid type: map, expected a boolean at line 1 column 1"},
         {"malformed string", "\"a\\", "EOF while parsing a string at line 1 column 3"},

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <support/json/writer.hpp>
-
 #include <string>
+#include <support/json/writer.hpp>
 #include <vector>
 
 using nlohmann::ordered_json;
@@ -18,10 +17,16 @@ TEST(JsonWriter, StringsEscapeOnlyQuotesBackslashesAndControls) {
         {"plain", "abc", R"("abc")"},
         {"quote and backslash", "a\"b\\c", R"("a\"b\\c")"},
         {"two-character escapes", "\b\t\n\f\r", R"("\b\t\n\f\r")"},
-        {"other controls in lower-case hex", std::string("\x00\x01\x0b\x1f", 4), R"("\u0000\u0001\u000b\u001f")"},
+        {"other controls in lower-case hex", std::string("\x00\x01\x0b\x1f", 4),
+         R"("\u0000\u0001\u000b\u001f")"},
         {"slash and delete stay raw", "/\x7f", "\"/\x7f\""},
-        {"non-ASCII stays raw", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
-        {"invalid UTF-8 becomes U+FFFD", "a\xff" "b\xc3", "\"a\xef\xbf\xbd" "b\xef\xbf\xbd\""},
+        {"non-ASCII stays raw", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+         "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+        {"invalid UTF-8 becomes U+FFFD",
+         "a\xff"
+         "b\xc3",
+         "\"a\xef\xbf\xbd"
+         "b\xef\xbf\xbd\""},
         {"encoded surrogate becomes U+FFFD", "\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
     };
     for (const auto& c : cases) {
@@ -41,11 +46,13 @@ TEST(JsonWriter, ValuesInTheHouseLayout) {
     };
     const std::vector<Case> cases = {
         {"scalars", ordered_json::parse(R"([null,true,false,-7,18446744073709551615,1.0,0.1,1e20,-0.0])"),
-         "[\n  null,\n  true,\n  false,\n  -7,\n  18446744073709551615,\n  1.0,\n  0.1,\n  1e+20,\n  -0.0\n]"},
+         "[\n  null,\n  true,\n  false,\n  -7,\n  18446744073709551615,\n  1.0,\n  0.1,\n  1e+20,\n  "
+         "-0.0\n]"},
         {"empty containers", ordered_json::parse(R"({"a":[],"b":{},"c":[[],{}]})"),
          "{\n  \"a\": [],\n  \"b\": {},\n  \"c\": [\n    [],\n    {}\n  ]\n}"},
         {"key order kept and keys escaped", ordered_json::parse(R"({"z":1,"a\n\"":{"y":[{"x":null}]}})"),
-         "{\n  \"z\": 1,\n  \"a\\n\\\"\": {\n    \"y\": [\n      {\n        \"x\": null\n      }\n    ]\n  }\n}"},
+         "{\n  \"z\": 1,\n  \"a\\n\\\"\": {\n    \"y\": [\n      {\n        \"x\": null\n      }\n    ]\n  "
+         "}\n}"},
         {"empty top-level object", ordered_json::object(), "{}"},
         {"non-finite number", ordered_json(std::numeric_limits<double>::infinity()), "null"},
     };

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <commands/auth/login_me.hpp>
-#include <support/json/record.hpp>
-
 #include <string>
+#include <support/json/record.hpp>
 #include <vector>
 
 using commands::auth::login::Me;
@@ -22,7 +21,8 @@ TEST(LoginMe, ReadsTheTokenCheckReply) {
         {"missing login", R"({"fullName":"Bob"})", "missing field `login` at line 1 column 18"},
         {"null login", R"({"login":null})", "invalid type: null, expected a string at line 1 column 13"},
         {"login twice", R"({"login":"a","login":"a"})", "duplicate field `login` at line 1 column 20"},
-        {"reply of the wrong kind", R"("bob")", "invalid type: string \"bob\", expected struct Me at line 1 column 5"},
+        {"reply of the wrong kind", R"("bob")",
+         "invalid type: string \"bob\", expected struct Me at line 1 column 5"},
         {"an HTML page", "<html>", "expected value at line 1 column 1"},
     };
     for (const auto& c : cases) {
