@@ -282,6 +282,8 @@ FakeTracker::FakeTracker(const Json& seed, Options options) : state_(std::make_u
     state_->model = model::seed_model(seed, options.now_ms);
     state_->server.set_keep_alive_max_count(100'000);
     state_->server.set_keep_alive_timeout(2);
+    // Answers go out in several writes; without this each one waits for a delayed ACK.
+    state_->server.set_tcp_nodelay(true);
     state_->server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     auto handler = [state = state_.get()](const httplib::Request& req, httplib::Response& res) {
         state->handle(req, res);

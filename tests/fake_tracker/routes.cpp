@@ -69,18 +69,29 @@ std::optional<std::int64_t> integer_param(const Context& ctx, std::string_view n
     return std::nullopt;
 }
 
-Reply collection_reply(const Json& docs, const Context& ctx) {
+// The first and one-past-last index of the page that $skip and $top select
+// out of `total` items; nothing when they are malformed.
+std::optional<std::pair<std::size_t, std::size_t>> page_range(const Context& ctx, std::size_t total) {
     bool bad = false;
     auto skip = integer_param(ctx, "$skip", bad).value_or(0);
     auto top = integer_param(ctx, "$top", bad).value_or(ctx.default_top);
     if (bad || skip < 0) {
-        return error_reply(400, "$top and $skip must be integers");
+        return std::nullopt;
+    }
+    auto first = std::min(total, static_cast<std::size_t>(skip));
+    auto last = top < 0 ? total : std::min(total, first + static_cast<std::size_t>(top));
+    return std::pair{first, last};
+}
+
+Reply bad_paging() { return error_reply(400, "$top and $skip must be integers"); }
+
+Reply collection_reply(const Json& docs, const Context& ctx) {
+    auto range = page_range(ctx, docs.size());
+    if (!range) {
+        return bad_paging();
     }
     Json page = Json::array();
-    for (std::size_t n = static_cast<std::size_t>(skip); n < docs.size(); ++n) {
-        if (top >= 0 && page.size() >= static_cast<std::size_t>(top)) {
-            break;
-        }
+    for (auto n = range->first; n < range->second; ++n) {
         page.push_back(docs[n]);
     }
     return json_reply(page, ctx);
@@ -614,11 +625,17 @@ Reply route(Model& model, const Context& ctx) {
     if (s[1] == "issues") {
         if (s.size() == 2) {
             if (ctx.method == "GET") {
-                Json docs = Json::array();
-                for (const auto* issue : model::search(model, param(ctx, "query").value_or(""), *ctx.me)) {
-                    docs.push_back(model::issue_doc(model, *issue));
+                // Only the page's issues are rendered: searches run over large generated sets.
+                auto found = model::search(model, param(ctx, "query").value_or(""), *ctx.me);
+                auto range = page_range(ctx, found.size());
+                if (!range) {
+                    return bad_paging();
                 }
-                return collection_reply(docs, ctx);
+                Json page = Json::array();
+                for (auto n = range->first; n < range->second; ++n) {
+                    page.push_back(model::issue_doc(model, *found[n]));
+                }
+                return json_reply(page, ctx);
             }
             return ctx.method == "POST" ? create_issue(model, ctx) : method_not_allowed();
         }
