@@ -1,11 +1,39 @@
 #include <commands/search.hpp>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <commands/context.hpp>
+#include <ov/api.hpp>
+#include <ov/models.hpp>
+#include <support/output.hpp>
 
 namespace commands::search {
 
-support::Status run(const cli::SearchArgs&, std::optional<std::filesystem::path>, std::optional<std::string>) {
-    return std::unexpected(not_available("search"));
+support::Status run(const cli::SearchArgs& args, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance) {
+    OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(active.config));
+
+    // The words go to the tracker as typed: neither trimmed nor quoted.
+    const std::string query = fmt::format("{}", fmt::join(args.query, " "));
+    OV_TRY_ASSIGN(const auto issues,
+                  support::with_context(args.top ? ov::api::fetch_issues_page(client, query, args.top, std::nullopt)
+                                                 : ov::api::fetch_issues(client, query),
+                                        "search"));
+
+    if (args.json) {
+        support::output::println(ov::models::to_json_text(issues));
+        return {};
+    }
+    if (issues.empty()) {
+        support::output::println(fmt::format("No issues match `{}`.", query));
+        return {};
+    }
+    for (const ov::models::Issue& issue : issues) {
+        support::output::println(fmt::format("{}\t{}", issue.idReadable, issue.summary));
+    }
+    return {};
 }
 
 }  // namespace commands::search
