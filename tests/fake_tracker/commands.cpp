@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-
 #include <fake_tracker/model.hpp>
 
 namespace fake::model {
@@ -75,7 +74,7 @@ std::optional<std::string> words(const std::vector<Token>& tokens, std::size_t i
 }
 
 class Applier {
-public:
+  public:
     Applier(Model& model, Issue& issue, const User& me, const std::vector<Token>& tokens)
         : model_(model), issue_(issue), me_(me), tokens_(tokens), phrases_(link_phrases(model)) {}
 
@@ -94,7 +93,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::optional<std::string> one(bool remove) {
         const auto& token = tokens_[pos_];
         const auto word = lower(token.text);
@@ -129,7 +128,8 @@ private:
         if (tokens_[i].quoted) {
             return false;
         }
-        static const std::vector<std::string_view> k_keywords = {"tag", "untag", "remove", "board", "for", "assignee"};
+        static const std::vector<std::string_view> k_keywords = {"tag",   "untag", "remove",
+                                                                 "board", "for",   "assignee"};
         auto word = lower(tokens_[i].text);
         if (std::find(k_keywords.begin(), k_keywords.end(), word) != k_keywords.end()) {
             return true;
@@ -155,7 +155,8 @@ private:
         std::optional<LinkPhrase> best;
         std::size_t best_count = 0;
         for (const auto& phrase : phrases_) {
-            auto count = static_cast<std::size_t>(std::count(phrase.phrase.begin(), phrase.phrase.end(), ' ') + 1);
+            auto count =
+                static_cast<std::size_t>(std::count(phrase.phrase.begin(), phrase.phrase.end(), ' ') + 1);
             auto text = words(tokens_, pos_, count);
             if (text && lower(*text) == phrase.phrase && count > best_count) {
                 best = phrase;
@@ -173,7 +174,8 @@ private:
         const FieldSetting* best = nullptr;
         std::size_t best_count = 0;
         for (const auto& setting : project->fields) {
-            auto count = static_cast<std::size_t>(std::count(setting.name.begin(), setting.name.end(), ' ') + 1);
+            auto count =
+                static_cast<std::size_t>(std::count(setting.name.begin(), setting.name.end(), ' ') + 1);
             auto text = words(tokens_, pos_, count);
             if (text && iequals(*text, setting.name) && count > best_count) {
                 best = &setting;
@@ -192,7 +194,8 @@ private:
         }
         auto name = rest_value();
         auto& tags = issue_.tags;
-        auto it = std::find_if(tags.begin(), tags.end(), [&](const std::string& t) { return iequals(t, name); });
+        auto it =
+            std::find_if(tags.begin(), tags.end(), [&](const std::string& t) { return iequals(t, name); });
         if (remove) {
             if (it != tags.end()) {
                 tags.erase(it);
@@ -222,8 +225,8 @@ private:
             if (!iequals(board.name, board_name)) {
                 continue;
             }
-            if (!board.projects.empty() &&
-                std::find(board.projects.begin(), board.projects.end(), issue_.project) == board.projects.end()) {
+            if (!board.projects.empty() && std::find(board.projects.begin(), board.projects.end(),
+                                                     issue_.project) == board.projects.end()) {
                 return "Issue " + issue_.id_readable + " is not on board " + board.name;
             }
             for (const auto& sprint : board.sprints) {
@@ -263,7 +266,8 @@ private:
             if (target->id == issue_.id) {
                 return "An issue cannot be linked to itself";
             }
-            Link link{phrase.type->id, phrase.outward ? issue_.id : target->id, phrase.outward ? target->id : issue_.id};
+            Link link{phrase.type->id, phrase.outward ? issue_.id : target->id,
+                      phrase.outward ? target->id : issue_.id};
             auto same = [&](const Link& l) {
                 bool same_way = l.source == link.source && l.target == link.target;
                 bool other_way = l.source == link.target && l.target == link.source;

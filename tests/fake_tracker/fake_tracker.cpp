@@ -1,6 +1,5 @@
-#include <fake_tracker/fake_tracker.hpp>
-
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -8,15 +7,13 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <fake_tracker/fake_tracker.hpp>
+#include <fake_tracker/model.hpp>
+#include <fake_tracker/routes.hpp>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-
-#include <httplib.h>
-
-#include <fake_tracker/model.hpp>
-#include <fake_tracker/routes.hpp>
 
 namespace fake {
 
@@ -33,7 +30,8 @@ std::vector<std::pair<std::string, std::string>> split_query(std::string_view qu
         }
         auto eq = item.find('=');
         auto name = model::percent_decode(item.substr(0, eq), true);
-        auto value = eq == std::string_view::npos ? std::string() : model::percent_decode(item.substr(eq + 1), true);
+        auto value =
+            eq == std::string_view::npos ? std::string() : model::percent_decode(item.substr(eq + 1), true);
         params.emplace_back(std::move(name), std::move(value));
     }
     return params;
@@ -69,8 +67,8 @@ void shut_down_connection(const httplib::Request& req) {
         socklen_t local_len = sizeof(local);
         socklen_t peer_len = sizeof(peer);
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0 || local.ss_family != AF_INET ||
-            peer.ss_family != AF_INET) {
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0 ||
+            local.ss_family != AF_INET || peer.ss_family != AF_INET) {
             continue;
         }
         auto port_of = [](const sockaddr_storage& address) {
@@ -112,7 +110,7 @@ struct FakeTracker::State {
     std::optional<Canned> take_script(const RecordedRequest& request) {
         for (auto& script : scripts) {
             bool path_matches = script.path.find('?') == std::string::npos ? script.path == request.path
-                                                                             : script.path == request.target;
+                                                                           : script.path == request.target;
             if (path_matches && model::iequals(script.method, request.method) && !script.queue.empty()) {
                 auto canned = std::move(script.queue.front());
                 script.queue.pop_front();

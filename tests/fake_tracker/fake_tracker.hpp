@@ -80,12 +80,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace fake {
 
@@ -178,7 +177,7 @@ struct Options {
 };
 
 class FakeTracker {
-public:
+  public:
     // Build the model from `seed` (see the seed description above).
     explicit FakeTracker(const Json& seed, Options options = {});
     // Stops the server.
@@ -220,7 +219,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::unique_ptr<State> state_;
 };
 

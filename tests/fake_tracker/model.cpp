@@ -1,8 +1,7 @@
-#include <fake_tracker/model.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <fake_tracker/model.hpp>
 #include <stdexcept>
 
 namespace fake::model {
@@ -16,7 +15,9 @@ constexpr std::int64_t k_day_minutes = 8 * 60;
 constexpr std::int64_t k_week_minutes = 5 * k_day_minutes;
 constexpr std::string_view k_project_suffix = "ProjectCustomField";
 
-[[noreturn]] void bad_seed(const std::string& message) { throw std::invalid_argument("fake tracker seed: " + message); }
+[[noreturn]] void bad_seed(const std::string& message) {
+    throw std::invalid_argument("fake tracker seed: " + message);
+}
 
 std::string text_member(const Json& object, const char* key, std::string fallback = {}) {
     auto it = object.find(key);
@@ -218,10 +219,10 @@ std::string decode_base64(const std::string& text) {
 
 std::string mime_type_for(std::string_view name) {
     static const std::vector<std::pair<std::string_view, std::string_view>> k_types = {
-        {".txt", "text/plain"},  {".log", "text/plain"},       {".md", "text/markdown"},
-        {".png", "image/png"},   {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},   {".pdf", "application/pdf"},  {".json", "application/json"},
-        {".zip", "application/zip"}, {".csv", "text/csv"},     {".html", "text/html"},
+        {".txt", "text/plain"},      {".log", "text/plain"},      {".md", "text/markdown"},
+        {".png", "image/png"},       {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},       {".pdf", "application/pdf"}, {".json", "application/json"},
+        {".zip", "application/zip"}, {".csv", "text/csv"},        {".html", "text/html"},
     };
     auto lowered = lower(name);
     for (const auto& [ext, type] : k_types) {
@@ -249,7 +250,8 @@ std::string lower(std::string_view text) {
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -289,7 +291,9 @@ std::int64_t Model::now() const {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string Model::make_id(std::string_view prefix) { return std::string(prefix) + "-" + std::to_string(next_id++); }
+std::string Model::make_id(std::string_view prefix) {
+    return std::string(prefix) + "-" + std::to_string(next_id++);
+}
 
 const User* Model::user(std::string_view login) const {
     for (const auto& u : users) {
@@ -597,8 +601,8 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
             setting.kind = kind_of(setting.project_type);
             setting.id = model.make_id("92");
             for (const auto& v : array_member(f, "values")) {
-                setting.values.push_back({model.make_id("67"), required_text(v, "name"), text_member(v, "description"),
-                                          bool_member(v, "isResolved")});
+                setting.values.push_back({model.make_id("67"), required_text(v, "name"),
+                                          text_member(v, "description"), bool_member(v, "isResolved")});
             }
             project.fields.push_back(std::move(setting));
         }
@@ -633,10 +637,10 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
             board.projects.push_back(model.project(p.get<std::string>())->short_name);
         }
         for (const auto& s : array_member(b, "sprints")) {
-            Sprint sprint{text_member(s, "id"),     required_text(s, "name"),
-                          std::nullopt,             time_member(s, "start", now),
-                          time_member(s, "finish", now), bool_member(s, "archived"),
-                          bool_member(s, "isCurrent")};
+            Sprint sprint{
+                text_member(s, "id"),         required_text(s, "name"),      std::nullopt,
+                time_member(s, "start", now), time_member(s, "finish", now), bool_member(s, "archived"),
+                bool_member(s, "isCurrent")};
             if (s.contains("goal") && !s["goal"].is_null()) {
                 sprint.goal = text_member(s, "goal");
             }
@@ -703,13 +707,14 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
             }
             auto name = tag.get<std::string>();
             issue.tags.push_back(name);
-            if (std::none_of(model.tags.begin(), model.tags.end(), [&](const Tag& t) { return t.name == name; })) {
+            if (std::none_of(model.tags.begin(), model.tags.end(),
+                             [&](const Tag& t) { return t.name == name; })) {
                 model.tags.push_back({model.make_id("6"), name});
             }
         }
         for (const auto& ref : array_member(i, "sprints")) {
             std::string board_name = ref.is_object() ? text_member(ref, "board") : std::string();
-            std::string sprint_name = ref.is_object() ? required_text(ref, "sprint")
+            std::string sprint_name = ref.is_object()   ? required_text(ref, "sprint")
                                       : ref.is_string() ? ref.get<std::string>()
                                                         : std::string();
             bool found = false;
@@ -758,10 +763,11 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
             Attachment attachment;
             attachment.id = text_member(a, "id");
             attachment.name = required_text(a, "name");
-            attachment.content =
-                a.contains("contentBase64") ? decode_base64(text_member(a, "contentBase64")) : text_member(a, "content");
+            attachment.content = a.contains("contentBase64") ? decode_base64(text_member(a, "contentBase64"))
+                                                             : text_member(a, "content");
             attachment.mime_type = text_member(a, "mimeType", mime_type_for(attachment.name));
-            attachment.author = require_user(model, text_member(a, "author", issue.reporter), "an attachment");
+            attachment.author =
+                require_user(model, text_member(a, "author", issue.reporter), "an attachment");
             attachment.created = time_member(a, "created", now).value_or(issue.created);
             if (attachment.id.empty()) {
                 attachment.id = model.make_id("8");
@@ -829,7 +835,8 @@ Json project_doc(const Model& model, const Project& project) {
 namespace {
 
 Json project_ref_doc(const Project& project) {
-    return type_last({{"id", project.id}, {"shortName", project.short_name}, {"name", project.name}}, "Project");
+    return type_last({{"id", project.id}, {"shortName", project.short_name}, {"name", project.name}},
+                     "Project");
 }
 
 Json bundle_value_doc(const FieldSetting& setting, const BundleValue& value, std::size_t ordinal) {
@@ -838,7 +845,8 @@ Json bundle_value_doc(const FieldSetting& setting, const BundleValue& value, std
         doc["isResolved"] = value.is_resolved;
     }
     doc["ordinal"] = ordinal;
-    return type_last(std::move(doc), setting.kind == FieldKind::state ? "StateBundleElement" : "EnumBundleElement");
+    return type_last(std::move(doc),
+                     setting.kind == FieldKind::state ? "StateBundleElement" : "EnumBundleElement");
 }
 
 Json field_value_doc(const Model& model, const FieldSetting& setting, const Json& value) {
@@ -892,7 +900,8 @@ Json field_setting_doc(const FieldSetting& setting) {
 }
 
 Json sprint_doc(const Board& board, const Sprint& sprint) {
-    Json doc = {{"id", sprint.id}, {"name", sprint.name}, {"goal", sprint.goal ? Json(*sprint.goal) : Json(nullptr)}};
+    Json doc = {
+        {"id", sprint.id}, {"name", sprint.name}, {"goal", sprint.goal ? Json(*sprint.goal) : Json(nullptr)}};
     if (sprint.start) {
         doc["start"] = *sprint.start;
     }
@@ -1011,8 +1020,8 @@ Json attachment_doc(const Model& model, const Issue& issue, const Attachment& at
     return type_last(
         {{"id", attachment.id},
          {"name", attachment.name},
-         {"url", "/api/files/" + attachment.id + "?sign=" + attachment.sign + "&updated=" +
-                     std::to_string(attachment.created)},
+         {"url", "/api/files/" + attachment.id + "?sign=" + attachment.sign +
+                     "&updated=" + std::to_string(attachment.created)},
          {"size", attachment.content.size()},
          {"mimeType", attachment.mime_type},
          {"extension", dot == std::string::npos ? Json(nullptr) : Json(attachment.name.substr(dot + 1))},

@@ -4,13 +4,12 @@
 // documents, the query and command languages. Not part of the public API.
 
 #include <cstdint>
+#include <fake_tracker/fake_tracker.hpp>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fake_tracker/fake_tracker.hpp>
 
 namespace fake::model {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-
 #include <fake_tracker/model.hpp>
 
 namespace fake::model {
@@ -19,7 +18,7 @@ struct Term {
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     bool at_end() {
@@ -45,20 +44,22 @@ public:
             return result;
         }
         auto start = pos_;
-        while (pos_ < text_.size() && !is_space(text_[pos_]) && stops.find(text_[pos_]) == std::string_view::npos) {
+        while (pos_ < text_.size() && !is_space(text_[pos_]) &&
+               stops.find(text_[pos_]) == std::string_view::npos) {
             ++pos_;
         }
         return std::string(text_.substr(start, pos_ - start));
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
 
 bool known_field_anywhere(const Model& model, std::string_view name) {
     return std::any_of(model.projects.begin(), model.projects.end(), [&](const Project& p) {
-        return std::any_of(p.fields.begin(), p.fields.end(), [&](const FieldSetting& f) { return iequals(f.name, name); });
+        return std::any_of(p.fields.begin(), p.fields.end(),
+                           [&](const FieldSetting& f) { return iequals(f.name, name); });
     });
 }
 
@@ -103,7 +104,8 @@ std::vector<Term> parse_query(const Model& model, std::string_view query) {
             pending.pop_back();
             break;  // ordering clauses do not filter
         }
-        auto board = std::find_if(pending.begin(), pending.end(), [](const std::string& w) { return iequals(w, "board"); });
+        auto board = std::find_if(pending.begin(), pending.end(),
+                                  [](const std::string& w) { return iequals(w, "board"); });
         if (board != pending.end()) {
             std::string board_name;
             for (auto it = board + 1; it != pending.end(); ++it) {
@@ -130,7 +132,9 @@ std::vector<Term> parse_query(const Model& model, std::string_view query) {
     return terms;
 }
 
-bool contains_ci(std::string_view haystack, std::string_view needle) { return lower(haystack).find(lower(needle)) != std::string::npos; }
+bool contains_ci(std::string_view haystack, std::string_view needle) {
+    return lower(haystack).find(lower(needle)) != std::string::npos;
+}
 
 bool user_matches(const Model& model, const Json& login, std::string_view value, const User& me) {
     if (iequals(value, "unassigned") || iequals(value, "nobody")) {
@@ -147,14 +151,15 @@ bool user_matches(const Model& model, const Json& login, std::string_view value,
     return iequals(text, value) || (user != nullptr && iequals(user->full_name, value));
 }
 
-bool field_matches(const Model& model, const FieldSetting& setting, const Json& stored, std::string_view value,
-                   const User& me) {
+bool field_matches(const Model& model, const FieldSetting& setting, const Json& stored,
+                   std::string_view value, const User& me) {
     switch (setting.kind) {
         case FieldKind::user:
             return user_matches(model, stored, value, me);
         case FieldKind::period:
-            return stored.is_number_integer() && (iequals(period_presentation(stored.get<std::int64_t>()), value) ||
-                                                  parse_period(value) == stored.get<std::int64_t>());
+            return stored.is_number_integer() &&
+                   (iequals(period_presentation(stored.get<std::int64_t>()), value) ||
+                    parse_period(value) == stored.get<std::int64_t>());
         default:
             if (stored.is_null()) {
                 return iequals(value, "no " + setting.name) || iequals(value, "unspecified");
@@ -163,7 +168,8 @@ bool field_matches(const Model& model, const FieldSetting& setting, const Json& 
     }
 }
 
-bool in_sprint(const Model& model, const Issue& issue, const Board* only_board, std::string_view sprint_name) {
+bool in_sprint(const Model& model, const Issue& issue, const Board* only_board,
+               std::string_view sprint_name) {
     for (const auto& ref : issue.sprints) {
         for (const auto& board : model.boards) {
             if (board.id != ref.board_id || (only_board != nullptr && only_board != &board)) {
@@ -180,11 +186,12 @@ bool in_sprint(const Model& model, const Issue& issue, const Board* only_board, 
 }
 
 bool has_tag(const Issue& issue, std::string_view tag) {
-    return std::any_of(issue.tags.begin(), issue.tags.end(), [&](const std::string& t) { return iequals(t, tag); });
+    return std::any_of(issue.tags.begin(), issue.tags.end(),
+                       [&](const std::string& t) { return iequals(t, tag); });
 }
 
-bool attribute_value_matches(const Model& model, const Issue& issue, const std::string& name, std::string_view value,
-                             const User& me) {
+bool attribute_value_matches(const Model& model, const Issue& issue, const std::string& name,
+                             std::string_view value, const User& me) {
     if (name == "project") {
         const auto* project = model.project(issue.project);
         return iequals(project->short_name, value) || iequals(project->name, value);
@@ -226,8 +233,10 @@ bool attribute_value_matches(const Model& model, const Issue& issue, const std::
 
 bool is_known_attribute(const Model& model, const std::string& name) {
     static const std::vector<std::string_view> k_builtin = {
-        "project", "for", "assignee", "reporter", "created by", "sprint", "tag", "tags", "summary", "description"};
-    return name.starts_with("board ") || std::find(k_builtin.begin(), k_builtin.end(), name) != k_builtin.end() ||
+        "project", "for", "assignee", "reporter", "created by",
+        "sprint",  "tag", "tags",     "summary",  "description"};
+    return name.starts_with("board ") ||
+           std::find(k_builtin.begin(), k_builtin.end(), name) != k_builtin.end() ||
            known_field_anywhere(model, name);
 }
 
@@ -270,7 +279,8 @@ std::vector<const Issue*> search(const Model& model, std::string_view query, con
     auto terms = parse_query(model, query);
     std::vector<const Issue*> found;
     for (const auto& issue : model.issues) {
-        if (std::all_of(terms.begin(), terms.end(), [&](const Term& t) { return term_matches(model, issue, t, me); })) {
+        if (std::all_of(terms.begin(), terms.end(),
+                        [&](const Term& t) { return term_matches(model, issue, t, me); })) {
             found.push_back(&issue);
         }
     }

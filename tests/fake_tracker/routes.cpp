@@ -1,8 +1,7 @@
 // The tracker's REST endpoints over the model.
 
-#include <fake_tracker/routes.hpp>
-
 #include <algorithm>
+#include <fake_tracker/routes.hpp>
 
 namespace fake::routes {
 
@@ -27,7 +26,8 @@ Reply error_reply(int status, std::string description) {
                         : status == 404 ? "Not Found"
                         : status == 405 ? "Method Not Allowed"
                                         : "error";
-    return {status, Json{{"error", error}, {"error_description", std::move(description)}}.dump(), std::string(k_json_type)};
+    return {status, Json{{"error", error}, {"error_description", std::move(description)}}.dump(),
+            std::string(k_json_type)};
 }
 
 Reply not_found(std::string_view what, std::string_view id) {
@@ -147,8 +147,9 @@ std::optional<Failure> put_custom_field(Model& model, Issue& issue, const Json& 
     }
     if (const auto* type = member(field, "$type"); type != nullptr) {
         if (!type->is_string() || !model::accepts_issue_field_type(*setting, type->get<std::string>())) {
-            return Failure{400, "Incompatible field type: " + type->dump() + " cannot be used for the field " +
-                                    setting->name + " of project " + issue.project};
+            return Failure{400, "Incompatible field type: " + type->dump() +
+                                    " cannot be used for the field " + setting->name + " of project " +
+                                    issue.project};
         }
     }
     const Json* value = member(field, "value");
@@ -189,13 +190,15 @@ std::optional<Failure> put_custom_field(Model& model, Issue& issue, const Json& 
                 minutes = model::parse_period(*presentation);
             }
             if (!minutes || *minutes < 0) {
-                return Failure{400, "Invalid period value " + value->dump() + " for the field " + setting->name};
+                return Failure{400,
+                               "Invalid period value " + value->dump() + " for the field " + setting->name};
             }
             model::set_field(model, issue, setting->name, *minutes);
             return std::nullopt;
         }
         default: {
-            auto text = value->is_string() ? std::optional(value->get<std::string>()) : text_of(value, "text");
+            auto text =
+                value->is_string() ? std::optional(value->get<std::string>()) : text_of(value, "text");
             if (!text) {
                 return Failure{400, "Invalid value " + value->dump() + " for the field " + setting->name};
             }
@@ -255,7 +258,8 @@ Reply create_issue(Model& model, const Context& ctx) {
     }
     const auto* project = project_id ? model.project(*project_id) : nullptr;
     if (project == nullptr) {
-        return error_reply(400, "Project is required: " + (project_ref ? project_ref->dump() : std::string("none")));
+        return error_reply(
+            400, "Project is required: " + (project_ref ? project_ref->dump() : std::string("none")));
     }
     Issue issue;
     issue.project = project->short_name;
@@ -401,7 +405,8 @@ Reply apply_commands(Model& model, const Context& ctx) {
     }
     const auto* query = member(*body, "query");
     const auto* issues = member(*body, "issues");
-    if (query == nullptr || !query->is_string() || issues == nullptr || !issues->is_array() || issues->empty()) {
+    if (query == nullptr || !query->is_string() || issues == nullptr || !issues->is_array() ||
+        issues->empty()) {
         return error_reply(400, "A command needs \"query\" and a non-empty \"issues\" list");
     }
     std::vector<std::string> ids;
@@ -434,7 +439,8 @@ Reply item_routes(Model& model, Issue& issue, const Context& ctx, std::vector<It
     const auto& s = ctx.segments;
     if (s.size() == id_at) {
         if (ctx.method == "GET") {
-            return list_reply(items, [&](const Item& item) { return doc(model, issue, item); }, ctx);
+            return list_reply(
+                items, [&](const Item& item) { return doc(model, issue, item); }, ctx);
         }
         return ctx.method == "POST" ? add(model, issue, ctx) : method_not_allowed();
     }
@@ -474,10 +480,12 @@ Reply issue_routes(Model& model, const Context& ctx, Issue& issue) {
         return method_not_allowed();
     }
     if (sub == "sprints" && s.size() == 4) {
-        return method == "GET" ? collection_reply(model::issue_sprints_doc(model, issue), ctx) : method_not_allowed();
+        return method == "GET" ? collection_reply(model::issue_sprints_doc(model, issue), ctx)
+                               : method_not_allowed();
     }
     if (sub == "links" && s.size() == 4) {
-        return method == "GET" ? collection_reply(model::link_groups_doc(model, issue), ctx) : method_not_allowed();
+        return method == "GET" ? collection_reply(model::link_groups_doc(model, issue), ctx)
+                               : method_not_allowed();
     }
     if (sub == "tags" && s.size() == 4) {
         Json tags = model::issue_doc(model, issue)["tags"];
@@ -487,7 +495,8 @@ Reply issue_routes(Model& model, const Context& ctx, Issue& issue) {
         return item_routes(model, issue, ctx, issue.comments, 4, "Comment", model::comment_doc, add_comment);
     }
     if (sub == "timeTracking" && s.size() >= 5 && s[4] == "workItems") {
-        return item_routes(model, issue, ctx, issue.work_items, 5, "Work item", model::work_item_doc, add_work_item);
+        return item_routes(model, issue, ctx, issue.work_items, 5, "Work item", model::work_item_doc,
+                           add_work_item);
     }
     if (sub == "attachments") {
         return item_routes(model, issue, ctx, issue.attachments, 4, "Attachment", model::attachment_doc,
@@ -532,7 +541,8 @@ Reply project_routes(Model& model, const Context& ctx) {
         return method_not_allowed();
     }
     if (s.size() == 3) {
-        return list_reply(model.projects, [&](const model::Project& p) { return model::project_doc(model, p); }, ctx);
+        return list_reply(
+            model.projects, [&](const model::Project& p) { return model::project_doc(model, p); }, ctx);
     }
     const auto* project = model.project(s[3]);
     if (project == nullptr) {
@@ -553,7 +563,8 @@ Reply board_routes(Model& model, const Context& ctx) {
         return method_not_allowed();
     }
     if (s.size() == 2) {
-        return list_reply(model.boards, [&](const model::Board& b) { return model::board_doc(model, b); }, ctx);
+        return list_reply(
+            model.boards, [&](const model::Board& b) { return model::board_doc(model, b); }, ctx);
     }
     auto* board = model.board(s[2]);
     if (board == nullptr) {
@@ -563,7 +574,8 @@ Reply board_routes(Model& model, const Context& ctx) {
         return json_reply(model::board_doc(model, *board), ctx);
     }
     if (s[3] == "sprints" && s.size() == 4) {
-        return list_reply(board->sprints, [&](const model::Sprint& sp) { return model::sprint_doc(*board, sp); }, ctx);
+        return list_reply(
+            board->sprints, [&](const model::Sprint& sp) { return model::sprint_doc(*board, sp); }, ctx);
     }
     if (s[3] == "sprints" && s.size() == 5) {
         for (const auto& sprint : board->sprints) {

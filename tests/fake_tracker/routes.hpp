@@ -3,19 +3,18 @@
 // The tracker's REST endpoints over the model. Not part of the public API.
 
 #include <cstdint>
+#include <fake_tracker/model.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <fake_tracker/model.hpp>
-
 namespace fake::routes {
 
 struct Context {
     std::string method;
-    std::string path;                   // raw
-    std::vector<std::string> segments;  // decoded path segments
+    std::string path;                                         // raw
+    std::vector<std::string> segments;                        // decoded path segments
     std::vector<std::pair<std::string, std::string>> params;  // decoded query parameters
     std::string body;
     std::vector<FilePart> files;

@@ -1,11 +1,10 @@
 // Fixtures and generated seeds.
 
+#include <fake_tracker/fake_tracker.hpp>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <fake_tracker/fake_tracker.hpp>
 
 namespace fake {
 
@@ -126,9 +125,10 @@ void add_generated_issues(Json& seed, std::size_t count, const GenerateOptions& 
         }
     }
     static const std::vector<std::string_view> k_subjects = {
-        "Crash when saving a draft", "Slow search on large projects", "Export to CSV drops the last row",
-        "Add keyboard shortcut for comments", "Update the onboarding guide", "Flaky upload test",
-        "Dark mode colours too faint", "Timeout talking to the mail server"};
+        "Crash when saving a draft",        "Slow search on large projects",
+        "Export to CSV drops the last row", "Add keyboard shortcut for comments",
+        "Update the onboarding guide",      "Flaky upload test",
+        "Dark mode colours too faint",      "Timeout talking to the mail server"};
     for (std::size_t i = 0; i < count; ++i) {
         const auto n = highest + static_cast<std::int64_t>(i) + 1;
         Json fields = Json::object();
@@ -148,8 +148,8 @@ void add_generated_issues(Json& seed, std::size_t count, const GenerateOptions& 
             fields["Estimation"] = (n % 5 + 1) * 60;
         }
         Json issue = {{"idReadable", prefix + std::to_string(n)},
-                      {"summary", std::string(k_subjects[static_cast<std::size_t>(n) % k_subjects.size()]) + " (" +
-                                      std::to_string(n) + ")"},
+                      {"summary", std::string(k_subjects[static_cast<std::size_t>(n) % k_subjects.size()]) +
+                                      " (" + std::to_string(n) + ")"},
                       {"created", "now-" + std::to_string(count - i) + "m"},
                       {"fields", std::move(fields)}};
         if (!assignee.empty()) {

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fake_tracker/fake_tracker.hpp>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <fake_tracker/fake_tracker.hpp>
 
 extern const char* const k_demo_seed;
 

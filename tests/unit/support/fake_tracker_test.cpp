@@ -2,9 +2,8 @@
 // custom-field type check, all-or-nothing commands and the search terms the
 // client sends.
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <fake_tracker/fake_tracker.hpp>
 
@@ -41,7 +40,8 @@ struct Running {
     std::vector<std::string> ids(const std::string& target) {
         auto res = get(target);
         if (!res || res->status != 200) {
-            return {"request failed: " + (res ? std::to_string(res->status) + " " + res->body : std::string("-"))};
+            return {"request failed: " +
+                    (res ? std::to_string(res->status) + " " + res->body : std::string("-"))};
         }
         std::vector<std::string> found;
         for (const auto& issue : fake::Json::parse(res->body)) {
@@ -94,7 +94,8 @@ TEST(FakeTrackerPaging, SprintsOfABoardArePaged) {
     }
     Running fake(seed);
     auto page = [&](int skip) {
-        auto res = fake.get("/api/agiles/108-1/sprints?fields=id,name&$top=100&$skip=" + std::to_string(skip));
+        auto res =
+            fake.get("/api/agiles/108-1/sprints?fields=id,name&$top=100&$skip=" + std::to_string(skip));
         return res ? fake::Json::parse(res->body).size() : 999;
     };
     EXPECT_EQ(page(0), 100u);
@@ -234,9 +235,9 @@ TEST(FakeTrackerFields, StateUpdateNeedsTheTypeOfTheProjectsField) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto before = fake.tracker.issue(c.issue);
-        fake::Json body = {{"customFields", fake::Json::array({{{"name", "State"},
-                                                                {"$type", c.type},
-                                                                {"value", {{"name", c.value}}}}})}};
+        fake::Json body = {
+            {"customFields",
+             fake::Json::array({{{"name", "State"}, {"$type", c.type}, {"value", {{"name", c.value}}}}})}};
         auto res = fake.post(std::string("/api/issues/") + c.issue + "?fields=idReadable", body);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, c.status) << res->body;
@@ -257,15 +258,17 @@ TEST(FakeTrackerFields, StateUpdateNeedsTheTypeOfTheProjectsField) {
 TEST(FakeTrackerCommands, ACommandAppliesToEveryIssueOrToNone) {
     Running fake(fake::fixture("basic"));
     // "In Progress" is a State of DEMO but not of OPS.
-    auto failed = fake.post("/api/commands", {{"query", "state In Progress tag urgent"},
-                                              {"issues", {{{"idReadable", "DEMO-10"}}, {{"idReadable", "OPS-1"}}}}});
+    auto failed =
+        fake.post("/api/commands", {{"query", "state In Progress tag urgent"},
+                                    {"issues", {{{"idReadable", "DEMO-10"}}, {{"idReadable", "OPS-1"}}}}});
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 400);
     auto untouched = fake.tracker.issue("DEMO-10");
     EXPECT_EQ((*untouched)["tags"].size(), 0u);
 
-    auto applied = fake.post("/api/commands", {{"query", "state In Progress tag urgent for bob"},
-                                               {"issues", {{{"idReadable", "DEMO-10"}}, {{"idReadable", "DEMO-9"}}}}});
+    auto applied =
+        fake.post("/api/commands", {{"query", "state In Progress tag urgent for bob"},
+                                    {"issues", {{{"idReadable", "DEMO-10"}}, {{"idReadable", "DEMO-9"}}}}});
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->status, 200) << applied->body;
     for (const char* id : {"DEMO-10", "DEMO-9"}) {
@@ -288,7 +291,8 @@ TEST(FakeTrackerCommands, SprintAndLinkCommandsAsTheClientWritesThem) {
     EXPECT_EQ(command(R"(Board "Demo Board" "Sprint 9")", "DEMO-2"), 400);
 
     EXPECT_EQ(command("depends on DEMO-5", "DEMO-4"), 200);
-    auto links = fake::Json::parse(fake.get("/api/issues/DEMO-5/links?fields=direction,linkType(name),issues(idReadable)")->body);
+    auto links = fake::Json::parse(
+        fake.get("/api/issues/DEMO-5/links?fields=direction,linkType(name),issues(idReadable)")->body);
     bool required_for_demo_4 = false;
     for (const auto& group : links) {
         required_for_demo_4 |= group["linkType"]["name"] == "Depend" && group["direction"] == "OUTWARD" &&
@@ -306,14 +310,21 @@ TEST(FakeTrackerSearch, TermsOfTheQueryBuilder) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"default filter", "%23Unresolved%20for%3Ame", {"DEMO-2", "DEMO-1", "OPS-1", "DEMO-10", "OPS-3", "DEMO-9"}},
-        {"resolved included", "for%3Ame", {"DEMO-2", "DEMO-1", "OPS-1", "DEMO-10", "OPS-3", "DEMO-6", "DEMO-9"}},
+        {"default filter",
+         "%23Unresolved%20for%3Ame",
+         {"DEMO-2", "DEMO-1", "OPS-1", "DEMO-10", "OPS-3", "DEMO-9"}},
+        {"resolved included",
+         "for%3Ame",
+         {"DEMO-2", "DEMO-1", "OPS-1", "DEMO-10", "OPS-3", "DEMO-6", "DEMO-9"}},
         {"someone else", "%23Unresolved%20for%3A%20bob", {"DEMO-3", "DEMO-5"}},
         {"unassigned", "%23Unresolved%20assignee%3A%20unassigned", {"DEMO-4"}},
         {"type", "%23Unresolved%20for%3Ame%20Type%3A%20Bug", {"DEMO-2"}},
-        {"sprint of a board", "%23Unresolved%20for%3Ame%20Board%20Demo%20Board%3A%20%7BSprint%202%7D",
+        {"sprint of a board",
+         "%23Unresolved%20for%3Ame%20Board%20Demo%20Board%3A%20%7BSprint%202%7D",
          {"DEMO-2", "DEMO-1"}},
-        {"project and braced state", "project%3A%20DEMO%20State%3A%20%7BIn%20Progress%7D", {"DEMO-2", "DEMO-5"}},
+        {"project and braced state",
+         "project%3A%20DEMO%20State%3A%20%7BIn%20Progress%7D",
+         {"DEMO-2", "DEMO-5"}},
         {"value list", "State%3A%20Fixed%2C%20%7BWon%27t%20fix%7D", {"DEMO-6", "DEMO-7"}},
         {"tag", "%23security%20%23Unresolved", {"DEMO-2"}},
         {"free text", "login%20page", {"DEMO-2", "DEMO-7"}},
