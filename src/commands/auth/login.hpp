@@ -3,14 +3,45 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <cli/cli.hpp>
+#include <commands/auth/login_me.hpp>
 #include <config/config.hpp>
 #include <support/error.hpp>
 
 // `ov auth login`: check an API token and store it as an instance.
 namespace commands::auth::login {
 
-support::Status run(const cli::AuthLoginArgs& args, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance);
+// Where the credentials of a login go.
+struct LoginTarget {
+    // The record to complete: the file's or instance's current settings, or
+    // the defaults when it has none yet.
+    ::config::Config config;
+    ::config::ConfigSource source;
+    // The store has no default yet, so this login makes its instance the
+    // default once the instance file is saved.
+    bool became_default = false;
+};
+
+// `text` without whitespace at both ends and without trailing '/'
+// characters; may be empty.
+std::string normalize_base_url(std::string_view text);
+
+// Ask the tracker at `base` who `token` belongs to: one GET of
+// "{base}/api/users/me?fields=login,fullName" on a connection of its own,
+// without time-out or retry.
+support::Result<Me> verify_token(std::string_view base, std::string_view token);
+
+// The record and source a login into `config_path` (or else the instance
+// named by `instance` or derived from `base`) completes. Nothing is written
+// here; when the login will make the instance the default, the instance
+// name is validated now, so that a name that cannot be the default fails
+// before anything is saved.
+support::Result<LoginTarget> prepare_target(const std::optional<std::filesystem::path>& config_path,
+                                            const std::optional<std::string>& instance, std::string_view base);
+
+support::Status run(const cli::AuthLoginArgs& args, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance);
 
 }  // namespace commands::auth::login

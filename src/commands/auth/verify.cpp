@@ -1,9 +1,35 @@
 #include <commands/auth/verify.hpp>
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include <commands/context.hpp>
+#include <ov/api.hpp>
+#include <runtime.hpp>
+#include <support/output.hpp>
 
 namespace commands::auth::verify {
 
-support::Status run(const cli::AuthVerifyArgs&, std::optional<std::filesystem::path>, std::optional<std::string>) { return std::unexpected(not_available("auth verify")); }
+support::Status run(const cli::AuthVerifyArgs& args, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance) {
+    OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(active.config));
+    OV_TRY_ASSIGN(const auto user, support::with_context(ov::api::get_user_me(client),
+                                                         "verify token against /api/users/me"));
+    const std::string label = active.source.label();
+    if (args.json) {
+        nlohmann::ordered_json report = nlohmann::ordered_json::object();
+        report["ok"] = true;
+        report["instance"] = label;
+        report["user"] = ov::models::to_json_value(user);
+        support::output::print_json(report);
+        return {};
+    }
+    if (!runtime::is_quiet()) {
+        const std::string who = user.fullName.empty() ? user.login : fmt::format("{} ({})", user.login, user.fullName);
+        support::output::println(fmt::format("OK: authenticated as {} on {} ({}).", who, active.config.url, label));
+    }
+    return {};
+}
 
 }  // namespace commands::auth::verify

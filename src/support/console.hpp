@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+#include <support/error.hpp>
+#include <support/secret.hpp>
+
+// The user's console (the controlling terminal, /dev/tty), for input that
+// must not come from standard input or show on the screen.
+namespace support::console {
+
+// Write `prompt` to the console and read one line from it with echo off;
+// the line comes back without its line break (all that was typed when input
+// ends first). The terminal's settings are restored afterwards, also when
+// SIGINT, SIGTERM, SIGQUIT or SIGHUP arrives during the prompt: the signal
+// then ends the process as it would have without the prompt. Fails when the
+// process has no console or the console cannot be read.
+Result<SecretString> read_hidden_line(std::string_view prompt);
+
+}  // namespace support::console
