@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fake_tracker/fake_tracker.hpp>
+#include <support/harness.hpp>
+
+// A running fake tracker and a temporary home whose instance store
+// (<home>/.config/orvanta) the test fills, with `ov` run against both.
+struct StoreAndTracker {
+    fake::FakeTracker tracker;
+    test_support::TempDir home;
+
+    explicit StoreAndTracker(const fake::Json& seed) : tracker(seed) { tracker.start(); }
+
+    std::filesystem::path store() const { return home / ".config" / "orvanta"; }
+    std::filesystem::path instance(const std::string& name) const { return store() / ("config-" + name + ".yml"); }
+    std::filesystem::path pointer() const { return store() / "config.yml"; }
+
+    // The text of a configuration file for the tracker with `token`.
+    std::string config_text(std::string_view token = fake::k_token) const {
+        return "url: " + tracker.base_url() + "\ntoken: " + std::string(token) + "\n";
+    }
+    // The instance `name` on the tracker, made the default.
+    void add_default(const std::string& name, std::string_view token = fake::k_token) const {
+        test_support::write_file(instance(name), config_text(token));
+        test_support::write_file(pointer(), "default: " + name + "\n");
+    }
+
+    test_support::RunResult run(const std::vector<std::string>& args, test_support::RunOptions options = {}) const {
+        options.home = home.path();
+        return test_support::run_ov(args, std::move(options));
+    }
+};
+
+// The permission bits of `path` (0 when it cannot be read).
+inline unsigned permission_bits(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return 0;
+    }
+    return info.st_mode & 07777U;
+}
