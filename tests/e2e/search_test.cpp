@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "issue_search_home.hpp"
+
+namespace {
+
+using fake::Json;
+
+TEST(SearchCommand, WordsJoinedAsTypedAndTheNoMatchLine) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string joined;
+        std::string encoded;
+    };
+    const std::vector<Case> cases = {
+        {{"foo", "bar"}, "foo bar", "foo%20bar"},
+        {{" a", "b "}, " a b ", "%20a%20b%20"},
+        {{"summary: {Slow zebra}", "#Unresolved"}, "summary: {Slow zebra} #Unresolved",
+         "summary%3A%20%7BSlow%20zebra%7D%20%23Unresolved"},
+    };
+    IssueSearchHome t(fake::generated_seed(2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.joined);
+        t.tracker.clear_requests();
+        std::vector<std::string> args = {"search"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        const auto result = t.run(args);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out, "No issues match `" + c.joined + "`.\n");
+        const auto searches = t.searches();
+        ASSERT_EQ(searches.size(), 1U);
+        // No count and no offset: the tracker decides how many come back.
+        EXPECT_EQ(searches[0].target, IssueSearchHome::search_target(c.encoded));
+    }
+}
+
+TEST(SearchCommand, OneLinePerHitInTheTrackersOrder) {
+    IssueSearchHome t(fake::minimal_seed());
+    t.serve(Json::array({{{"idReadable", "ABC-10"}, {"summary", "  Tenth, spaced  "}},
+                         {{"idReadable", "ABC-9"}, {"summary", "Ninth"}},
+                         {{"idReadable", "AB-1"}, {"summary", ""}}}),
+            {{"ABC-9", {"S1"}}});
+    const auto result = t.run({"search", "anything"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "ABC-10\t  Tenth, spaced  \nABC-9\tNinth\nAB-1\t\n");
+}
+
+TEST(SearchCommand, TopAsksForOnePageWithoutSkip) {
+    IssueSearchHome t(fake::generated_seed(3));
+    const auto result = t.run({"search", "--top", "2", "Crash"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const auto searches = t.searches();
+    ASSERT_EQ(searches.size(), 1U);
+    EXPECT_EQ(searches[0].target, IssueSearchHome::search_target("Crash", "&$top=2"));
+}
+
+TEST(SearchCommand, JsonIsTheIssueRecords) {
+    IssueSearchHome t(fake::minimal_seed());
+    const std::string expected = R"([
+  {
+    "idReadable": "ABC-1",
+    "summary": "With sprint",
+    "description": "",
+    "customFields": [
+      {
+        "name": "State",
+        "value": {
+          "name": "Open"
+        }
+      }
+    ],
+    "sprints": [
+      {
+        "id": "109-1",
+        "name": "S1",
+        "isCurrent": false,
+        "start": 0,
+        "finish": 0,
+        "archived": false
+      }
+    ]
+  },
+  {
+    "idReadable": "ABC-2",
+    "summary": "Without",
+    "description": "Line one\nline \"two\"",
+    "customFields": []
+  }
+]
+)";
+    t.serve(Json::array({{{"idReadable", "ABC-1"},
+                          {"summary", "With sprint"},
+                          {"description", nullptr},
+                          {"customFields", Json::array({{{"name", "State"}, {"value", {{"name", "Open"}}}}})}},
+                         {{"idReadable", "ABC-2"}, {"summary", "Without"}, {"description", "Line one\nline \"two\""}}}),
+            {{"ABC-1", {"S1"}}});
+    const auto result = t.run({"search", "--json", "x"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+
+    t.serve(Json::array());
+    const auto empty = t.run({"search", "x", "--json"});
+    ASSERT_EQ(empty.exit_code, 0) << empty.err;
+    EXPECT_EQ(empty.out, "[]\n");
+}
+
+TEST(SearchCommand, FailureCarriesTheSearchContext) {
+    IssueSearchHome t(fake::minimal_seed());
+    t.tracker.script("GET", "/api/issues", {fake::respond(400, "bad query")});
+    const auto result = t.run({"search", "x"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: search\n\nCaused by:\n    HTTP 400 from " + t.tracker.base_url() + IssueSearchHome::search_target("x") +
+                              ": bad query\n");
+}
+
+}  // namespace
