@@ -300,6 +300,9 @@ void FakeTracker::start() {
     if (state_->thread.joinable()) {
         return;
     }
+    if (state_->stopping) {
+        throw std::logic_error("fake tracker: a stopped tracker cannot be started again");
+    }
     // A client that hangs up mid-answer must not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
     int port = -1;

@@ -188,7 +188,8 @@ class FakeTracker {
     // Listen on 127.0.0.1 and serve on a thread of its own; returns once
     // connections are accepted. Throws std::runtime_error when the port cannot be bound.
     void start();
-    // Stop serving; waits for requests in progress. Safe to call twice.
+    // Stop serving; waits for requests in progress. Safe to call twice; a
+    // stopped tracker cannot be started again (start() throws std::logic_error).
     void stop();
 
     std::uint16_t port() const;
