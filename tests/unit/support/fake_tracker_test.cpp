@@ -303,6 +303,36 @@ TEST(FakeTrackerCommands, SprintAndLinkCommandsAsTheClientWritesThem) {
     EXPECT_EQ(command("relates DEMO-404", "DEMO-4"), 400);
 }
 
+TEST(FakeTrackerAttachments, UploadedFileIsRecordedAndDownloadableThroughItsSignedLink) {
+    Running fake(fake::fixture("basic"));
+    httplib::MultipartFormDataItems form = {{"file", "line one\nline two\n", "notes.log", ""}};
+    auto uploaded =
+        fake.client.Post("/api/issues/DEMO-3/attachments?fields=id,name,url,size,mimeType", auth(), form);
+    ASSERT_TRUE(uploaded);
+    ASSERT_EQ(uploaded->status, 200) << uploaded->body;
+    auto created = fake::Json::parse(uploaded->body);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["name"], "notes.log");
+    EXPECT_EQ(created[0]["size"], 18);
+    EXPECT_EQ(created[0]["mimeType"], "text/plain");
+
+    auto recorded = fake.tracker.requests();
+    ASSERT_EQ(recorded.size(), 1u);
+    ASSERT_EQ(recorded[0].files.size(), 1u);
+    EXPECT_EQ(recorded[0].files[0].name, "file");
+    EXPECT_EQ(recorded[0].files[0].filename, "notes.log");
+
+    // The signed link needs no token; anything else under /api/files does.
+    auto url = created[0]["url"].get<std::string>();
+    auto downloaded = fake.client.Get(url);
+    ASSERT_TRUE(downloaded);
+    EXPECT_EQ(downloaded->status, 200);
+    EXPECT_EQ(downloaded->body, "line one\nline two\n");
+    auto unsigned_link = fake.client.Get("/api/files/" + created[0]["id"].get<std::string>());
+    ASSERT_TRUE(unsigned_link);
+    EXPECT_EQ(unsigned_link->status, 401);
+}
+
 TEST(FakeTrackerSearch, TermsOfTheQueryBuilder) {
     struct Case {
         const char* name;
