@@ -1,15 +1,13 @@
-#include <commands/list.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <span>
-
-#include <fmt/format.h>
-
+#include <commands/list.hpp>
 #include <ov/api.hpp>
 #include <ov/output.hpp>
 #include <ov/query.hpp>
+#include <span>
 #include <support/log.hpp>
 #include <support/output.hpp>
 #include <support/unicode.hpp>
@@ -20,7 +18,8 @@ namespace {
 
 // Keys of the flattened issue that belong to the issue itself; a custom
 // field of one of these names would hide the issue's own value.
-constexpr std::array<std::string_view, 4> k_reserved_keys = {"summary", "sprints", "customFields", "idReadable"};
+constexpr std::array<std::string_view, 4> k_reserved_keys = {"summary", "sprints", "customFields",
+                                                             "idReadable"};
 
 constexpr std::string_view k_not_available = "N/A";
 constexpr std::string_view k_unassigned = "unassigned";
@@ -73,12 +72,12 @@ support::Result<std::string> choose_query(const cli::ListArgs& args, const ::con
     if (!config.board_name.empty()) {
         board = config.board_name;
     }
-    return ov::query::build_query(view_of(args.sprint), view_of(args.assignee), view_of(args.issue_type), board,
-                                  args.include_resolved);
+    return ov::query::build_query(view_of(args.sprint), view_of(args.assignee), view_of(args.issue_type),
+                                  board, args.include_resolved);
 }
 
-support::Result<std::vector<ov::models::Issue>> fetch(const ov::client::Client& client, const cli::ListArgs& args,
-                                                      std::string_view query) {
+support::Result<std::vector<ov::models::Issue>> fetch(const ov::client::Client& client,
+                                                      const cli::ListArgs& args, std::string_view query) {
     if (!args.top && !args.skip) {
         return support::with_context(ov::api::fetch_issues_all(client, query, k_page_size), "fetch issues");
     }
@@ -128,7 +127,8 @@ std::uint64_t issue_number(std::string_view id) {
     if (digits.starts_with('+')) {
         digits.remove_prefix(1);
     }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return 0;
     }
     std::uint64_t number = 0;
@@ -144,14 +144,15 @@ void apply_grouping(std::vector<ov::models::Issue>& issues, cli::ListGroupBy gro
         return;
     }
     // string_view compares like memcmp: byte values, so 'Z' sorts before 'a'.
-    std::stable_sort(issues.begin(), issues.end(), [](const ov::models::Issue& a, const ov::models::Issue& b) {
-        const std::string_view prefix_a = project_prefix(a.idReadable);
-        const std::string_view prefix_b = project_prefix(b.idReadable);
-        if (prefix_a != prefix_b) {
-            return prefix_a < prefix_b;
-        }
-        return issue_number(a.idReadable) < issue_number(b.idReadable);
-    });
+    std::stable_sort(issues.begin(), issues.end(),
+                     [](const ov::models::Issue& a, const ov::models::Issue& b) {
+                         const std::string_view prefix_a = project_prefix(a.idReadable);
+                         const std::string_view prefix_b = project_prefix(b.idReadable);
+                         if (prefix_a != prefix_b) {
+                             return prefix_a < prefix_b;
+                         }
+                         return issue_number(a.idReadable) < issue_number(b.idReadable);
+                     });
 }
 
 support::table::Table issues_table(const std::vector<ov::models::Issue>& issues) {
@@ -192,8 +193,8 @@ std::vector<nlohmann::ordered_json> flatten_issues_for_json(const std::vector<ov
         flat["idReadable"] = issue.idReadable;
         flat["summary"] = issue.summary;
         for (const ov::models::CustomField& field : issue.customFields) {
-            if (field.name.empty() ||
-                std::find(k_reserved_keys.begin(), k_reserved_keys.end(), field.name) != k_reserved_keys.end()) {
+            if (field.name.empty() || std::find(k_reserved_keys.begin(), k_reserved_keys.end(), field.name) !=
+                                          k_reserved_keys.end()) {
                 continue;
             }
             // An existing key keeps its place and takes the later value.

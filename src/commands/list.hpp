@@ -1,20 +1,18 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include <cli/cli.hpp>
 #include <commands/context.hpp>
 #include <config/config.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <ov/models.hpp>
+#include <string>
+#include <string_view>
 #include <support/error.hpp>
 #include <support/table.hpp>
+#include <vector>
 
 // `ov list`: the issues matching a search, as a table or JSON.
 namespace commands::list {
@@ -26,7 +24,8 @@ inline constexpr std::string_view k_log_target = "ov::commands::list";
 inline constexpr std::uint32_t k_page_size = 100;
 
 // Load the active configuration, then run the command.
-support::Status run(const cli::ListArgs& args, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance);
+support::Status run(const cli::ListArgs& args, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance);
 
 // Fetch the issues `args` ask for from the tracker of `config` and print them.
 support::Status list(const cli::ListArgs& args, const ::config::Config& config);

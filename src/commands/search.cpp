@@ -1,9 +1,8 @@
-#include <commands/search.hpp>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <commands/context.hpp>
+#include <commands/search.hpp>
 #include <ov/api.hpp>
 #include <ov/models.hpp>
 #include <support/output.hpp>
@@ -17,10 +16,11 @@ support::Status run(const cli::SearchArgs& args, std::optional<std::filesystem::
 
     // The words go to the tracker as typed: neither trimmed nor quoted.
     const std::string query = fmt::format("{}", fmt::join(args.query, " "));
-    OV_TRY_ASSIGN(const auto issues,
-                  support::with_context(args.top ? ov::api::fetch_issues_page(client, query, args.top, std::nullopt)
-                                                 : ov::api::fetch_issues(client, query),
-                                        "search"));
+    OV_TRY_ASSIGN(
+        const auto issues,
+        support::with_context(args.top ? ov::api::fetch_issues_page(client, query, args.top, std::nullopt)
+                                       : ov::api::fetch_issues(client, query),
+                              "search"));
 
     if (args.json) {
         support::output::println(ov::models::to_json_text(issues));

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fake_tracker/fake_tracker.hpp>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <support/harness.hpp>
 #include <utility>
 #include <vector>
-
-#include <fake_tracker/fake_tracker.hpp>
-#include <support/harness.hpp>
 
 // A running fake tracker and a temporary home with a `--config` file that
 // points at it, and `ov` run with that file and colourless log lines.
@@ -25,7 +24,8 @@ struct IssueSearchHome {
     // `extra_lines` follow the url and token lines of the configuration file.
     explicit IssueSearchHome(const fake::Json& seed, std::string extra_lines = "") : tracker(seed) {
         tracker.start();
-        write_config("url: " + tracker.base_url() + "\ntoken: " + std::string(fake::k_token) + "\n" + extra_lines);
+        write_config("url: " + tracker.base_url() + "\ntoken: " + std::string(fake::k_token) + "\n" +
+                     extra_lines);
     }
 
     void write_config(const std::string& text) const { test_support::write_file(config, text); }
@@ -51,7 +51,8 @@ struct IssueSearchHome {
     // Answer the next issue search with `issues` (JSON objects with at least
     // "idReadable"), and each issue's sprint look-up with the sprints named in
     // `sprints` (none when an issue is not named there).
-    void serve(const fake::Json& issues, const std::map<std::string, std::vector<std::string>>& sprints = {}) {
+    void serve(const fake::Json& issues,
+               const std::map<std::string, std::vector<std::string>>& sprints = {}) {
         tracker.script("GET", "/api/issues", {fake::respond_json(200, issues)});
         int next_id = 1;
         for (const auto& issue : issues) {
@@ -59,7 +60,8 @@ struct IssueSearchHome {
             fake::Json answer = fake::Json::array();
             if (auto it = sprints.find(id); it != sprints.end()) {
                 for (const std::string& name : it->second) {
-                    answer.push_back({{"id", "109-" + std::to_string(next_id++)}, {"name", name}, {"$type", "Sprint"}});
+                    answer.push_back(
+                        {{"id", "109-" + std::to_string(next_id++)}, {"name", name}, {"$type", "Sprint"}});
                 }
             }
             tracker.script("GET", "/api/issues/" + id + "/sprints", {fake::respond_json(200, answer)});
@@ -68,7 +70,8 @@ struct IssueSearchHome {
 
     // The search target `ov` sends for `query` (already percent-encoded) and the paging suffix.
     static std::string search_target(const std::string& encoded_query, const std::string& paging = "") {
-        return "/api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name)),"
+        return "/api/"
+               "issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name)),"
                "assignee(fullName,login)&query=" +
                encoded_query + paging;
     }

@@ -14,12 +14,15 @@ using fake::Json;
 // The default search text, percent-encoded: "#Unresolved for:me".
 constexpr std::string_view k_default_query = "%23Unresolved%20for%3Ame";
 
-std::string default_search(const std::string& paging) { return IssueSearchHome::search_target(std::string(k_default_query), paging); }
+std::string default_search(const std::string& paging) {
+    return IssueSearchHome::search_target(std::string(k_default_query), paging);
+}
 
 std::string last_line(const std::string& out) {
     const std::size_t end = out.ends_with('\n') ? out.size() - 1 : out.size();
     const std::size_t start = out.rfind('\n', end == 0 ? 0 : end - 1);
-    return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+    return out.substr(start == std::string::npos ? 0 : start + 1,
+                      end - (start == std::string::npos ? 0 : start + 1));
 }
 
 // The texts of column `column` of a rendered table's data rows (single-line cells).
@@ -59,7 +62,8 @@ std::vector<std::string> json_ids(const std::string& out) {
 }
 
 Json issue_json(const std::string& id, const std::string& summary, Json fields = Json::array()) {
-    return {{"idReadable", id}, {"summary", summary}, {"customFields", std::move(fields)}, {"$type", "Issue"}};
+    return {
+        {"idReadable", id}, {"summary", summary}, {"customFields", std::move(fields)}, {"$type", "Issue"}};
 }
 
 Json field(const std::string& name, Json value) { return {{"name", name}, {"value", std::move(value)}}; }
@@ -97,7 +101,8 @@ TEST(ListPaging, FullPagesThenTheShorterPageEnds) {
 
 TEST(ListPaging, FailureOnALaterPagePrintsNothing) {
     IssueSearchHome t(fake::generated_seed(100));
-    t.tracker.script("GET", "/api/issues", {fake::pass_to_model(), fake::respond(404, R"({"error":"gone"})")});
+    t.tracker.script("GET", "/api/issues",
+                     {fake::pass_to_model(), fake::respond(404, R"({"error":"gone"})")});
     const auto result = t.run({"list"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "");
@@ -145,7 +150,8 @@ TEST(ListCommand, QueryFromTheOptionsOrTheTrimmedQuery) {
         {{"-q", "", "--include-resolved"}, "for:me"},
         {{"--query", " \tproject: GEN #Unresolved \n"}, "project: GEN #Unresolved"},
         {{"--sprint", "GEN 2"}, "#Unresolved for:me Board GEN Board: {GEN 2}"},
-        {{"--assignee", "unassigned", "--type", "Bug", "--include-resolved"}, "assignee: unassigned Type: Bug"},
+        {{"--assignee", "unassigned", "--type", "Bug", "--include-resolved"},
+         "assignee: unassigned Type: Bug"},
         {{"--assignee", "bob"}, "#Unresolved for: bob"},
     };
     // The configured default sprint is not a filter of `list`.
@@ -160,7 +166,8 @@ TEST(ListCommand, QueryFromTheOptionsOrTheTrimmedQuery) {
         const auto searches = t.searches();
         ASSERT_EQ(searches.size(), 1U);
         EXPECT_EQ(searches[0].param("query"), c.query);
-        EXPECT_NE(IssueSearchHome::without_timestamps(result.out).find("DEBUG ov::commands::list: issue query query=" + c.query + "\n"),
+        EXPECT_NE(IssueSearchHome::without_timestamps(result.out)
+                      .find("DEBUG ov::commands::list: issue query query=" + c.query + "\n"),
                   std::string::npos)
             << result.out;
     }
@@ -173,7 +180,8 @@ TEST(ListCommand, SprintNeedsABoardAndNothingIsSent) {
         const auto result = t.run({"list", "--sprint", "5"});
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "Error: sprint filter requires a board: pass --board or set `config set board <name>`\n");
+        EXPECT_EQ(result.err,
+                  "Error: sprint filter requires a board: pass --board or set `config set board <name>`\n");
         EXPECT_TRUE(t.tracker.requests().empty());
     }
 }
@@ -217,13 +225,14 @@ TEST(ListCommand, FetchFailuresCarryTheirContext) {
         const auto result = t.run(c.args);
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "Error: " + c.context + "\n\nCaused by:\n    HTTP 400 from " + t.tracker.base_url() +
-                                  default_search(c.paging) + ": bad query\n");
+        EXPECT_EQ(result.err, "Error: " + c.context + "\n\nCaused by:\n    HTTP 400 from " +
+                                  t.tracker.base_url() + default_search(c.paging) + ": bad query\n");
     }
 }
 
 TEST(ListOrdering, ByProjectAndNumberUnlessGroupByNone) {
-    const std::vector<std::string> tracker_order = {"ABC-10", "ABC-9", "AB-1", "abc-1", "ABC-2", "XYZ", "ABC-x7"};
+    const std::vector<std::string> tracker_order = {"ABC-10", "ABC-9", "AB-1",  "abc-1",
+                                                    "ABC-2",  "XYZ",   "ABC-x7"};
     const std::vector<std::string> sorted = {"AB-1", "ABC-x7", "ABC-2", "ABC-9", "ABC-10", "XYZ", "abc-1"};
     struct Case {
         std::vector<std::string> args;
@@ -248,7 +257,8 @@ TEST(ListOrdering, ByProjectAndNumberUnlessGroupByNone) {
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(c.json ? json_ids(result.out) : table_column(result.out, 1), c.ids);
         if (!c.json) {
-            EXPECT_EQ(table_column(result.out, 0), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+            EXPECT_EQ(table_column(result.out, 0),
+                      (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
         }
     }
     EXPECT_EQ(t.tracker.pending_scripts(), 0U);
@@ -270,17 +280,18 @@ TEST(ListTable, CellsOfEveryColumn) {
             {{"ABC-1", {"S1", "S2"}}});
     const auto result = t.run({"list"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out,
-              "+---+-------+------+-------------+------------+------------+--------+--------------+------------+\n"
-              "| # | ID    | Type | Status      | Estimation | Spent Time | Sprint | Assignee     | Title      |\n"
-              "+===============================================================================================+\n"
-              "| 1 | ABC-1 | Bug  | In Progress | 1d 2h      | 30m        | S1, S2 | Alice Archer | Fix login  |\n"
-              "|---+-------+------+-------------+------------+------------+--------+--------------+------------|\n"
-              "| 2 | ABC-2 | N/A  | N/A         | N/A        | N/A        | N/A    | unassigned   | Tidy up    |\n"
-              "|---+-------+------+-------------+------------+------------+--------+--------------+------------|\n"
-              "| 3 | ABC-3 | N/A  | N/A         | N/A        | N/A        | N/A    | unassigned   | Write docs |\n"
-              "+---+-------+------+-------------+------------+------------+--------+--------------+------------+\n"
-              "3 issues\n");
+    EXPECT_EQ(
+        result.out,
+        "+---+-------+------+-------------+------------+------------+--------+--------------+------------+\n"
+        "| # | ID    | Type | Status      | Estimation | Spent Time | Sprint | Assignee     | Title      |\n"
+        "+===============================================================================================+\n"
+        "| 1 | ABC-1 | Bug  | In Progress | 1d 2h      | 30m        | S1, S2 | Alice Archer | Fix login  |\n"
+        "|---+-------+------+-------------+------------+------------+--------+--------------+------------|\n"
+        "| 2 | ABC-2 | N/A  | N/A         | N/A        | N/A        | N/A    | unassigned   | Tidy up    |\n"
+        "|---+-------+------+-------------+------------+------------+--------+--------------+------------|\n"
+        "| 3 | ABC-3 | N/A  | N/A         | N/A        | N/A        | N/A    | unassigned   | Write docs |\n"
+        "+---+-------+------+-------------+------------+------------+--------+--------------+------------+\n"
+        "3 issues\n");
 }
 
 TEST(ListTable, CountLine) {
@@ -317,11 +328,12 @@ TEST(ListTable, CountLine) {
 TEST(ListJson, FlattenedIssues) {
     IssueSearchHome t(fake::minimal_seed());
     const Json issues = Json::array({
-        issue_json("ABC-1", "Real summary",
-                   {field("Priority", {{"name", "Major"}, {"$type", "EnumBundleElement"}}),
-                    field("summary", "not the summary"), field("idReadable", "not the id"), field("", "nameless"),
-                    field("sprints", "not the sprints"), field("Assignee", person("alice", "Alice Archer")),
-                    field("Priority", {{"name", "Minor"}}), field("Estimation", nullptr)}),
+        issue_json(
+            "ABC-1", "Real summary",
+            {field("Priority", {{"name", "Major"}, {"$type", "EnumBundleElement"}}),
+             field("summary", "not the summary"), field("idReadable", "not the id"), field("", "nameless"),
+             field("sprints", "not the sprints"), field("Assignee", person("alice", "Alice Archer")),
+             field("Priority", {{"name", "Minor"}}), field("Estimation", nullptr)}),
         issue_json("ABC-2", "Plain"),
     });
     const std::map<std::string, std::vector<std::string>> sprints = {{"ABC-1", {"GEN 2"}}};
@@ -377,31 +389,34 @@ TEST(ListJson, FlattenedIssues) {
 TEST(ListSprints, FailedLookUpIsLoggedAndTolerated) {
     IssueSearchHome t(fake::minimal_seed());
     t.tracker.script("GET", "/api/issues",
-                     {fake::respond_json(200, Json::array({issue_json("ABC-1", "First"), issue_json("ABC-2", "Second")}))});
+                     {fake::respond_json(
+                         200, Json::array({issue_json("ABC-1", "First"), issue_json("ABC-2", "Second")}))});
     t.tracker.script("GET", "/api/issues/ABC-1/sprints", {fake::respond(404, R"({"error":"no sprints"})")});
     t.tracker.script("GET", "/api/issues/ABC-2/sprints",
                      {fake::respond_json(200, Json::array({{{"id", "109-1"}, {"name", "S1"}}}))});
     const auto result = t.run({"list"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(IssueSearchHome::without_timestamps(result.out),
-              " WARN ov::ov::api: could not fetch sprints for issue; continuing issue=ABC-1 error=HTTP 404 from " +
-                  t.tracker.base_url() +
-                  "/api/issues/ABC-1/sprints?fields=id,name: {\"error\":\"no sprints\"}\n"
-                  "+---+-------+------+--------+------------+------------+--------+------------+--------+\n"
-                  "| # | ID    | Type | Status | Estimation | Spent Time | Sprint | Assignee   | Title  |\n"
-                  "+====================================================================================+\n"
-                  "| 1 | ABC-1 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | First  |\n"
-                  "|---+-------+------+--------+------------+------------+--------+------------+--------|\n"
-                  "| 2 | ABC-2 | N/A  | N/A    | N/A        | N/A        | S1     | unassigned | Second |\n"
-                  "+---+-------+------+--------+------------+------------+--------+------------+--------+\n"
-                  "2 issues\n");
+    EXPECT_EQ(
+        IssueSearchHome::without_timestamps(result.out),
+        " WARN ov::ov::api: could not fetch sprints for issue; continuing issue=ABC-1 error=HTTP 404 from " +
+            t.tracker.base_url() +
+            "/api/issues/ABC-1/sprints?fields=id,name: {\"error\":\"no sprints\"}\n"
+            "+---+-------+------+--------+------------+------------+--------+------------+--------+\n"
+            "| # | ID    | Type | Status | Estimation | Spent Time | Sprint | Assignee   | Title  |\n"
+            "+====================================================================================+\n"
+            "| 1 | ABC-1 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | First  |\n"
+            "|---+-------+------+--------+------------+------------+--------+------------+--------|\n"
+            "| 2 | ABC-2 | N/A  | N/A    | N/A        | N/A        | S1     | unassigned | Second |\n"
+            "+---+-------+------+--------+------------+------------+--------+------------+--------+\n"
+            "2 issues\n");
 }
 
 TEST(ListTerminal, TableFittedToTheWindow) {
     IssueSearchHome t(fake::minimal_seed());
-    const Json issues = Json::array({issue_json("ABC-1", "Crash when saving a draft with supercalifragilisticexpialidocious"),
-                                     issue_json("ABC-2", "Short")});
+    const Json issues =
+        Json::array({issue_json("ABC-1", "Crash when saving a draft with supercalifragilisticexpialidocious"),
+                     issue_json("ABC-2", "Short")});
     const std::string wide_rule =
         "+---+-------+------+--------+------------+------------+--------+------------+"
         "-------------------------------------------------------------------+\n";
@@ -411,31 +426,40 @@ TEST(ListTerminal, TableFittedToTheWindow) {
     };
     const std::vector<Case> cases = {
         {100,
-         "+---+-------+------+--------+------------+------------+--------+------------+----------------------+\n"
-         "| # | ID    | Type | Status | Estimation | Spent Time | Sprint | Assignee   | Title                |\n"
-         "+==================================================================================================+\n"
-         "| 1 | ABC-1 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | Crash when saving a  |\n"
-         "|   |       |      |        |            |            |        |            | draft with           |\n"
-         "|   |       |      |        |            |            |        |            | supercalifragilistic |\n"
-         "|   |       |      |        |            |            |        |            | expialidocious       |\n"
-         "|---+-------+------+--------+------------+------------+--------+------------+----------------------|\n"
-         "| 2 | ABC-2 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | Short                |\n"
-         "+---+-------+------+--------+------------+------------+--------+------------+----------------------+\n"
+         "+---+-------+------+--------+------------+------------+--------+------------+----------------------"
+         "+\n"
+         "| # | ID    | Type | Status | Estimation | Spent Time | Sprint | Assignee   | Title                "
+         "|\n"
+         "+=================================================================================================="
+         "+\n"
+         "| 1 | ABC-1 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | Crash when saving a  "
+         "|\n"
+         "|   |       |      |        |            |            |        |            | draft with           "
+         "|\n"
+         "|   |       |      |        |            |            |        |            | supercalifragilistic "
+         "|\n"
+         "|   |       |      |        |            |            |        |            | expialidocious       "
+         "|\n"
+         "|---+-------+------+--------+------------+------------+--------+------------+----------------------"
+         "|\n"
+         "| 2 | ABC-2 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | Short                "
+         "|\n"
+         "+---+-------+------+--------+------------+------------+--------+------------+----------------------"
+         "+\n"
          "2 issues\n"},
         // Wide enough: nothing wraps.
-        {145,
-         wide_rule +
-             "| # | ID    | Type | Status | Estimation | Spent Time | Sprint | Assignee   | Title"
-             "                                                             |\n"
-             "+=============================================================================="
-             "=================================================================+\n"
-             "| 1 | ABC-1 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | "
-             "Crash when saving a draft with supercalifragilisticexpialidocious |\n"
-             "|---+-------+------+--------+------------+------------+--------+------------+"
-             "-------------------------------------------------------------------|\n"
-             "| 2 | ABC-2 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | Short"
-             "                                                             |\n" +
-             wide_rule + "2 issues\n"},
+        {145, wide_rule +
+                  "| # | ID    | Type | Status | Estimation | Spent Time | Sprint | Assignee   | Title"
+                  "                                                             |\n"
+                  "+=============================================================================="
+                  "=================================================================+\n"
+                  "| 1 | ABC-1 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | "
+                  "Crash when saving a draft with supercalifragilisticexpialidocious |\n"
+                  "|---+-------+------+--------+------------+------------+--------+------------+"
+                  "-------------------------------------------------------------------|\n"
+                  "| 2 | ABC-2 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | Short"
+                  "                                                             |\n" +
+                  wide_rule + "2 issues\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);

@@ -18,7 +18,8 @@ TEST(SearchCommand, WordsJoinedAsTypedAndTheNoMatchLine) {
     const std::vector<Case> cases = {
         {{"foo", "bar"}, "foo bar", "foo%20bar"},
         {{" a", "b "}, " a b ", "%20a%20b%20"},
-        {{"summary: {Slow zebra}", "#Unresolved"}, "summary: {Slow zebra} #Unresolved",
+        {{"summary: {Slow zebra}", "#Unresolved"},
+         "summary: {Slow zebra} #Unresolved",
          "summary%3A%20%7BSlow%20zebra%7D%20%23Unresolved"},
     };
     IssueSearchHome t(fake::generated_seed(2));
@@ -91,12 +92,14 @@ TEST(SearchCommand, JsonIsTheIssueRecords) {
   }
 ]
 )";
-    t.serve(Json::array({{{"idReadable", "ABC-1"},
-                          {"summary", "With sprint"},
-                          {"description", nullptr},
-                          {"customFields", Json::array({{{"name", "State"}, {"value", {{"name", "Open"}}}}})}},
-                         {{"idReadable", "ABC-2"}, {"summary", "Without"}, {"description", "Line one\nline \"two\""}}}),
-            {{"ABC-1", {"S1"}}});
+    t.serve(
+        Json::array(
+            {{{"idReadable", "ABC-1"},
+              {"summary", "With sprint"},
+              {"description", nullptr},
+              {"customFields", Json::array({{{"name", "State"}, {"value", {{"name", "Open"}}}}})}},
+             {{"idReadable", "ABC-2"}, {"summary", "Without"}, {"description", "Line one\nline \"two\""}}}),
+        {{"ABC-1", {"S1"}}});
     const auto result = t.run({"search", "--json", "x"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, expected);
@@ -113,8 +116,8 @@ TEST(SearchCommand, FailureCarriesTheSearchContext) {
     const auto result = t.run({"search", "x"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Error: search\n\nCaused by:\n    HTTP 400 from " + t.tracker.base_url() + IssueSearchHome::search_target("x") +
-                              ": bad query\n");
+    EXPECT_EQ(result.err, "Error: search\n\nCaused by:\n    HTTP 400 from " + t.tracker.base_url() +
+                              IssueSearchHome::search_target("x") + ": bad query\n");
 }
 
 }  // namespace

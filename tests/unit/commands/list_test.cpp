@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <commands/list.hpp>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include <commands/list.hpp>
 
 namespace {
 
@@ -15,7 +13,8 @@ using ov::models::CustomField;
 using ov::models::Issue;
 using ov::models::Sprint;
 
-Issue issue(std::string id, std::vector<CustomField> fields = {}, std::vector<std::string> sprint_names = {}) {
+Issue issue(std::string id, std::vector<CustomField> fields = {},
+            std::vector<std::string> sprint_names = {}) {
     Issue made;
     made.summary = "summary of " + id;
     made.idReadable = std::move(id);
@@ -71,19 +70,20 @@ TEST(IssueIdKey, SplitsAtTheLastDash) {
 }
 
 TEST(ApplyGrouping, OrdersByPrefixBytesThenNumber) {
-    std::vector<Issue> issues = {issue("ABC-10"), issue("ABC-9"), issue("AB-1"), issue("abc-1"), issue("XYZ"),
-                                 issue("ABC-2"), issue("ABC-x7"), issue("ABC-1")};
+    std::vector<Issue> issues = {issue("ABC-10"), issue("ABC-9"), issue("AB-1"),   issue("abc-1"),
+                                 issue("XYZ"),    issue("ABC-2"), issue("ABC-x7"), issue("ABC-1")};
     commands::list::apply_grouping(issues, cli::ListGroupBy::project);
-    EXPECT_EQ(ids(issues), (std::vector<std::string>{"AB-1", "ABC-x7", "ABC-1", "ABC-2", "ABC-9", "ABC-10", "XYZ",
-                                                     "abc-1"}));
+    EXPECT_EQ(ids(issues), (std::vector<std::string>{"AB-1", "ABC-x7", "ABC-1", "ABC-2", "ABC-9", "ABC-10",
+                                                     "XYZ", "abc-1"}));
 }
 
 TEST(ApplyGrouping, EqualKeysKeepTheTrackersOrder) {
     // ABC-07, ABC-7 and ABC-+7 share prefix and number; ABC-x and ABC share number 0 with different prefixes.
-    std::vector<Issue> issues = {issue("ABC-7"), issue("ABC-1"), issue("ABC-07"), issue("ABC-+7"), issue("ABC-x"),
-                                 issue("ABC-y")};
+    std::vector<Issue> issues = {issue("ABC-7"),  issue("ABC-1"), issue("ABC-07"),
+                                 issue("ABC-+7"), issue("ABC-x"), issue("ABC-y")};
     commands::list::apply_grouping(issues, cli::ListGroupBy::project);
-    EXPECT_EQ(ids(issues), (std::vector<std::string>{"ABC-x", "ABC-y", "ABC-1", "ABC-7", "ABC-07", "ABC-+7"}));
+    EXPECT_EQ(ids(issues),
+              (std::vector<std::string>{"ABC-x", "ABC-y", "ABC-1", "ABC-7", "ABC-07", "ABC-+7"}));
 }
 
 TEST(ApplyGrouping, NoneKeepsTheTrackersOrder) {
@@ -130,7 +130,9 @@ TEST(IssuesTable, CellsOfEachColumn) {
         {"Assignee(s) when there is no Assignee",
          issue("ABC-7", {{"Assignee(s)", Json::array({person("bob", "Bob Builder"), person("c", "Carol")})}}),
          {"N/A", "N/A", "N/A", "N/A", "N/A", "Bob Builder, Carol"}},
-        {"one sprint", issue("ABC-8", {}, {"Sprint 2"}), {"N/A", "N/A", "N/A", "N/A", "Sprint 2", "unassigned"}},
+        {"one sprint",
+         issue("ABC-8", {}, {"Sprint 2"}),
+         {"N/A", "N/A", "N/A", "N/A", "Sprint 2", "unassigned"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +166,7 @@ TEST(CountLine, SingularOnlyForOne) {
 }
 
 class FlattenIssues : public ::testing::Test {
-protected:
+  protected:
     Issue tricky = issue("ABC-1",
                          {
                              {"Priority", Json{{"name", "Major"}}},
@@ -206,7 +208,8 @@ TEST_F(FlattenIssues, CustomFieldsLastAndUnflattened) {
     ASSERT_EQ(fields.size(), tricky.customFields.size());
     EXPECT_EQ(fields[5].dump(), R"({"name":"","value":"nameless"})");
     EXPECT_EQ(fields[8].dump(), R"({"name":"Priority","value":{"name":"Minor"}})");
-    EXPECT_EQ(flat[1].dump(), R"({"idReadable":"ABC-2","summary":"summary of ABC-2","sprints":[],"customFields":[]})");
+    EXPECT_EQ(flat[1].dump(),
+              R"({"idReadable":"ABC-2","summary":"summary of ABC-2","sprints":[],"customFields":[]})");
 }
 
 TEST_F(FlattenIssues, KeepsTheListsOrder) {
