@@ -654,7 +654,7 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
 
     struct PendingLink {
         std::string source;
-        Json spec;
+        Json link;
     };
     std::vector<PendingLink> pending_links;
     for (const auto& i : array_member(seed, "issues")) {
@@ -784,9 +784,9 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
         recompute_spent_time(model, issue);
         model.issues.push_back(std::move(issue));
     }
-    for (const auto& [source, spec] : pending_links) {
-        auto type_name = required_text(spec, "type");
-        auto target_id = required_text(spec, "target");
+    for (const auto& [source, link] : pending_links) {
+        auto type_name = required_text(link, "type");
+        auto target_id = required_text(link, "target");
         const LinkType* type = nullptr;
         for (const auto& t : model.link_types) {
             if (iequals(t.name, type_name)) {
@@ -795,7 +795,7 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
         }
         const auto* target = model.issue(target_id);
         if (type == nullptr || target == nullptr) {
-            bad_seed("link " + spec.dump() + " names an unknown type or issue");
+            bad_seed("link " + link.dump() + " names an unknown type or issue");
         }
         model.links.push_back({type->id, source, target->id});
     }
