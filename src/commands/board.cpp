@@ -1,20 +1,43 @@
 #include <commands/board.hpp>
-
 #include <commands/context.hpp>
+#include <commands/render.hpp>
+#include <ov/api.hpp>
+#include <support/output.hpp>
 #include <support/overloaded.hpp>
+#include <support/table.hpp>
 
 namespace commands::board {
 
-support::Status run(const cli::BoardCommands& commands, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance) {
+support::Status run(const cli::BoardCommands& commands, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance) {
     OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
-    return std::visit(support::Overloaded{
+    return std::visit(
+        support::Overloaded{
             [&](const cli::BoardListArgs& args) { return list(args, active.config); },
         },
         commands);
 }
 
-support::Status list(const cli::BoardListArgs&, const ::config::Config&) {
-    return std::unexpected(not_available("board list"));
+support::Status list(const cli::BoardListArgs& args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY_ASSIGN(const auto boards,
+                  support::with_context(
+                      client.get_json<std::vector<ov::models::AgileBoard>>(ov::api::k_agile_boards_path),
+                      "fetch agile boards"));
+    if (args.json) {
+        print_records_json(boards);
+        return {};
+    }
+    render_boards_table(boards);
+    return {};
+}
+
+void render_boards_table(const std::vector<ov::models::AgileBoard>& boards) {
+    support::table::Table table{{"BOARD NAME", "ID"}, {}};
+    for (const ov::models::AgileBoard& board : boards) {
+        table.rows.push_back({board.name, board.id});
+    }
+    support::output::print_table(table);
 }
 
 }  // namespace commands::board

@@ -1,16 +1,44 @@
 #pragma once
 
+#include <cli/cli.hpp>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <cli/cli.hpp>
+#include <string_view>
 #include <support/error.hpp>
+#include <vector>
 
 // `ov open`: print (and optionally open) an issue's web address.
 namespace commands::open {
 
-// Load the active configuration, then run the command.
-support::Status run(const cli::OpenArgs& args, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance);
+// The desktop conventions for handing an address to the user's browser.
+enum class Platform { windows, macos, freedesktop };
+
+#if defined(_WIN32)
+inline constexpr Platform k_platform = Platform::windows;
+#elif defined(__APPLE__)
+inline constexpr Platform k_platform = Platform::macos;
+#else
+inline constexpr Platform k_platform = Platform::freedesktop;
+#endif
+
+// Load the active configuration, then print the issue's address (after
+// starting the browser with `--browser`). Needs the url only; sends nothing.
+support::Status run(const cli::OpenArgs& args, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance);
+
+// "{base_url}/issue/{issue_id}" with every trailing '/' of `base_url`
+// removed and the issue id exactly as given.
+std::string issue_url(std::string_view base_url, std::string_view issue_id);
+
+// The argument vector that opens `url` on `platform`: `xdg-open {url}`,
+// `open {url}`, or `cmd /C start "" {url}` with the characters that cmd
+// would interpret percent-encoded in the address. The address is always one
+// argument of its own.
+std::vector<std::string> browser_command(Platform platform, std::string_view url);
+
+// Start this platform's opener for `url` without waiting for it; the error
+// has the context "spawn start {url}".
+support::Status spawn_browser(std::string_view url);
 
 }  // namespace commands::open

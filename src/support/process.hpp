@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <support/error.hpp>
+#include <vector>
+
+// Starting other programs.
+namespace support::process {
+
+// Start `argv[0]`, looked up on PATH, with `argv` as its whole argument
+// vector (each element one argument, never seen by a shell). The child shares
+// this process's environment and standard streams, gets SIGPIPE back at its
+// default action, and is not waited for. Fails with the operating system's
+// description when the program cannot be started (not found, not executable)
+// or `argv` is empty.
+support::Status spawn_detached(const std::vector<std::string>& argv);
+
+}  // namespace support::process

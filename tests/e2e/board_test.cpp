@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "tracker_session.hpp"
+
+namespace {
+
+TEST(BoardList, PrintsEveryBoardInTheTrackersOrder) {
+    TrackerSession session(fake::fixture("basic"));
+    const CommandCase cases[] = {
+        {"table",
+         {"board", "list"},
+         "+------------+-------+\n"
+         "| BOARD NAME | ID    |\n"
+         "+====================+\n"
+         "| Demo Board | 108-1 |\n"
+         "|------------+-------|\n"
+         "| Ops Board  | 108-2 |\n"
+         "+------------+-------+\n",
+         {k_boards_request}},
+        {"json",
+         {"board", "list", "--json"},
+         "[\n"
+         "  {\n"
+         "    \"id\": \"108-1\",\n"
+         "    \"name\": \"Demo Board\"\n"
+         "  },\n"
+         "  {\n"
+         "    \"id\": \"108-2\",\n"
+         "    \"name\": \"Ops Board\"\n"
+         "  }\n"
+         "]\n",
+         {k_boards_request}},
+    };
+    for (const CommandCase& c : cases) {
+        expect_success(session, c);
+    }
+}
+
+TEST(BoardList, NoBoardsGiveTheHeaderAloneOrAnEmptyArray) {
+    fake::Json seed = fake::fixture("basic");
+    seed.erase("boards");
+    seed.erase("issues");  // they name sprints of the boards
+    TrackerSession session(seed);
+    const CommandCase cases[] = {
+        {"table",
+         {"board", "list"},
+         "+------------+----+\n"
+         "| BOARD NAME | ID |\n"
+         "+=================+\n"
+         "+------------+----+\n",
+         {k_boards_request}},
+        {"json", {"board", "list", "--json"}, "[]\n", {k_boards_request}},
+    };
+    for (const CommandCase& c : cases) {
+        expect_success(session, c);
+    }
+}
+
+TEST(BoardList, FailuresAreReportedBeforeOrUnderItsContext) {
+    TrackerSession session(fake::fixture("basic"));
+    session.configure({.token = ""});
+    expect_failure(session, {"no token: nothing is sent",
+                             {"board", "list"},
+                             "Error: url and token must be set; run 'ov auth login --base-url <url>'\n",
+                             {}});
+    session.configure({.token = "perm:unknown"});
+    expect_failure(
+        session, {"rejected token",
+                  {"board", "list"},
+                  "Error: fetch agile boards\n\nCaused by:\n    HTTP 401 from " + session.tracker.base_url() +
+                      "/api/agiles?fields=id,name: "
+                      "{\"error\":\"Unauthorized\",\"error_description\":\"You are not logged in.\"}\n",
+                  {k_boards_request}});
+}
+
+}  // namespace

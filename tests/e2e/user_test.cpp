@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "tracker_session.hpp"
+
+namespace {
+
+constexpr std::string_view k_nameless_token = "perm:bmFtZWxlc3M=.b3Y=.Fake0Token0Nameless";
+
+// The basic fixture's users (alice, bob, banned mallory) and one without a
+// full name or email.
+fake::Json user_seed() {
+    fake::Json seed = fake::fixture("basic");
+    seed["users"].push_back({{"id", "1-4"}, {"login", "nameless"}});
+    seed["tokens"][std::string(k_nameless_token)] = "nameless";
+    return seed;
+}
+
+const std::string k_fields = "fields=id,login,fullName,email,banned";
+
+TEST(UserMe, PrintsTheTokensUser) {
+    TrackerSession session(user_seed());
+    const std::string request = "GET /api/users/me?" + k_fields;
+    expect_success(session, {"login and full name", {"user", "me"}, "alice (Alice Archer)\n", {request}});
+    expect_success(session, {"json",
+                             {"user", "me", "--json"},
+                             "{\n"
+                             "  \"id\": \"1-1\",\n"
+                             "  \"login\": \"alice\",\n"
+                             "  \"fullName\": \"Alice Archer\",\n"
+                             "  \"email\": \"alice@example.com\",\n"
+                             "  \"banned\": false\n"
+                             "}\n",
+                             {request}});
+    session.configure({.token = std::string(k_nameless_token)});
+    expect_success(session, {"login alone without a full name", {"user", "me"}, "nameless\n", {request}});
+}
+
+TEST(UserList, SendsTopAndOnlyANonEmptyQuery) {
+    TrackerSession session(user_seed());
+    const std::string list = "GET /api/users?" + k_fields;
+    const std::string everyone =
+        "+----------+----------------+---------------------+\n"
+        "| LOGIN    | FULL NAME      | EMAIL               |\n"
+        "+=================================================+\n"
+        "| alice    | Alice Archer   | alice@example.com   |\n"
+        "|----------+----------------+---------------------|\n"
+        "| bob      | Bob Builder    | bob@example.com     |\n"
+        "|----------+----------------+---------------------|\n"
+        "| mallory  | Mallory Banned | mallory@example.com |\n"
+        "|----------+----------------+---------------------|\n"
+        "| nameless |                |                     |\n"
+        "+----------+----------------+---------------------+\n";
+    const CommandCase cases[] = {
+        {"defaults: at most 50, no query", {"user", "list"}, everyone, {list + "&$top=50"}},
+        {"an empty query is not sent",
+         {"user", "list", "--query", "", "--top", "7"},
+         everyone,
+         {list + "&$top=7"}},
+        {"query encoded as one value",
+         {"user", "list", "--query", "Alice Archer"},
+         "+-------+--------------+-------------------+\n"
+         "| LOGIN | FULL NAME    | EMAIL             |\n"
+         "+==========================================+\n"
+         "| alice | Alice Archer | alice@example.com |\n"
+         "+-------+--------------+-------------------+\n",
+         {list + "&$top=50&query=Alice%20Archer"}},
+        {"nothing matched",
+         {"user", "list", "--query", "zed"},
+         "No users matched.\n",
+         {list + "&$top=50&query=zed"}},
+        {"nothing matched, json",
+         {"user", "list", "--query", "zed", "--json"},
+         "[]\n",
+         {list + "&$top=50&query=zed"}},
+        {"json",
+         {"user", "list", "--query", "bob", "--json"},
+         "[\n"
+         "  {\n"
+         "    \"id\": \"1-2\",\n"
+         "    \"login\": \"bob\",\n"
+         "    \"fullName\": \"Bob Builder\",\n"
+         "    \"email\": \"bob@example.com\",\n"
+         "    \"banned\": false\n"
+         "  }\n"
+         "]\n",
+         {list + "&$top=50&query=bob"}},
+    };
+    for (const CommandCase& c : cases) {
+        expect_success(session, c);
+    }
+}
+
+TEST(UserShow, PrintsOneUserByLogin) {
+    TrackerSession session(user_seed());
+    const CommandCase cases[] = {
+        {"banned user",
+         {"user", "show", "mallory"},
+         "login:     mallory\n"
+         "full name: Mallory Banned\n"
+         "email:     mallory@example.com\n"
+         "banned:    true\n"
+         "id:        1-3\n",
+         {"GET /api/users/mallory?" + k_fields}},
+        {"json",
+         {"user", "show", "bob", "--json"},
+         "{\n"
+         "  \"id\": \"1-2\",\n"
+         "  \"login\": \"bob\",\n"
+         "  \"fullName\": \"Bob Builder\",\n"
+         "  \"email\": \"bob@example.com\",\n"
+         "  \"banned\": false\n"
+         "}\n",
+         {"GET /api/users/bob?" + k_fields}},
+    };
+    for (const CommandCase& c : cases) {
+        expect_success(session, c);
+    }
+}
+
+TEST(UserCommands, RequestFailuresAreReportedUnderTheirContexts) {
+    TrackerSession session(user_seed());
+    const std::string base = session.tracker.base_url();
+    expect_failure(
+        session,
+        {"unknown login, sent as one encoded segment, named as typed",
+         {"user", "show", "no body"},
+         "Error: get user no body\n\nCaused by:\n    HTTP 404 from " + base + "/api/users/no%20body?" +
+             k_fields +
+             ": {\"error\":\"Not Found\",\"error_description\":\"User with id no body not found\"}\n",
+         {"GET /api/users/no%20body?" + k_fields}});
+    session.configure({.token = "perm:unknown"});
+    expect_failure(
+        session,
+        {"rejected token",
+         {"user", "me"},
+         "Error: fetch /users/me\n\nCaused by:\n    HTTP 401 from " + base + "/api/users/me?" + k_fields +
+             ": {\"error\":\"Unauthorized\",\"error_description\":\"You are not logged in.\"}\n",
+         {"GET /api/users/me?" + k_fields}});
+    expect_failure(
+        session,
+        {"list under its context",
+         {"user", "list"},
+         "Error: list users\n\nCaused by:\n    HTTP 401 from " + base + "/api/users?" + k_fields +
+             "&$top=50: {\"error\":\"Unauthorized\",\"error_description\":\"You are not logged in.\"}\n",
+         {"GET /api/users?" + k_fields + "&$top=50"}});
+}
+
+}  // namespace
