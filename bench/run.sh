@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Benchmark of ov against curl; run by hand, not by CI:
+#
+#     bash bench/run.sh [build-dir]        (default: build/bench)
+#
+#   RUNS=N          timed runs of each list measurement (default 10)
+#   STARTUP_RUNS=N  timed runs of each start-up measurement (default 200)
+#
+# 1. `ov list` over 1,000 issues of bench_tracker: 10 full pages of 100, the
+#    empty eleventh page and one sprint look-up per issue, 1,011 requests on
+#    one kept-alive connection (both counts are checked: the requests from the
+#    tracker's log, the connections from strace), against curl fetching the
+#    same 1,011 URLs in one process over one connection.
+# 2. `ov --version` against `curl --version`.
+# 3. ov's peak resident memory during the list (GNU time).
+# Times are medians; hyperfine measures them when it is installed (apt), a
+# loop of runs timed with date otherwise. Targets: list at most 1.2 times
+# curl's time, start-up no slower than curl's, peak memory under 15 MB.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+runs=${RUNS:-10}
+startup_runs=${STARTUP_RUNS:-200}
+readonly issues=1000
+readonly expected_requests=$((issues / 100 + 1 + issues))
+
+# ---- tools ----
+
+bash scripts/setup.sh
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+missing=()
+[ -x /usr/bin/time ] || missing+=(time)
+command -v strace >/dev/null || missing+=(strace)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bench: installing ${missing[*]}" >&2
+  as_root apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if ! command -v hyperfine >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends hyperfine >/dev/null 2>&1 ||
+    echo "bench: hyperfine is not available; timing with a loop of runs" >&2
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target ov bench_tracker
+ov=$build/ov
+
+# ---- the tracker ----
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ov-bench.XXXXXX")
+tracker_pid=
+cleanup() {
+  if [ -n "$tracker_pid" ]; then
+    kill "$tracker_pid" 2>/dev/null || true
+    wait "$tracker_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+coproc TRACKER { exec "$build/bench/bench_tracker" --issues "$issues" 2>"$work/tracker.err"; }
+tracker_pid=$TRACKER_PID
+tracker_in=${TRACKER[1]}
+tracker_out=${TRACKER[0]}
+
+# One command to the tracker; its answer goes to $tracker_answer (the
+# coprocess's descriptors are not open in a $(...) subshell).
+tracker_answer=
+tracker() {
+  echo "$1" >&"$tracker_in"
+  if ! read -r -t 60 tracker_answer <&"$tracker_out"; then
+    echo "bench: no answer from the tracker to '$1'" >&2
+    cat "$work/tracker.err" >&2
+    exit 1
+  fi
+}
+
+if ! read -r -t 60 line <&"$tracker_out" || [[ $line != "listening on "* ]]; then
+  echo "bench: the tracker did not start" >&2
+  cat "$work/tracker.err" >&2
+  exit 1
+fi
+url=${line#listening on }
+port=${url##*:}
+read -r -t 10 line <&"$tracker_out"
+token=${line#token }
+
+config=$work/ov.yml
+printf 'url: "%s"\ntoken: "%s"\n' "$url" "$token" >"$config"
+ov_list=("$ov" --config "$config" list)
+curl_list=(curl -sS -g --fail -K "$work/curl.cfg" -H "Authorization: Bearer $token" -H "Accept: application/json")
+
+fail() {
+  echo "bench: $*" >&2
+  exit 1
+}
+
+# Requests the tracker received since the last look, checked against the
+# expected count; keeps them in $work/$1.requests.
+check_requests() {
+  tracker "log $work/$1.requests"
+  [ "$tracker_answer" = "requests $expected_requests" ] ||
+    fail "$1 sent ${tracker_answer#requests } requests, expected $expected_requests"
+}
+
+# Connections opened to the tracker, from strace's record in $work/$1.strace.
+check_connections() {
+  local count
+  count=$(grep -c "sin_port=htons($port)" "$work/$1.strace" || true)
+  [ "$count" -eq 1 ] || fail "$1 opened $count connections to the tracker, expected 1"
+}
+
+# ---- checks: the same 1,011 requests, one connection each ----
+
+tracker clear
+strace -f -qq -e trace=connect -o "$work/ov.strace" "${ov_list[@]}" >"$work/ov.out"
+[ "$(tail -n 1 "$work/ov.out")" = "$issues issues" ] || fail "ov list did not list $issues issues"
+check_requests ov
+check_connections ov
+
+# curl fetches exactly the URLs ov sent, in the same order.
+while read -r method target; do
+  [ "$method" = GET ] || fail "ov sent $method $target"
+  printf 'url = "%s%s"\noutput = "/dev/null"\n' "$url" "$target"
+done <"$work/ov.requests" >"$work/curl.cfg"
+strace -f -qq -e trace=connect -o "$work/curl.strace" "${curl_list[@]}"
+check_requests curl
+check_connections curl
+
+# ---- timing ----
+
+# median_ms NAME RUNS WARMUP COMMAND...: the median wall time in milliseconds.
+median_ms() {
+  local name=$1 count=$2 warmup=$3
+  shift 3
+  if command -v hyperfine >/dev/null; then
+    local words=() word
+    for word in "$@"; do
+      words+=("$(printf '%q' "$word")")
+    done
+    hyperfine -N --style none --warmup "$warmup" --runs "$count" -n "$name" \
+      --export-csv "$work/$name.csv" "${words[*]}" >/dev/null
+    # The columns: command, mean, stddev, median, user, system, min, max (seconds).
+    awk -F, 'NR == 2 { printf "%.2f\n", $(NF - 4) * 1000 }' "$work/$name.csv"
+  else
+    local i start end
+    for ((i = 0; i < warmup; i++)); do "$@" >/dev/null; done
+    for ((i = 0; i < count; i++)); do
+      start=$(date +%s%N)
+      "$@" >/dev/null
+      end=$(date +%s%N)
+      echo $((end - start))
+    done | sort -n | awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.2f\n", m / 1e6 }'
+  fi
+}
+
+# Interleave the two list measurements so that a change of load hits both.
+ov_ms=()
+curl_ms=()
+for round in 1 2 3; do
+  ov_ms+=("$(median_ms "ov-list-$round" "$runs" 1 "${ov_list[@]}")")
+  tracker clear
+  curl_ms+=("$(median_ms "curl-list-$round" "$runs" 1 "${curl_list[@]}")")
+  tracker clear
+done
+median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+list_ov=$(median3 "${ov_ms[@]}")
+list_curl=$(median3 "${curl_ms[@]}")
+
+start_ov=$(median_ms ov-version "$startup_runs" 20 "$ov" --version)
+start_curl=$(median_ms curl-version "$startup_runs" 20 curl --version)
+
+# Peak resident memory: the largest of three runs.
+peak_kb() {
+  local i
+  for i in 1 2 3; do
+    /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null
+    cat "$work/rss"
+  done | sort -n | tail -n 1
+}
+rss_ov=$(peak_kb "${ov_list[@]}")
+rss_curl=$(peak_kb "${curl_list[@]}")
+
+# ---- report ----
+
+verdict() { awk -v v="$1" -v t="$2" -v op="$3" 'BEGIN { ok = (op == "<") ? v < t : v <= t; print ok ? "met" : "MISSED" }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+list_ratio=$(ratio "$list_ov" "$list_curl")
+start_ratio=$(ratio "$start_ov" "$start_curl")
+rss_mb=$(awk -v k="$rss_ov" 'BEGIN { printf "%.1f", k / 1024 }')
+rss_curl_mb=$(awk -v k="$rss_curl" 'BEGIN { printf "%.1f", k / 1024 }')
+timer=$(command -v hyperfine >/dev/null && hyperfine --version || echo "date loop")
+
+cat <<EOF
+
+Machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC'); load average$(uptime | sed 's/.*load average//')
+Timing: $timer, medians; list: median of 3 interleaved rounds of $runs runs; start-up: $startup_runs runs
+
+ov list, $issues issues ($expected_requests requests, 1 connection)   $list_ov ms
+curl, the same $expected_requests URLs (1 connection)          $list_curl ms
+  ratio $list_ratio (target at most 1.20): $(verdict "$list_ratio" 1.20 "<=")
+ov --version                                     $start_ov ms
+curl --version                                   $start_curl ms
+  ratio $start_ratio (target at most 1.00): $(verdict "$start_ratio" 1.00 "<=")
+ov list peak RSS                                 $rss_mb MB (curl: $rss_curl_mb MB)
+  target under 15 MB: $(verdict "$rss_mb" 15 "<")
+EOF
