@@ -1,9 +1,12 @@
 #include <commands/completions.hpp>
-
-#include <commands/context.hpp>
+#include <support/cli/completions.hpp>
+#include <support/output.hpp>
 
 namespace commands::completions {
 
-support::Status run(const cli::CompletionsArgs&) { return std::unexpected(not_available("completions")); }
+support::Status run(const cli::CompletionsArgs& args) {
+    support::output::print(support::cli::completion_script(args.shell, cli::Cli::command(), "ov"));
+    return {};
+}
 
 }  // namespace commands::completions
