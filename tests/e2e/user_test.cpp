@@ -64,6 +64,16 @@ TEST(UserList, SendsTopAndOnlyANonEmptyQuery) {
          "| alice | Alice Archer | alice@example.com |\n"
          "+-------+--------------+-------------------+\n",
          {list + "&$top=50&query=Alice%20Archer"}},
+        // The fake matches "login fullName email", so only the user with
+        // neither name nor email holds two spaces in a row.
+        {"a query of spaces is sent untrimmed",
+         {"user", "list", "--query", "  "},
+         "+----------+-----------+-------+\n"
+         "| LOGIN    | FULL NAME | EMAIL |\n"
+         "+==============================+\n"
+         "| nameless |           |       |\n"
+         "+----------+-----------+-------+\n",
+         {list + "&$top=50&query=%20%20"}},
         {"nothing matched",
          {"user", "list", "--query", "zed"},
          "No users matched.\n",
