@@ -1,19 +1,16 @@
-#include <support/console.hpp>
-
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <system_error>
-
+#include <support/console.hpp>
 #include <support/fs.hpp>
+#include <system_error>
 
 namespace support::console {
 namespace {
@@ -42,12 +39,14 @@ extern "C" void restore_and_reraise(int signal_number) {
 
 std::string os_error_text() { return support::fs::describe(std::error_code(errno, std::generic_category())); }
 
-Error console_error(std::string_view what) { return make_error(fmt::format("{} {}: {}", what, k_console_path, os_error_text())); }
+Error console_error(std::string_view what) {
+    return make_error(fmt::format("{} {}: {}", what, k_console_path, os_error_text()));
+}
 
 // The console open with echo off and the signal handlers in place; the
 // destructor undoes all of it in reverse order.
 class HiddenInput {
-public:
+  public:
     HiddenInput() = default;
     HiddenInput(const HiddenInput&) = delete;
     HiddenInput& operator=(const HiddenInput&) = delete;
@@ -70,8 +69,8 @@ public:
     Status open() {
         fd_ = ::open(k_console_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0) {
-            return std::unexpected(
-                make_error(fmt::format("no console to read from: cannot open {}: {}", k_console_path, os_error_text())));
+            return std::unexpected(make_error(
+                fmt::format("no console to read from: cannot open {}: {}", k_console_path, os_error_text())));
         }
         if (::tcgetattr(fd_, &saved_mode) != 0) {
             return std::unexpected(console_error("read the settings of"));
@@ -104,12 +103,15 @@ public:
         return {};
     }
 
-    // Read up to the first line break or the end of input.
+    // Read up to the first line break or the end of input; at the end of
+    // input the line break is shown all the same, so that what follows does
+    // not continue the prompt's line.
     Result<SecretString> read_line() const {
         std::string line;
         line.reserve(256);
         std::array<char, 256> chunk{};
         Status status;
+        bool line_ended = false;
         while (true) {
             const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
             if (got < 0) {
@@ -126,10 +128,14 @@ public:
             const std::size_t end = piece.find('\n');
             append_keeping_secret(line, piece.substr(0, end));
             if (end != std::string_view::npos) {
+                line_ended = true;
                 break;
             }
         }
         ::explicit_bzero(chunk.data(), chunk.size());
+        if (status && !line_ended) {
+            status = write_all("\n");
+        }
         if (!status) {
             wipe(line);
             return std::unexpected(std::move(status).error());
@@ -137,7 +143,7 @@ public:
         return SecretString(std::move(line));
     }
 
-private:
+  private:
     void install_handlers() {
         for (std::size_t i = 0; i < k_signals.size(); ++i) {
             struct sigaction current {};

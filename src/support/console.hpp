@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string_view>
-
 #include <support/error.hpp>
 #include <support/secret.hpp>
 

@@ -1,9 +1,8 @@
-#include <support/http_status.hpp>
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <support/http_status.hpp>
 #include <utility>
 
 namespace support::http_status {
@@ -77,7 +76,8 @@ constexpr std::array<std::pair<std::uint16_t, std::string_view>, 61> k_phrases{{
 }  // namespace
 
 std::optional<std::string_view> reason_phrase(std::uint16_t status) {
-    const auto found = std::ranges::find(k_phrases, status, &std::pair<std::uint16_t, std::string_view>::first);
+    const auto found =
+        std::ranges::find(k_phrases, status, &std::pair<std::uint16_t, std::string_view>::first);
     if (found == k_phrases.end()) {
         return std::nullopt;
     }

@@ -264,7 +264,9 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         set_cloexec(slave.fd);
         termios mode{};
         if (::tcgetattr(slave.fd, &mode) == 0) {
-            mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+            if (!options.terminal->echo) {
+                mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+            }
             mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
             ::tcsetattr(slave.fd, TCSANOW, &mode);
         }
@@ -283,6 +285,8 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         if (pty_out) {
             ::setsid();
             ::ioctl(slave.fd, TIOCSCTTY, 0);
+        } else if (options.detached) {
+            ::setsid();
         }
         ::dup2(pty_in ? slave.fd : in_pipe.read.fd, 0);
         ::dup2(pty_out ? slave.fd : out_pipe.write.fd, 1);
@@ -394,6 +398,13 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
                 continue;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (pty_out) {
+        // The master side reports the settings of the terminal the child had.
+        termios mode{};
+        if (::tcgetattr(master.fd, &mode) == 0) {
+            result.terminal_echo = (mode.c_lflag & ECHO) != 0;
         }
     }
     if (WIFEXITED(status)) {

@@ -59,6 +59,9 @@ struct Terminal {
     std::uint16_t columns = 80;
     std::uint16_t rows = 24;
     bool on_stdin = true;
+    // Leave echo on, as a user's terminal has it: typed input then shows in
+    // `RunResult::out` unless the child turns echo off.
+    bool echo = false;
 };
 
 struct RunOptions {
@@ -78,6 +81,9 @@ struct RunOptions {
     // standard error contains this text (for example a prompt).
     std::optional<std::string> stdin_after{};
     std::optional<Terminal> terminal{};
+    // Without a terminal: the child starts a session of its own, so it has no
+    // controlling terminal (opening /dev/tty fails) whatever the test runs in.
+    bool detached = false;
     // Standard output is a pipe whose reading end is already closed when the
     // child starts: every write to it fails (EPIPE, or SIGPIPE when not ignored).
     bool stdout_closed = false;
@@ -93,6 +99,9 @@ struct RunResult {
     // The signal number when the child was ended by a signal (after a time-out: SIGKILL), else 0.
     int signal = 0;
     bool timed_out = false;
+    // In terminal mode: whether the terminal echoed input once the child had
+    // ended (so a child that turns echo off can be seen to turn it back on).
+    std::optional<bool> terminal_echo{};
 
     bool exited() const { return signal == 0 && exit_code >= 0; }
 };

@@ -1,13 +1,11 @@
-#include <commands/auth/login.hpp>
-
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <string.h>
 
 #include <array>
-#include <cstring>
-
+#include <commands/auth/login.hpp>
 #include <config/instances.hpp>
+#include <cstring>
 #include <ov/client.hpp>
 #include <ov/models.hpp>
 #include <support/console.hpp>
@@ -95,7 +93,8 @@ struct EasyHandle {
     EasyHandle() {
         static const CURLcode k_global = curl_global_init(CURL_GLOBAL_DEFAULT);
         if (k_global != CURLE_OK) {
-            support::fatal(fmt::format("Failed initialising the HTTP client: {}", curl_easy_strerror(k_global)));
+            support::fatal(
+                fmt::format("Failed initialising the HTTP client: {}", curl_easy_strerror(k_global)));
         }
         handle = curl_easy_init();
         if (handle == nullptr) {
@@ -158,18 +157,19 @@ std::string normalize_base_url(std::string_view text) {
 
 support::Result<Me> verify_token(std::string_view base, std::string_view token) {
     const std::string url = fmt::format("{}{}", base, k_me_path);
-    OV_TRY_ASSIGN(const Reply reply, support::with_context(get_once(url, token), [&] {
-                      return fmt::format("GET {}", url);
-                  }));
+    OV_TRY_ASSIGN(const Reply reply,
+                  support::with_context(get_once(url, token), [&] { return fmt::format("GET {}", url); }));
     if (reply.status == 401 || reply.status == 403) {
-        return std::unexpected(support::make_error(fmt::format("token rejected by {} (HTTP {}); not saved", base,
-                                                               support::http_status::describe(reply.status))));
+        return std::unexpected(
+            support::make_error(fmt::format("token rejected by {} (HTTP {}); not saved", base,
+                                            support::http_status::describe(reply.status))));
     }
     const std::string parse_context = fmt::format("parse {} response", url);
     if (reply.status < 200 || reply.status > 299) {
         const std::string body = reply.body_error ? std::string() : ov::client::lossy_utf8(reply.body);
-        return std::unexpected(support::make_error(fmt::format("unexpected response from {} (HTTP {}): {}", base,
-                                                               support::http_status::describe(reply.status), body)));
+        return std::unexpected(
+            support::make_error(fmt::format("unexpected response from {} (HTTP {}): {}", base,
+                                            support::http_status::describe(reply.status), body)));
     }
     if (reply.body_error) {
         return std::unexpected(support::context(*reply.body_error, parse_context));
@@ -182,20 +182,22 @@ support::Result<Me> verify_token(std::string_view base, std::string_view token) 
 }
 
 support::Result<LoginTarget> prepare_target(const std::optional<std::filesystem::path>& config_path,
-                                            const std::optional<std::string>& instance, std::string_view base) {
+                                            const std::optional<std::string>& instance,
+                                            std::string_view base) {
     if (config_path) {
         OV_TRY_ASSIGN(auto config, ::config::Config::load_or_default(*config_path));
-        return LoginTarget{std::move(config), ::config::ConfigSource{::config::ConfigSource::File{*config_path}},
-                           false};
+        return LoginTarget{std::move(config),
+                           ::config::ConfigSource{::config::ConfigSource::File{*config_path}}, false};
     }
     OV_TRY_ASSIGN(const auto store, ::config::instances::Instances::on_disk());
     std::string name;
     if (instance && !support::unicode::trim(*instance).empty()) {
         name = std::string(support::unicode::trim(*instance));
     } else {
-        OV_TRY_ASSIGN(name, support::with_context(::config::instances::derive_instance_from_url(base),
-                                                  "could not derive instance name from --base-url; pass --instance "
-                                                  "<name> explicitly"));
+        OV_TRY_ASSIGN(name,
+                      support::with_context(::config::instances::derive_instance_from_url(base),
+                                            "could not derive instance name from --base-url; pass --instance "
+                                            "<name> explicitly"));
     }
     OV_TRY_ASSIGN(auto config, ::config::Config::load_or_default(store.instance_path(name)));
     OV_TRY_ASSIGN(const auto pointer, store.read_default_pointer());
@@ -205,7 +207,8 @@ support::Result<LoginTarget> prepare_target(const std::optional<std::filesystem:
         // only a valid name can be the default: check it before saving.
         OV_TRY(::config::instances::validate_instance_name(name));
     }
-    return LoginTarget{std::move(config), ::config::ConfigSource{::config::ConfigSource::Instance{std::move(name)}},
+    return LoginTarget{std::move(config),
+                       ::config::ConfigSource{::config::ConfigSource::Instance{std::move(name)}},
                        became_default};
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <cli/cli.hpp>
+#include <commands/auth/login_me.hpp>
+#include <config/config.hpp>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <cli/cli.hpp>
-#include <commands/auth/login_me.hpp>
-#include <config/config.hpp>
 #include <support/error.hpp>
 
 // `ov auth login`: check an API token and store it as an instance.
@@ -39,7 +38,8 @@ support::Result<Me> verify_token(std::string_view base, std::string_view token);
 // name is validated now, so that a name that cannot be the default fails
 // before anything is saved.
 support::Result<LoginTarget> prepare_target(const std::optional<std::filesystem::path>& config_path,
-                                            const std::optional<std::string>& instance, std::string_view base);
+                                            const std::optional<std::string>& instance,
+                                            std::string_view base);
 
 support::Status run(const cli::AuthLoginArgs& args, std::optional<std::filesystem::path> config_path,
                     std::optional<std::string> instance);

@@ -1,9 +1,8 @@
-#include <commands/auth/verify.hpp>
-
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include <commands/auth/verify.hpp>
 #include <commands/context.hpp>
+#include <nlohmann/json.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/output.hpp>
@@ -14,8 +13,8 @@ support::Status run(const cli::AuthVerifyArgs& args, std::optional<std::filesyst
                     std::optional<std::string> instance) {
     OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
     OV_TRY_ASSIGN(const auto client, client_from_cfg(active.config));
-    OV_TRY_ASSIGN(const auto user, support::with_context(ov::api::get_user_me(client),
-                                                         "verify token against /api/users/me"));
+    OV_TRY_ASSIGN(const auto user,
+                  support::with_context(ov::api::get_user_me(client), "verify token against /api/users/me"));
     const std::string label = active.source.label();
     if (args.json) {
         nlohmann::ordered_json report = nlohmann::ordered_json::object();
@@ -26,8 +25,10 @@ support::Status run(const cli::AuthVerifyArgs& args, std::optional<std::filesyst
         return {};
     }
     if (!runtime::is_quiet()) {
-        const std::string who = user.fullName.empty() ? user.login : fmt::format("{} ({})", user.login, user.fullName);
-        support::output::println(fmt::format("OK: authenticated as {} on {} ({}).", who, active.config.url, label));
+        const std::string who =
+            user.fullName.empty() ? user.login : fmt::format("{} ({})", user.login, user.fullName);
+        support::output::println(
+            fmt::format("OK: authenticated as {} on {} ({}).", who, active.config.url, label));
     }
     return {};
 }

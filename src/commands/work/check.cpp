@@ -1,14 +1,12 @@
-#include <commands/work/check.hpp>
-
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <ctime>
-#include <string_view>
-
 #include <commands/context.hpp>
+#include <commands/work/check.hpp>
+#include <ctime>
+#include <nlohmann/json.hpp>
 #include <ov/api.hpp>
+#include <string_view>
 #include <support/output.hpp>
 
 namespace commands::work::check {
@@ -90,8 +88,9 @@ support::Result<DayWindow> window_for_date_ms(const std::optional<std::string>& 
 support::Status run(const cli::WorkCheckArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const DayWindow window, window_for_date_ms(args.date));
-    OV_TRY_ASSIGN(const auto rows, support::with_context(ov::api::check_work(client, window.start, window.end),
-                                                         "check work items"));
+    OV_TRY_ASSIGN(
+        const auto rows,
+        support::with_context(ov::api::check_work(client, window.start, window.end), "check work items"));
     if (args.json) {
         support::output::print_json(nlohmann::ordered_json(rows));
         return {};

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <cli/cli.hpp>
+#include <config/config.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <cli/cli.hpp>
-#include <config/config.hpp>
 #include <support/error.hpp>
 
 // `ov work check`: issues assigned to me without work logged on a day.

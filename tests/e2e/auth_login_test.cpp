@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "auth_work_home.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view k_prompt = "API token: ";
+// What the terminal shows of the prompt once the typed line is read: the
+// prompt and the line break, never the typed text.
+const std::string k_prompt_shown = std::string(k_prompt) + "\n";
+
+// `ov auth login` typed into on a terminal that echoes, like a user's.
+class Login : public ::testing::Test {
+  protected:
+    StoreAndTracker env{fake::fixture("basic")};
+
+    std::string base() const { return env.tracker.base_url(); }
+    std::string me_url() const { return base() + "/api/users/me?fields=login,fullName"; }
+
+    // Run `ov [before...] auth login --base-url {base_url} [after...]` and
+    // type `typed` once the prompt shows.
+    test_support::RunResult login(const std::string& base_url, const std::vector<std::string>& after,
+                                  const std::string& typed) const {
+        std::vector<std::string> args{"auth", "login", "--base-url", base_url};
+        args.insert(args.end(), after.begin(), after.end());
+        return env.run(args, {.stdin_text = typed,
+                              .stdin_after = std::string(k_prompt),
+                              .terminal = test_support::Terminal{.echo = true}});
+    }
+
+    test_support::RunResult login(const std::vector<std::string>& after, const std::string& typed) const {
+        return login(base(), after, typed);
+    }
+
+    std::size_t requests() const { return env.tracker.requests().size(); }
+};
+
+TEST_F(Login, FirstLoginStoresTheTrimmedTokenAndSetsTheDefault) {
+    const auto result =
+        login("  " + base() + "//  ", {"--instance", "work"}, "  " + std::string(fake::k_token) + " \n");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as alice (Alice Archer) on " + base() +
+                              "\nSaved credentials to instance 'work'\nSet default instance to 'work'\n");
+    EXPECT_EQ(result.terminal_echo, true) << "echo is back on once the token is read";
+
+    EXPECT_EQ(test_support::read_file(env.instance("work")), env.config_text());
+    EXPECT_EQ(permission_bits(env.instance("work")), 0600U);
+    EXPECT_EQ(test_support::read_file(env.pointer()), "default: work\n");
+
+    const auto sent = env.tracker.requests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].method, "GET");
+    EXPECT_EQ(sent[0].target, "/api/users/me?fields=login,fullName");
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + std::string(fake::k_token));
+    EXPECT_EQ(sent[0].header("Accept"), "application/json");
+}
+
+TEST_F(Login, LaterLoginKeepsTheDefaultAndTheInstanceSettings) {
+    env.add_default("home");
+    test_support::write_file(
+        env.instance("work"),
+        "url: https://old.example.com\ntoken: old\ndefault_sprint: Sprint 9\nboard_name: Main\n");
+
+    const auto result = login({"--instance", "work"}, std::string(fake::k_bob_token) + "\n");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as bob (Bob Builder) on " + base() +
+                              "\nSaved credentials to instance 'work'\n");
+    EXPECT_EQ(test_support::read_file(env.instance("work")),
+              env.config_text(fake::k_bob_token) + "default_sprint: Sprint 9\nboard_name: Main\n");
+    EXPECT_EQ(test_support::read_file(env.pointer()), "default: home\n");
+}
+
+TEST_F(Login, InstanceNameDerivedFromTheHost) {
+    // Names below "localhost" reach this machine without any resolver set-up.
+    const std::string derived_base = "http://acme.localhost:" + std::to_string(env.tracker.port());
+    const auto result = login(derived_base, {}, std::string(fake::k_token) + "\n");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as alice (Alice Archer) on " + derived_base +
+                              "\nSaved credentials to instance 'acme'\nSet default instance to 'acme'\n");
+    EXPECT_TRUE(fs::exists(env.instance("acme")));
+}
+
+TEST_F(Login, ConfigFileIsCreatedWithItsDirectoriesAndNoPointer) {
+    const fs::path file = env.home / "deep" / "er" / "ov.yml";
+    const auto result = login({"--config", file.string()}, std::string(fake::k_token) + "\n");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as alice (Alice Archer) on " + base() +
+                              "\nSaved credentials to " + file.string() + "\n");
+    EXPECT_EQ(test_support::read_file(file), env.config_text());
+    EXPECT_EQ(permission_bits(file), 0600U);
+    EXPECT_FALSE(fs::exists(env.store()));
+}
+
+TEST_F(Login, ReplyWithoutFullNameShowsTheLogin) {
+    env.tracker.script("GET", "/api/users/me", {fake::respond(200, R"({"login":"svc","fullName":null})")});
+    const auto result = login({"--instance", "work"}, "t\n");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as svc on " + base() +
+                              "\nSaved credentials to instance 'work'\nSet default instance to 'work'\n");
+}
+
+// Every failed check ends the login with its message and leaves the store
+// as it was: nothing is written.
+TEST_F(Login, FailedChecksWriteNothing) {
+    struct Case {
+        std::string name;
+        std::string typed;
+        std::vector<fake::Canned> script;
+        std::string err;
+        std::size_t requests;
+    };
+    const std::string parse_failure = "Error: parse " + me_url() + " response\n\nCaused by:\n    ";
+    const std::vector<Case> cases = {
+        {"unknown token",
+         "nobody\n",
+         {},
+         "Error: token rejected by " + base() + " (HTTP 401 Unauthorized); not saved\n",
+         1},
+        {"banned user",
+         std::string(fake::k_banned_token) + "\n",
+         {},
+         "Error: token rejected by " + base() + " (HTTP 403 Forbidden); not saved\n",
+         1},
+        {"server error",
+         "t\n",
+         {fake::respond(500, "database down")},
+         "Error: unexpected response from " + base() + " (HTTP 500 Internal Server Error): database down\n",
+         1},
+        {"status without a phrase",
+         "t\n",
+         {fake::respond(599, "odd")},
+         "Error: unexpected response from " + base() + " (HTTP 599 <unknown status code>): odd\n",
+         1},
+        {"reply without login",
+         "t\n",
+         {fake::respond(200, R"({"fullName":"X"})")},
+         parse_failure + "missing field `login` at line 1 column 16\n",
+         1},
+        {"reply of the wrong kind",
+         "t\n",
+         {fake::respond(200, "[]")},
+         parse_failure + "invalid length 0, expected struct Me with 2 elements at line 1 column 2\n",
+         1},
+        {"blank token", "   \n", {}, "Error: token is empty\n", 0},
+        {"end of input", "", {}, "Error: token is empty\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.start_over("/api/users/me", c.script);
+        const auto result = login({"--instance", "work"}, c.typed);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, k_prompt_shown);
+        EXPECT_EQ(requests(), c.requests);
+        EXPECT_FALSE(fs::exists(env.store()));
+    }
+}
+
+TEST_F(Login, UnreachableTrackerNamesTheRequest) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(env.tracker.port());
+    env.tracker.stop();
+    const auto result = login(closed, {"--instance", "work"}, "t\n");
+    EXPECT_EQ(result.exit_code, 1);
+    // The library's own detail (with the time it took) closes the report.
+    EXPECT_TRUE(result.err.starts_with("Error: GET " + closed +
+                                       "/api/users/me?fields=login,fullName\n\nCaused by:\n"
+                                       "    0: Couldn't connect to server\n"
+                                       "    1: Failed to connect to 127.0.0.1 port " +
+                                       std::to_string(env.tracker.port())))
+        << result.err;
+    EXPECT_FALSE(fs::exists(env.store()));
+}
+
+TEST_F(Login, NameProblemsAfterTheCheckWriteNothing) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"no name from an IP host",
+         {},
+         "Error: could not derive instance name from --base-url; pass --instance <name> explicitly\n\nCaused "
+         "by:\n"
+         "    cannot derive instance name from IP address 127.0.0.1; pass --instance <name>\n"},
+        // The first login would make it the default, which such a name cannot be.
+        {"invalid name for the first instance",
+         {"--instance", "Work"},
+         "Error: instance name must start with a lowercase letter: 'Work'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.tracker.clear_requests();
+        const auto result = login(c.args, std::string(fake::k_token) + "\n");
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, k_prompt_shown);
+        EXPECT_EQ(requests(), 1U) << "the token is checked first";
+        EXPECT_FALSE(fs::exists(env.store()));
+    }
+}
+
+TEST_F(Login, InvalidNameIsStoredWhenADefaultExists) {
+    env.add_default("home");
+    const auto result = login({"--instance", "Work"}, std::string(fake::k_token) + "\n");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as alice (Alice Archer) on " + base() +
+                              "\nSaved credentials to instance 'Work'\n");
+    EXPECT_EQ(test_support::read_file(env.instance("Work")), env.config_text());
+    EXPECT_EQ(test_support::read_file(env.pointer()), "default: home\n");
+}
+
+// The default pointer is written only once the instance file is saved, so a
+// failed save never leaves a default that names a missing instance.
+TEST_F(Login, FailedSaveWritesNoPointer) {
+    // A valid name whose file name is longer than the file system allows.
+    const std::string name(250, 'n');
+    const auto result = login({"--instance", name}, std::string(fake::k_token) + "\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, k_prompt_shown);
+    EXPECT_TRUE(result.err.starts_with("Error: write " + env.instance(name).string() + "\n")) << result.err;
+    EXPECT_FALSE(fs::exists(env.pointer()));
+}
+
+TEST_F(Login, InterruptAtThePromptRestoresEcho) {
+    const auto result = login({"--instance", "work"}, "\x03");
+    EXPECT_EQ(result.signal, SIGINT) << result.err;
+    EXPECT_EQ(result.terminal_echo, true);
+    EXPECT_EQ(requests(), 0U);
+    EXPECT_FALSE(fs::exists(env.store()));
+}
+
+TEST_F(Login, WithoutAConsoleTheTokenIsNotReadFromStdin) {
+    const auto result = env.run({"auth", "login", "--base-url", base(), "--instance", "work"},
+                                {.stdin_text = std::string(fake::k_token) + "\n", .detached = true});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Error: read token from stdin\n\nCaused by:\n"
+              "    no console to read from: cannot open /dev/tty: No such device or address\n");
+    EXPECT_EQ(requests(), 0U);
+    EXPECT_FALSE(fs::exists(env.store()));
+}
+
+}  // namespace
