@@ -31,8 +31,8 @@ int write_all(int fd, std::string_view text) {
 
 void print(std::string_view text) {
     if (const int code = write_all(STDOUT_FILENO, text); code != 0) {
-        support::fatal(
-            fmt::format("internal failure: failed printing to stdout: {} (os error {})", std::strerror(code), code));
+        support::fatal(fmt::format("internal failure: failed printing to stdout: {} (os error {})",
+                                   std::strerror(code), code));
     }
 }
 
@@ -47,7 +47,9 @@ void println(std::string_view line) {
 }
 
 void print_table(const support::table::Table& table) {
-    println(support::table::render(table, support::terminal::stdout_width()));
+    support::table::render_to(table, support::terminal::stdout_width(),
+                              [](std::string_view piece) { print(piece); });
+    print("\n");
 }
 
 void print_json(const nlohmann::ordered_json& value) { println(support::json::pretty(value)); }

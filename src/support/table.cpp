@@ -1,11 +1,15 @@
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <support/table.hpp>
 #include <support/unicode.hpp>
 #include <utility>
 
 namespace support::table {
 namespace {
+
+// Rendered text is handed on in pieces of about this size.
+constexpr std::size_t k_piece_size = 64 * 1024;
 
 struct Range {
     char32_t first;
@@ -136,19 +140,39 @@ std::vector<std::string> wrap_line(std::string_view line, std::size_t width) {
 using Cell = std::vector<std::string>;  // the lines of one cell
 using Row = std::vector<Cell>;
 
-std::size_t widest_line(const Cell& cell) {
-    std::size_t widest = 0;
-    for (const std::string& line : cell) {
-        widest = std::max(widest, display_width(line));
+// The header (when there is one) and then the data rows, by index.
+struct RowSequence {
+    const Table& table;
+    bool has_header = !table.header.empty();
+
+    std::size_t size() const { return table.rows.size() + (has_header ? 1 : 0); }
+    const std::vector<std::string>& operator[](std::size_t index) const {
+        return has_header ? (index == 0 ? table.header : table.rows[index - 1]) : table.rows[index];
     }
-    return widest;
+};
+
+std::string_view cell_text(const std::vector<std::string>& cells, std::size_t column) {
+    return column < cells.size() ? std::string_view(cells[column]) : std::string_view();
+}
+
+// Each column's longest line.
+std::vector<std::size_t> natural_widths(const RowSequence& rows, std::size_t columns) {
+    std::vector<std::size_t> widths(columns, 0);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            for (std::string_view line : split(cell_text(rows[index], column), '\n')) {
+                widths[column] = std::max(widths[column], display_width(line));
+            }
+        }
+    }
+    return widths;
 }
 
 // The widest line of column `column` once wrapped to `width`.
-std::size_t widest_wrapped(const std::vector<Row>& rows, std::size_t column, std::size_t width) {
+std::size_t widest_wrapped(const RowSequence& rows, std::size_t column, std::size_t width) {
     std::size_t widest = 0;
-    for (const Row& row : rows) {
-        for (const std::string& line : row[column]) {
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        for (std::string_view line : split(cell_text(rows[index], column), '\n')) {
             for (const std::string& piece : wrap_line(line, width)) {
                 widest = std::max(widest, display_width(piece));
             }
@@ -160,7 +184,7 @@ std::size_t widest_wrapped(const std::vector<Row>& rows, std::size_t column, std
 // Content widths that fit `total` columns of table: columns no wider than an
 // even share of the space left keep their natural width; the others share
 // the rest, each shrunk further where its wrapped text needs less.
-std::vector<std::size_t> fit_widths(const std::vector<Row>& rows, const std::vector<std::size_t>& natural,
+std::vector<std::size_t> fit_widths(const RowSequence& rows, const std::vector<std::size_t>& natural,
                                     std::size_t total) {
     const std::size_t columns = natural.size();
     const std::size_t chrome = 3 * columns + 1;  // borders, separators and padding
@@ -245,11 +269,19 @@ void append_row(std::string& out, const Row& row, const std::vector<std::size_t>
     }
 }
 
-Row to_row(const std::vector<std::string>& cells, std::size_t columns) {
-    Row row(columns, Cell{""});
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-        auto lines = split(cells[column], '\n');
-        row[column].assign(lines.begin(), lines.end());
+// The lines of each cell of one row, wrapped to `widths` when `wrap`.
+Row layout_row(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths, bool wrap) {
+    Row row(widths.size());
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        for (std::string_view line : split(cell_text(cells, column), '\n')) {
+            if (!wrap) {
+                row[column].emplace_back(line);
+                continue;
+            }
+            for (std::string& piece : wrap_line(line, widths[column])) {
+                row[column].push_back(std::move(piece));
+            }
+        }
     }
     return row;
 }
@@ -266,63 +298,53 @@ std::size_t display_width(std::string_view text) {
     return width;
 }
 
-std::string render(const Table& table, std::optional<std::size_t> width) {
+void render_to(const Table& table, std::optional<std::size_t> width,
+               const std::function<void(std::string_view)>& write) {
     std::size_t columns = table.header.size();
     for (const auto& row : table.rows) {
         columns = std::max(columns, row.size());
     }
     if (columns == 0) {
-        return "";
+        return;
     }
-    const bool has_header = !table.header.empty();
-    std::vector<Row> rows;
-    if (has_header) {
-        rows.push_back(to_row(table.header, columns));
-    }
-    for (const auto& cells : table.rows) {
-        rows.push_back(to_row(cells, columns));
-    }
-
-    std::vector<std::size_t> widths(columns, 0);
-    for (const Row& row : rows) {
-        for (std::size_t column = 0; column < columns; ++column) {
-            widths[column] = std::max(widths[column], widest_line(row[column]));
-        }
-    }
+    // Rows are laid out one at a time as they are written, so a long table
+    // costs one copy of its text in pieces rather than several whole ones.
+    const RowSequence rows{table};
+    std::vector<std::size_t> widths = natural_widths(rows, columns);
     std::size_t natural_total = 3 * columns + 1;
     for (std::size_t w : widths) {
         natural_total += w;
     }
-    if (width && natural_total > *width) {
+    const bool wrap = width && natural_total > *width;
+    if (wrap) {
         widths = fit_widths(rows, widths, *width);
-        for (Row& row : rows) {
-            for (std::size_t column = 0; column < columns; ++column) {
-                Cell wrapped;
-                for (const std::string& line : row[column]) {
-                    for (std::string& piece : wrap_line(line, widths[column])) {
-                        wrapped.push_back(std::move(piece));
-                    }
-                }
-                row[column] = std::move(wrapped);
-            }
-        }
     }
 
     std::string out;
     append_rule(out, widths, '+', '-', '+');
     for (std::size_t index = 0; index < rows.size(); ++index) {
         out += '\n';
-        append_row(out, rows[index], widths);
-        if (has_header && index == 0) {
+        append_row(out, layout_row(rows[index], widths, wrap), widths);
+        if (rows.has_header && index == 0) {
             out += '\n';
             append_rule(out, widths, '+', '=', '=');
         } else if (index + 1 < rows.size()) {
             out += '\n';
             append_rule(out, widths, '|', '-', '+');
         }
+        if (out.size() >= k_piece_size) {
+            write(out);
+            out.clear();
+        }
     }
     out += '\n';
     append_rule(out, widths, '+', '-', '+');
+    write(out);
+}
+
+std::string render(const Table& table, std::optional<std::size_t> width) {
+    std::string out;
+    render_to(table, width, [&out](std::string_view piece) { out += piece; });
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ struct Table {
 // column is as wide as its longest line. No cell text is ever cut off. A table
 // without columns renders as "".
 std::string render(const Table& table, std::optional<std::size_t> width);
+
+// The text of render(table, width), handed to `write` in consecutive pieces
+// of about 64 KiB instead of as one string, so that printing a long table
+// does not hold all of its text at once. Nothing is written for a table
+// without columns.
+void render_to(const Table& table, std::optional<std::size_t> width,
+               const std::function<void(std::string_view)>& write);
 
 // The number of terminal columns `text` takes: wide East Asian characters
 // count two, combining marks and other zero-width characters none.

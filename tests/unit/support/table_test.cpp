@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <support/table.hpp>
+#include <vector>
 
 using support::table::render;
 using support::table::Table;
@@ -62,7 +66,8 @@ const Table k_issues{
     {"ID", "Summary", "State"},
     {
         {"DEMO-1", "Login page shows a blank screen after the session expires", "Open"},
-        {"DEMO-22", "Crash when the attachment name holds non-ASCII letters like \xc3\xa9\xc3\xa8", "In Progress"},
+        {"DEMO-22", "Crash when the attachment name holds non-ASCII letters like \xc3\xa9\xc3\xa8",
+         "In Progress"},
         {"DEMO-3", "Supercalifragilisticexpialidocious-identifier-overflow", "Done"},
     },
 };
@@ -129,7 +134,8 @@ TEST(TableRender, FitsToAWidth) {
          "| A-1 | the quick brown fox |\n"
          "|     | jumps               |\n"
          "+-----+---------------------+"},
-        {"a word longer than its column is split", Table{{"K", "V"}, {{"x", "abcdefghijklmnopqrstuvwxyz"}}}, 20,
+        {"a word longer than its column is split", Table{{"K", "V"}, {{"x", "abcdefghijklmnopqrstuvwxyz"}}},
+         20,
          "+---+--------------+\n"
          "| K | V            |\n"
          "+==================+\n"
@@ -190,14 +196,49 @@ TEST(TableDisplayWidth, CountsTerminalColumns) {
     const Case cases[] = {
         {"", 0},
         {"abc", 3},
-        {"\xc3\xa9t\xc3\xa9", 3},                // précomposed accents
-        {"e\xcc\x81", 1},                        // e + combining acute
-        {"\xe6\x97\xa5\xe6\x9c\xac", 4},         // two CJK ideographs
-        {"\xf0\x9f\x98\x80", 2},                 // emoji
-        {"\xff", 1},                             // an invalid byte still takes a column
+        {"\xc3\xa9t\xc3\xa9", 3},         // précomposed accents
+        {"e\xcc\x81", 1},                 // e + combining acute
+        {"\xe6\x97\xa5\xe6\x9c\xac", 4},  // two CJK ideographs
+        {"\xf0\x9f\x98\x80", 2},          // emoji
+        {"\xff", 1},                      // an invalid byte still takes a column
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(support::table::display_width(c.text), c.width);
     }
+}
+
+TEST(TableRenderTo, HandsOnALongTableInBoundedPiecesThatJoinToItsText) {
+    Table table{{"#", "Text"}, {}};
+    std::string expected = "+------+------+\n| #    | Text |\n+=============+\n";
+    const int count = 5000;
+    for (int i = 1; i <= count; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", i);
+        // Every 7th row has a cell of two lines.
+        const bool tall = i % 7 == 0;
+        table.rows.push_back({number, tall ? "a\nb" : "row"});
+        expected += std::string("| ") + number + (tall ? " | a    |\n|      | b    |\n" : " | row  |\n");
+        expected += i < count ? "|------+------|\n" : "+------+------+";
+    }
+    // "0001" and "Text" set the widths; the table is 15 columns wide, so 16 fit.
+    for (const std::optional<std::size_t> width :
+         {std::optional<std::size_t>(), std::optional<std::size_t>(16)}) {
+        SCOPED_TRACE(width ? std::to_string(*width) : "no width");
+        std::vector<std::string> pieces;
+        support::table::render_to(table, width, [&](std::string_view piece) { pieces.emplace_back(piece); });
+        std::string joined;
+        for (const std::string& piece : pieces) {
+            EXPECT_LE(piece.size(), 64 * 1024 + 64);
+            joined += piece;
+        }
+        EXPECT_GT(pieces.size(), 1U);
+        EXPECT_EQ(joined, expected);
+    }
+}
+
+TEST(TableRenderTo, WritesNothingForATableWithoutColumns) {
+    int calls = 0;
+    support::table::render_to(Table{}, 80, [&](std::string_view) { ++calls; });
+    EXPECT_EQ(calls, 0);
 }
