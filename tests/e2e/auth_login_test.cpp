@@ -179,6 +179,29 @@ TEST_F(Login, UnreachableTrackerNamesTheRequest) {
     EXPECT_FALSE(fs::exists(env.store()));
 }
 
+TEST_F(Login, BaseThatGivesNoUrlSendsNothing) {
+    struct Case {
+        std::string base;
+        std::string causes;
+    };
+    const std::vector<Case> cases = {
+        // Not taken for "http://", which would send the token in clear text.
+        {"yt.example.com", "    0: invalid URL\n    1: Bad scheme\n"},
+        {"ftp://127.0.0.1:" + std::to_string(env.tracker.port()),
+         "    0: Unsupported protocol\n    1: Protocol \"ftp\" not supported or disabled in libcurl\n"},
+        {"", "    0: invalid URL\n    1: Bad scheme\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("'" + c.base + "'");
+        const auto result = login(c.base, {"--instance", "work"}, "t\n");
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err,
+                  "Error: GET " + c.base + "/api/users/me?fields=login,fullName\n\nCaused by:\n" + c.causes);
+    }
+    EXPECT_EQ(requests(), 0U);
+    EXPECT_FALSE(fs::exists(env.store()));
+}
+
 TEST_F(Login, NameProblemsAfterTheCheckWriteNothing) {
     struct Case {
         std::string name;

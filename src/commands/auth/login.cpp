@@ -108,8 +108,26 @@ struct EasyHandle {
 
 // One GET of `url` with the token, on a handle of its own: the library's
 // defaults (no time-out, no redirects followed), one attempt.
+// Owns a parsed URL.
+struct ParsedUrl {
+    CURLU* handle = curl_url();
+    ParsedUrl() = default;
+    ParsedUrl(const ParsedUrl&) = delete;
+    ParsedUrl& operator=(const ParsedUrl&) = delete;
+    ~ParsedUrl() { curl_url_cleanup(handle); }
+};
+
 support::Result<Reply> get_once(const std::string& url, std::string_view token) {
     EasyHandle easy;
+    ParsedUrl parsed;
+    if (parsed.handle == nullptr) {
+        return std::unexpected(transfer_error(CURLE_OUT_OF_MEMORY, nullptr));
+    }
+    // No scheme is guessed: a base without one must not send the token in
+    // clear text to wherever "http://" would lead.
+    if (const CURLUcode rc = curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+        return std::unexpected(support::Error{{curl_url_strerror(rc), "invalid URL"}});
+    }
     HeaderList headers;
     if (!headers.append(fmt::format("Authorization: Bearer {}", token)) ||
         !headers.append("Accept: application/json")) {
@@ -120,7 +138,7 @@ support::Result<Reply> get_once(const std::string& url, std::string_view token) 
     curl_easy_setopt(easy.handle, CURLOPT_ERRORBUFFER, detail.data());
     curl_easy_setopt(easy.handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy.handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy.handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy.handle, CURLOPT_CURLU, parsed.handle);
     curl_easy_setopt(easy.handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy.handle, CURLOPT_HTTPHEADER, headers.head);
     curl_easy_setopt(easy.handle, CURLOPT_WRITEFUNCTION, on_body);
