@@ -143,8 +143,12 @@ median_ms() {
     for word in "$@"; do
       words+=("$(printf '%q' "$word")")
     done
-    hyperfine -N --style none --warmup "$warmup" --runs "$count" -n "$name" \
-      --export-csv "$work/$name.csv" "${words[*]}" >/dev/null
+    # Its warnings about outliers are expected on a busy machine: kept out of the report.
+    if ! hyperfine -N --style none --warmup "$warmup" --runs "$count" -n "$name" \
+      --export-csv "$work/$name.csv" "${words[*]}" >/dev/null 2>"$work/$name.err"; then
+      cat "$work/$name.err" >&2
+      fail "hyperfine could not time $name"
+    fi
     # The columns: command, mean, stddev, median, user, system, min, max (seconds).
     awk -F, 'NR == 2 { printf "%.2f\n", $(NF - 4) * 1000 }' "$work/$name.csv"
   else
@@ -196,17 +200,16 @@ rss_mb=$(awk -v k="$rss_ov" 'BEGIN { printf "%.1f", k / 1024 }')
 rss_curl_mb=$(awk -v k="$rss_curl" 'BEGIN { printf "%.1f", k / 1024 }')
 timer=$(command -v hyperfine >/dev/null && hyperfine --version || echo "date loop")
 
-cat <<EOF
-
-Machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC'); load average$(uptime | sed 's/.*load average//')
-Timing: $timer, medians; list: median of 3 interleaved rounds of $runs runs; start-up: $startup_runs runs
-
-ov list, $issues issues ($expected_requests requests, 1 connection)   $list_ov ms
-curl, the same $expected_requests URLs (1 connection)          $list_curl ms
-  ratio $list_ratio (target at most 1.20): $(verdict "$list_ratio" 1.20 "<=")
-ov --version                                     $start_ov ms
-curl --version                                   $start_curl ms
-  ratio $start_ratio (target at most 1.00): $(verdict "$start_ratio" 1.00 "<=")
-ov list peak RSS                                 $rss_mb MB (curl: $rss_curl_mb MB)
-  target under 15 MB: $(verdict "$rss_mb" 15 "<")
-EOF
+echo
+echo "Machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC'); load average$(uptime | sed 's/.*load average//')"
+echo "Timing: $timer, medians; list: median of 3 interleaved rounds of $runs runs; start-up: $startup_runs runs"
+echo
+row() { printf '%-52s %10s\n' "$1" "$2"; }
+row "ov list, $issues issues ($expected_requests requests, 1 connection)" "$list_ov ms"
+row "curl, the same $expected_requests URLs (1 connection)" "$list_curl ms"
+echo "  ratio $list_ratio (target at most 1.20): $(verdict "$list_ratio" 1.20 "<=")"
+row "ov --version" "$start_ov ms"
+row "curl --version" "$start_curl ms"
+echo "  ratio $start_ratio (target at most 1.00): $(verdict "$start_ratio" 1.00 "<=")"
+row "ov list peak RSS (curl: $rss_curl_mb MB)" "$rss_mb MB"
+echo "  target under 15 MB: $(verdict "$rss_mb" 15 "<")"
