@@ -15,7 +15,6 @@
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
 #include <support/output.hpp>
-#include <support/text.hpp>
 #include <support/unicode.hpp>
 
 namespace config {
@@ -204,7 +203,7 @@ support::Result<std::string> serialize_config(const Config& config) {
 
 support::Result<Config> Config::load(const std::filesystem::path& path) {
     auto text = support::fs::read_file(path);
-    if (text && !support::text::is_valid_utf8(*text)) {
+    if (text && !support::unicode::is_valid_utf8(*text)) {
         support::wipe(*text);
         text = std::unexpected(support::make_error("stream did not contain valid UTF-8"));
     }

@@ -10,7 +10,6 @@
 
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
-#include <support/text.hpp>
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
@@ -27,8 +26,9 @@ bool is_lower(char32_t c) { return c >= 'a' && c <= 'z'; }
 
 // The name an entry of the directory gives, if any: "config-{name}.yml".
 std::optional<std::string> name_of_entry(const std::string& file_name) {
-    if (!support::text::is_valid_utf8(file_name) || file_name.size() <= k_prefix.size() + k_suffix.size() ||
-        !file_name.starts_with(k_prefix) || !file_name.ends_with(k_suffix)) {
+    if (!support::unicode::is_valid_utf8(file_name) ||
+        file_name.size() <= k_prefix.size() + k_suffix.size() || !file_name.starts_with(k_prefix) ||
+        !file_name.ends_with(k_suffix)) {
         return std::nullopt;
     }
     return file_name.substr(k_prefix.size(), file_name.size() - k_prefix.size() - k_suffix.size());
@@ -69,7 +69,7 @@ support::Result<std::optional<std::string>> Instances::read_default_pointer() co
         return std::nullopt;
     }
     auto text = support::fs::read_file(path);
-    if (text && !support::text::is_valid_utf8(*text)) {
+    if (text && !support::unicode::is_valid_utf8(*text)) {
         text = std::unexpected(support::make_error("stream did not contain valid UTF-8"));
     }
     if (!text) {
@@ -155,7 +155,8 @@ support::Result<std::string> Instances::resolve(const std::optional<std::string>
             return name;
         }
     }
-    if (const auto variable = env("ORVANTA_INSTANCE"); variable && support::text::is_valid_utf8(*variable)) {
+    if (const auto variable = env("ORVANTA_INSTANCE");
+        variable && support::unicode::is_valid_utf8(*variable)) {
         if (std::string name = trimmed(*variable); !name.empty()) {
             return name;
         }
@@ -180,7 +181,7 @@ support::Status validate_instance_name(std::string_view name) {
         const auto decoded = support::unicode::decode_first(rest);
         const char32_t c = decoded.code_point;
         if (!decoded.valid || !(is_lower(c) || (c >= '0' && c <= '9') || c == '-')) {
-            const std::string shown = decoded.valid ? support::text::encode_utf8(c) : support::text::encode_utf8(0xFFFD);
+            const std::string shown = support::unicode::lossy(rest.substr(0, decoded.length));
             return std::unexpected(support::make_error(
                 fmt::format("instance name contains invalid character '{}': only lowercase letters, digits, "
                             "and '-' allowed",
@@ -209,7 +210,7 @@ support::Result<std::string> derive_instance_from_url(std::string_view url) {
             "cannot derive instance name from single-label host {}; pass --instance <name>", host.text)));
     }
     const std::string label = host.text.substr(0, dot);
-    std::string name = support::text::ascii_lowercase(label);
+    std::string name = support::unicode::ascii_lowercase(label);
     OV_TRY(support::with_context(validate_instance_name(name), [&] {
         return fmt::format("subdomain {} is not a valid instance name", label);
     }));

@@ -14,7 +14,6 @@
 #include <streambuf>
 
 #include <support/secret.hpp>
-#include <support/text.hpp>
 #include <support/unicode.hpp>
 
 namespace config::yaml {
@@ -470,7 +469,7 @@ std::string format_scalar(std::string_view text) {
 support::Result<std::string> write_mapping(std::span<const Entry> entries) {
     std::string out;
     for (const Entry& entry : entries) {
-        if (!support::text::is_valid_utf8(entry.value)) {
+        if (!support::unicode::is_valid_utf8(entry.value)) {
             return std::unexpected(
                 support::make_error(fmt::format("the value of `{}` is not valid UTF-8", entry.key)));
         }

@@ -4,6 +4,7 @@
 #include <support/fatal.hpp>
 #include <support/log.hpp>
 #include <support/proxy.hpp>
+#include <support/unicode.hpp>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -303,8 +304,9 @@ bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
 
 ClientError status_error(const Exchange& exchange, const std::string& url) {
-    return ClientError{ClientError::Status{
-        *exchange.status, url, exchange.body_complete ? lossy_utf8(exchange.body) : std::string()}};
+    return ClientError{ClientError::Status{*exchange.status, url,
+                                           exchange.body_complete ? support::unicode::lossy(exchange.body)
+                                                                  : std::string()}};
 }
 
 ClientError transport_error(Exchange exchange, const std::string& url) {
@@ -420,55 +422,6 @@ std::string encode_component(std::string_view text) {
             out.push_back(k_hex[byte >> 4]);
             out.push_back(k_hex[byte & 0x0F]);
         }
-    }
-    return out;
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-    static constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        // Length and the allowed range of the second byte for each lead byte
-        // of a well-formed sequence; anything else starts an ill-formed one.
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        // The longest prefix of a well-formed sequence is replaced as one.
-        std::size_t taken = 1;
-        while (length > 0 && taken < length && i + taken < bytes.size()) {
-            const auto next = static_cast<unsigned char>(bytes[i + taken]);
-            const unsigned char min = taken == 1 ? low : 0x80;
-            const unsigned char max = taken == 1 ? high : 0xBF;
-            if (next < min || next > max) {
-                break;
-            }
-            ++taken;
-        }
-        if (length > 0 && taken == length) {
-            out.append(bytes.substr(i, length));
-        } else {
-            out.append(k_replacement);
-        }
-        i += taken;
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include <ov/models.hpp>
 #include <support/error.hpp>
 #include <support/json/error.hpp>
+#include <support/unicode.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -85,8 +86,9 @@ struct MultipartForm {
 // '%' and two upper-case hexadecimal digits (a space is "%20").
 std::string encode_component(std::string_view text);
 
-// `bytes` as text, every ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
+// `bytes` as text, every ill-formed UTF-8 sequence replaced by U+FFFD: how
+// a response body is shown in an error.
+inline std::string lossy_utf8(std::string_view bytes) { return support::unicode::lossy(bytes); }
 
 // Bytes of a response body are held in a std::string.
 using Bytes = std::string;

@@ -49,20 +49,14 @@ LevelInfo info_of(Level level) {
 
 int verbosity(Level level) { return info_of(level).verbosity; }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 std::optional<LevelFilter> parse_level(std::string_view text) {
     static constexpr std::pair<std::string_view, LevelFilter> k_names[] = {
         {"off", LevelFilter::off},   {"error", LevelFilter::error}, {"warn", LevelFilter::warn},
         {"info", LevelFilter::info}, {"debug", LevelFilter::debug}, {"trace", LevelFilter::trace},
     };
+    const std::string lowered = support::unicode::ascii_lowercase(text);
     for (const auto& [name, level] : k_names) {
-        if (equals_ignoring_case(text, name)) {
+        if (lowered == name) {
             return level;
         }
     }
@@ -98,17 +92,6 @@ std::optional<Directive> parse_directive(std::string_view text) {
         return std::nullopt;
     }
     return Directive{std::string(target), *level};
-}
-
-bool valid_utf8(std::string_view text) {
-    while (!text.empty()) {
-        const auto decoded = support::unicode::decode_first(text);
-        if (!decoded.valid) {
-            return false;
-        }
-        text.remove_prefix(decoded.length);
-    }
-    return true;
 }
 
 // "ov" matches "ov" and "ov::…", not "ovx".
@@ -186,7 +169,7 @@ std::string_view verbosity_filter(std::uint8_t verbose) {
 }
 
 Filter choose_filter(const std::optional<std::string>& variable, std::uint8_t verbose) {
-    if (variable && valid_utf8(*variable)) {
+    if (variable && support::unicode::is_valid_utf8(*variable)) {
         if (auto filter = parse_filter(*variable)) {
             return std::move(*filter);
         }
@@ -212,7 +195,7 @@ bool allows(const Filter& filter, Level level, std::string_view target) {
 }
 
 bool colour_enabled(const std::optional<std::string>& no_color) {
-    return !(no_color && !no_color->empty() && valid_utf8(*no_color));
+    return !(no_color && !no_color->empty() && support::unicode::is_valid_utf8(*no_color));
 }
 
 std::string format_line(std::chrono::system_clock::time_point time, Level level, std::string_view target,

@@ -1,4 +1,5 @@
 #include <support/proxy.hpp>
+#include <support/unicode.hpp>
 
 #include <arpa/inet.h>
 
@@ -22,16 +23,6 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 // Lower case, without IPv6 brackets and without the root label's dot.
 std::string normalise_host(std::string_view host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
@@ -40,7 +31,7 @@ std::string normalise_host(std::string_view host) {
     if (!host.empty() && host.back() == '.') {
         host.remove_suffix(1);
     }
-    return lower_ascii(host);
+    return unicode::ascii_lowercase(host);
 }
 
 struct Address {
@@ -178,7 +169,7 @@ bool entry_matches(std::string_view entry, const std::string& host,
 
 // The first of the upper- and lower-case spellings with a non-blank value.
 std::optional<std::string> read_variable(const EnvLookup& env, std::string_view upper) {
-    const std::string lower = lower_ascii(upper);
+    const std::string lower = unicode::ascii_lowercase(upper);
     for (const std::string_view name : {upper, std::string_view(lower)}) {
         if (const auto value = env(name)) {
             const auto trimmed = trim(*value);
@@ -207,7 +198,7 @@ bool no_proxy_matches(std::string_view no_proxy, const Destination& destination)
 }
 
 std::optional<std::string> proxy_for(const Destination& destination, const EnvLookup& env) {
-    const std::string scheme = lower_ascii(destination.scheme);
+    const std::string scheme = unicode::ascii_lowercase(destination.scheme);
     std::optional<std::string> proxy;
     if (scheme == "https") {
         proxy = read_variable(env, "HTTPS_PROXY");

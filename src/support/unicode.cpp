@@ -24,6 +24,36 @@ std::size_t trailing_white_space_length(std::string_view text) {
     return 0;
 }
 
+// The bytes of the maximal ill-formed part at the start of `text`, whose
+// first byte does not start a well-formed sequence: the lead byte and the
+// continuation bytes that a well-formed sequence could still have had.
+std::size_t ill_formed_length(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    std::size_t taken = 1;
+    while (taken < length && taken < text.size()) {
+        const auto next = static_cast<unsigned char>(text[taken]);
+        if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) {
+            break;
+        }
+        ++taken;
+    }
+    return taken;
+}
+
 }  // namespace
 
 Decoded decode_first(std::string_view text) {
@@ -66,6 +96,54 @@ Decoded decode_first(std::string_view text) {
     return {code_point, length, true};
 }
 
+bool is_valid_utf8(std::string_view text) {
+    while (!text.empty()) {
+        const Decoded decoded = decode_first(text);
+        if (!decoded.valid) {
+            return false;
+        }
+        text.remove_prefix(decoded.length);
+    }
+    return true;
+}
+
+std::string lossy(std::string_view text) {
+    static constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const Decoded decoded = decode_first(text);
+        if (decoded.valid) {
+            out.append(text.substr(0, decoded.length));
+            text.remove_prefix(decoded.length);
+        } else {
+            out.append(k_replacement);
+            text.remove_prefix(ill_formed_length(text));
+        }
+    }
+    return out;
+}
+
+std::string encode_utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
@@ -84,6 +162,16 @@ std::string_view trim(std::string_view text) {
         text.remove_suffix(length);
     }
     return text;
+}
+
+std::string ascii_lowercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
 }
 
 }  // namespace support::unicode

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+// UTF-8 text: decoding, validity, repair, White_Space and ASCII case.
 namespace support::unicode {
 
 // One decoded character of UTF-8 text. Bytes that do not start a well-formed
@@ -17,10 +19,23 @@ struct Decoded {
 // Decode the character at the start of `text` (which must not be empty).
 Decoded decode_first(std::string_view text);
 
+// Whether `text` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
+// `text` with every maximal ill-formed part (the longest start of a
+// well-formed sequence, or a single byte) replaced by one U+FFFD.
+std::string lossy(std::string_view text);
+
+// The UTF-8 bytes of `code_point` (which must be a Unicode scalar value).
+std::string encode_utf8(char32_t code_point);
+
 // Whether `code_point` has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 
 // Return `text` without its leading and trailing White_Space characters.
 std::string_view trim(std::string_view text);
+
+// `text` with its ASCII letters lower-cased; other bytes unchanged.
+std::string ascii_lowercase(std::string_view text);
 
 }  // namespace support::unicode

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <support/text.hpp>
 #include <support/unicode.hpp>
 
 namespace support::url {
@@ -358,7 +357,7 @@ bool is_forbidden_domain_code_point(char c) {
 // needs lower-casing; anything else (and punycode labels, which must be
 // valid) goes through libidn2.
 Result<std::string> domain_to_ascii(std::string_view domain) {
-    const std::string lowered = support::text::ascii_lowercase(domain);
+    const std::string lowered = support::unicode::ascii_lowercase(domain);
     bool has_punycode = false;
     for (const std::string_view label : split(lowered, '.')) {
         has_punycode = has_punycode || label.starts_with("xn--");
@@ -366,7 +365,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     if (is_ascii(domain) && !has_punycode) {
         return lowered;
     }
-    if (!support::text::is_valid_utf8(domain) || domain.find('\0') != std::string_view::npos) {
+    if (!support::unicode::is_valid_utf8(domain) || domain.find('\0') != std::string_view::npos) {
         return std::unexpected(failure(k_invalid_idn));
     }
     const std::string input(domain);
@@ -375,7 +374,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     if (rc != IDN2_OK || output == nullptr) {
         return std::unexpected(failure(k_invalid_idn));
     }
-    std::string ascii = support::text::ascii_lowercase(output);
+    std::string ascii = support::unicode::ascii_lowercase(output);
     idn2_free(output);
     return ascii;
 }
@@ -512,7 +511,8 @@ Result<Url> parse(std::string_view input) {
     if (end == text.size() || text[end] != ':') {
         return std::unexpected(failure(k_relative));
     }
-    Url url{support::text::ascii_lowercase(std::string_view(text).substr(0, end)), std::nullopt, std::nullopt};
+    Url url{support::unicode::ascii_lowercase(std::string_view(text).substr(0, end)), std::nullopt,
+            std::nullopt};
     std::string_view rest = std::string_view(text).substr(end + 1);
 
     if (url.scheme == "file") {

@@ -25,28 +25,6 @@ struct UsageError {
     std::optional<std::string> usage{};  // styled; the command's usage line when absent
 };
 
-bool valid_utf8(std::string_view text) {
-    while (!text.empty()) {
-        unicode::Decoded decoded = unicode::decode_first(text);
-        if (!decoded.valid) {
-            return false;
-        }
-        text.remove_prefix(decoded.length);
-    }
-    return true;
-}
-
-// `text` with every byte that is not well-formed UTF-8 shown as U+FFFD.
-std::string lossy(std::string_view text) {
-    std::string shown;
-    while (!text.empty()) {
-        unicode::Decoded decoded = unicode::decode_first(text);
-        shown += decoded.valid ? std::string(text.substr(0, decoded.length)) : std::string("\xEF\xBF\xBD");
-        text.remove_prefix(decoded.length);
-    }
-    return shown;
-}
-
 bool looks_like_option(std::string_view word) { return word.size() > 1 && word.front() == '-'; }
 
 // A decimal number in 0..=4294967295 with an optional sign, or the reason it is not.
@@ -171,12 +149,12 @@ UsageError value_required(const State& state, const Arg& arg) {
 
 std::expected<std::string, UsageError> check_value(const State& state, const Arg& arg, std::string word) {
     auto invalid_prefix = [&] {
-        return "invalid value " + state.quoted_invalid(lossy(word)) + " for " +
+        return "invalid value " + state.quoted_invalid(unicode::lossy(word)) + " for " +
                state.quoted_literal(display_name(arg));
     };
     switch (arg.kind) {
         case ValueKind::text:
-            if (!valid_utf8(word)) {
+            if (!unicode::is_valid_utf8(word)) {
                 return std::unexpected(
                     UsageError{.message = "invalid UTF-8 was detected in one or more arguments"});
             }
@@ -295,9 +273,10 @@ struct Level {
         }
         if (!takes_value(arg)) {
             if (inline_value) {
-                return state.fail(UsageError{
-                    .message = "unexpected value " + state.quoted_invalid(lossy(*inline_value)) + " for " +
-                               state.quoted_literal(display_name(arg)) + " found; no more were expected"});
+                return state.fail(UsageError{.message = "unexpected value " +
+                                                        state.quoted_invalid(unicode::lossy(*inline_value)) +
+                                                        " for " + state.quoted_literal(display_name(arg)) +
+                                                        " found; no more were expected"});
             }
             return record(arg, std::nullopt, ValueSource::command_line);
         }
@@ -310,7 +289,8 @@ struct Level {
 
     UsageError unknown_argument(std::string_view shown, std::string_view word,
                                 const std::vector<std::string>& candidates) {
-        UsageError error{.message = "unexpected argument " + state.quoted_invalid(lossy(shown)) + " found"};
+        UsageError error{.message =
+                             "unexpected argument " + state.quoted_invalid(unicode::lossy(shown)) + " found"};
         // Compared without the leading dashes, which every candidate shares.
         std::vector<std::string> bare;
         for (const std::string& candidate : candidates) {
@@ -319,9 +299,9 @@ struct Level {
         if (auto similar = shown.starts_with("--") ? closest(shown.substr(2), bare) : std::nullopt) {
             error.tips.push_back("a similar argument exists: " + state.quoted_valid("--" + *similar));
         } else if (accepts_positional()) {
-            std::string escaped = "-- " + lossy(word);
-            error.tips.push_back("to pass " + state.quoted_invalid(lossy(word)) + " as a value, use " +
-                                 state.quoted_valid(escaped));
+            std::string escaped = "-- " + unicode::lossy(word);
+            error.tips.push_back("to pass " + state.quoted_invalid(unicode::lossy(word)) +
+                                 " as a value, use " + state.quoted_valid(escaped));
         }
         return error;
     }
@@ -387,7 +367,7 @@ struct Level {
     }
 
     Outcome unrecognized_subcommand(const std::string& word) {
-        UsageError error{.message = "unrecognized subcommand " + state.quoted_invalid(lossy(word))};
+        UsageError error{.message = "unrecognized subcommand " + state.quoted_invalid(unicode::lossy(word))};
         if (auto similar = closest(word, subcommand_names(command))) {
             error.tips.push_back("a similar subcommand exists: " + state.quoted_valid(*similar));
         }
@@ -496,7 +476,8 @@ Outcome parse_help_subcommand(State& state) {
         const Command* sub = find_subcommand(*target.back(), word);
         if (sub == nullptr) {
             state.path = target;
-            UsageError error{.message = "unrecognized subcommand " + state.quoted_invalid(lossy(word))};
+            UsageError error{.message =
+                                 "unrecognized subcommand " + state.quoted_invalid(unicode::lossy(word))};
             if (auto similar = closest(word, subcommand_names(*target.back()))) {
                 error.tips.push_back("a similar subcommand exists: " + state.quoted_valid(*similar));
             }
@@ -592,7 +573,7 @@ std::string program_name(std::span<const std::string> args) {
     std::string_view path = args.front();
     std::size_t slash = path.find_last_of("/\\");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return name.empty() ? std::string("ov") : lossy(name);
+    return name.empty() ? std::string("ov") : unicode::lossy(name);
 }
 
 const ArgValue* value_of(const LevelMatches& level, std::string_view id) {

@@ -2,7 +2,6 @@
 #include <charconv>
 #include <limits>
 #include <support/json/reader.hpp>
-#include <support/text.hpp>
 #include <support/unicode.hpp>
 
 namespace support::json {
@@ -265,7 +264,7 @@ ParseResult<void> Reader::parse_escape(std::string& out) {
         }
         code_point = 0x10000 + ((code_point - 0xD800) << 10) + (*second - 0xDC00);
     }
-    out += text::encode_utf8(static_cast<char32_t>(code_point));
+    out += unicode::encode_utf8(static_cast<char32_t>(code_point));
     return {};
 }
 

@@ -6,20 +6,15 @@
 namespace support::json {
 
 void append_quoted(std::string& out, std::string_view text) {
+    // Ill-formed UTF-8 is written as U+FFFD, so the output stays valid.
+    std::string repaired;
+    if (!unicode::is_valid_utf8(text)) {
+        repaired = unicode::lossy(text);
+        text = repaired;
+    }
     out += '"';
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const auto decoded = unicode::decode_first(text.substr(i));
-            if (decoded.valid) {
-                out.append(text.substr(i, decoded.length));
-            } else {
-                out += "\xEF\xBF\xBD";  // U+FFFD: the output stays valid UTF-8
-            }
-            i += decoded.length;
-            continue;
-        }
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -46,10 +41,9 @@ void append_quoted(std::string& out, std::string_view text) {
                 if (c < 0x20) {
                     out += fmt::format("\\u{:04x}", c);
                 } else {
-                    out += static_cast<char>(c);
+                    out += byte;
                 }
         }
-        ++i;
     }
     out += '"';
 }

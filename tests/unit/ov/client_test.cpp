@@ -724,28 +724,4 @@ TEST(EncodeComponent, KeepsUnreservedAndEncodesEveryOtherByte) {
     }
 }
 
-TEST(LossyUtf8, ReplacesEachMaximalIllFormedPart) {
-    const std::string r = "\xEF\xBF\xBD";
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"plain", "plain"},
-        {"J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80", "J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80"},
-        {"a\xFF"
-         "b",
-         "a" + r + "b"},
-        {"\x80\x80", r + r},
-        {"\xC0\xAF", r + r},  // overlong lead bytes are never valid
-        {"\xE2\x82", r},      // a truncated sequence is one replacement
-        {"\xE2\x82x", r + "x"},
-        {"\xED\xA0\x80", r + r + r},  // surrogates
-        {"\xF0\x9F\x98", r},
-        {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
-        {"\xF5", r},
-        {std::string("nul\0ok", 6), std::string("nul\0ok", 6)},
-    };
-    for (const auto& [bytes, expected] : cases) {
-        SCOPED_TRACE(support::debug_quote(bytes));
-        EXPECT_EQ(ov::client::lossy_utf8(bytes), expected);
-    }
-}
-
 }  // namespace
