@@ -2,6 +2,7 @@
 
 #include <support/debug_quote.hpp>
 #include <support/fatal.hpp>
+#include <support/json/writer.hpp>
 #include <support/log.hpp>
 #include <support/proxy.hpp>
 #include <support/unicode.hpp>
@@ -327,11 +328,6 @@ ClientResult<Bytes> settle_once(Exchange exchange, const std::string& url) {
     return std::move(exchange.body);
 }
 
-std::string compact_json(const nlohmann::ordered_json& body) {
-    // Invalid UTF-8 in a text value is sent replaced rather than thrown.
-    return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 CURL* easy_of(const Client& client) { return static_cast<CURL*>(client.http.get()); }
 
 }  // namespace
@@ -491,7 +487,7 @@ ClientResult<Bytes> Client::get_bytes(std::string_view path) const {
 
 ClientResult<Bytes> Client::post_json_bytes(std::string_view path, const nlohmann::ordered_json& body) const {
     const std::string url = base_url + std::string(path);
-    const std::string text = compact_json(body);
+    const std::string text = support::json::compact(body);
     Request request{Method::post, url, "application/json"};
     request.json_body = &text;
     return settle_once(perform(easy_of(*this), token, request), url);

@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include <support/json/writer.hpp>
 #include <support/unicode.hpp>
 
 namespace ov::output {
@@ -15,12 +16,6 @@ namespace {
 constexpr std::int64_t k_last_millis = 253'402'300'799'999;
 
 using Json = nlohmann::ordered_json;
-
-// Compact JSON text; invalid UTF-8 (which no reader lets through) is replaced
-// rather than allowed to throw out of a display function.
-std::string compact_json(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 // The non-empty string member `key` of `value`, when `value` is an object.
 const std::string* non_empty_string_member(const Json& value, std::string_view key) {
@@ -57,7 +52,7 @@ std::string object_presentation(const Json& value) {
     if (name != value.end() && name->is_string()) {
         return name->get<std::string>();
     }
-    return compact_json(value);
+    return support::json::compact(value);
 }
 
 }  // namespace
@@ -159,7 +154,7 @@ std::string custom_field_value_presentation(const ov::models::CustomField& field
     if (value.is_string()) {
         return value.get<std::string>();
     }
-    return compact_json(value);
+    return support::json::compact(value);
 }
 
 }  // namespace ov::output

@@ -171,4 +171,8 @@ std::string pretty(const nlohmann::ordered_json& value) {
     return writer.take();
 }
 
+std::string compact(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace support::json

@@ -50,4 +50,8 @@ void append_quoted(std::string& out, std::string_view text);
 // `value` in the house pretty layout, without a trailing newline.
 std::string pretty(const nlohmann::ordered_json& value);
 
+// `value` on one line without spaces (request bodies, display of untyped
+// values); invalid UTF-8 is written as U+FFFD rather than thrown.
+std::string compact(const nlohmann::ordered_json& value);
+
 }  // namespace support::json

@@ -94,3 +94,27 @@ TEST(JsonWriter, StreamsMembersAndElementsAtAnyDepth) {
               "  \"dry_run\": true\n"
               "}");
 }
+
+TEST(JsonWriter, CompactTextOnOneLineWithTheSameEscapes) {
+    struct Case {
+        const char* name;
+        ordered_json value;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"key order kept, no spaces", ordered_json::parse(R"({"z":[1,{"a":null}],"b":{},"c":[]})"),
+         R"({"z":[1,{"a":null}],"b":{},"c":[]})"},
+        {"escapes", ordered_json(std::string("q\"b\\\b\t\n\x01\x7f\xc3\xa9")),
+         "\"q\\\"b\\\\\\b\\t\\n\\u0001\x7f\xc3\xa9\""},
+        // A truncated sequence is one replacement, not one per byte.
+        {"invalid UTF-8", ordered_json(std::string("a\xe2\x82z\xff")), "\"a\xef\xbf\xbdz\xef\xbf\xbd\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(support::json::compact(c.value), c.expected);
+        if (c.value.is_string()) {
+            // The pretty writer quotes a string exactly as the compact one does.
+            EXPECT_EQ(support::json::pretty(c.value), c.expected);
+        }
+    }
+}
