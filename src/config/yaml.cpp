@@ -13,6 +13,7 @@
 #include <regex>
 #include <streambuf>
 
+#include <support/debug_quote.hpp>
 #include <support/secret.hpp>
 #include <support/unicode.hpp>
 
@@ -256,7 +257,9 @@ std::string describe(Kind kind, const std::optional<std::string>& text) {
         case Kind::sequence_start:
             return "sequence";
         case Kind::scalar:
-            return fmt::format("string \"{}\"", text.value_or(""));
+            // Debug-quoted: an escaped control character in the file must not
+            // reach the error report as itself.
+            return "string " + support::debug_quote(text.value_or(""));
         default:
             return "null";
     }

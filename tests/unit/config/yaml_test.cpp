@@ -226,6 +226,8 @@ TEST(YamlRead, ErrorsNameWhatAndWhere) {
         {"sequence document", "- a\n- b\n", "invalid type: sequence, expected struct Config at line 1 column 1"},
         {"scalar document", "just text\n",
          "invalid type: string \"just text\", expected struct Config at line 1 column 1"},
+        {"escaped controls in a scalar document", "\"\\e[31m\\tred\\\"\"\n",
+         "invalid type: string \"\\u{1b}[31m\\tred\\\"\", expected struct Config at line 1 column 1"},
         {"null document", "~\n", "invalid type: null, expected struct Config at line 1 column 1"},
         {"sequence value", "url: [a]\n", "invalid type: sequence, expected a string at line 1 column 6"},
         {"mapping value", "token: t\nurl:\n  a: b\n", "invalid type: map, expected a string at line 3 column 3"},
