@@ -1,1 +1,0 @@
-// placeholder so the layer has a translation unit; replaced as modules land
