@@ -48,8 +48,6 @@ constexpr std::array<Key, 4> k_keys{{
 constexpr std::array<std::string_view, 4> k_file_keys{k_keys[0].file_key, k_keys[1].file_key,
                                                       k_keys[2].file_key, k_keys[3].file_key};
 
-support::Error errno_error() { return support::fs::error_from(std::error_code(errno, std::generic_category())); }
-
 // Closes a descriptor and removes a temporary file unless released.
 struct TemporaryFile {
     std::string path;
@@ -86,7 +84,7 @@ support::Status write_all(int fd, std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            return std::unexpected(errno_error());
+            return std::unexpected(support::fs::last_error());
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -104,23 +102,23 @@ support::Status replace_file(const std::filesystem::path& path, std::string_view
     TemporaryFile temporary;
     temporary.fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (temporary.fd < 0) {
-        return std::unexpected(errno_error());
+        return std::unexpected(support::fs::last_error());
     }
     temporary.path = name;
     if (::fchmod(temporary.fd, S_IRUSR | S_IWUSR) != 0) {
-        return std::unexpected(errno_error());
+        return std::unexpected(support::fs::last_error());
     }
     OV_TRY(write_all(temporary.fd, bytes));
     if (::fsync(temporary.fd) != 0) {
-        return std::unexpected(errno_error());
+        return std::unexpected(support::fs::last_error());
     }
     const int fd = temporary.fd;
     temporary.fd = -1;
     if (::close(fd) != 0) {
-        return std::unexpected(errno_error());
+        return std::unexpected(support::fs::last_error());
     }
     if (::rename(name.c_str(), target.c_str()) != 0) {
-        return std::unexpected(errno_error());
+        return std::unexpected(support::fs::last_error());
     }
     temporary.path.clear();
 

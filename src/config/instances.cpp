@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
@@ -136,7 +135,7 @@ support::Status Instances::delete_instance(std::string_view name) const {
     }
     if (::unlink(path.c_str()) != 0) {
         return std::unexpected(
-            support::context(support::fs::error_from(std::error_code(errno, std::generic_category())),
+            support::context(support::fs::last_error(),
                              fmt::format("remove {}", path.string())));
     }
     return {};

@@ -14,11 +14,7 @@ std::string describe(const std::error_code& error) { return error.message(); }
 
 Error error_from(const std::error_code& error) { return make_error(describe(error)); }
 
-namespace {
-
 Error last_error() { return error_from(std::error_code(errno, std::generic_category())); }
-
-}  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

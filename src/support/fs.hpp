@@ -14,6 +14,10 @@ std::string describe(const std::error_code& error);
 // An error whose single message describes `error`.
 Error error_from(const std::error_code& error);
 
+// An error whose single message describes the current `errno`, for a failed
+// system call.
+Error last_error();
+
 // The whole contents of the file at `path`, read as bytes.
 Result<std::string> read_file(const std::filesystem::path& path);
 

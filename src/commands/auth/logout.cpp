@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-
 #include <config/instances.hpp>
 #include <runtime.hpp>
 #include <support/fs.hpp>
@@ -19,9 +17,9 @@ support::Status clear_default_pointer(const ::config::instances::Instances& stor
     if (!support::fs::metadata_readable(path) || ::unlink(path.c_str()) == 0) {
         return {};
     }
-    const std::string reason = support::fs::describe(std::error_code(errno, std::generic_category()));
-    return std::unexpected(support::make_error(
-        fmt::format("instance '{}' removed but failed to clear default pointer: {}", name, reason)));
+    return std::unexpected(
+        support::make_error(fmt::format("instance '{}' removed but failed to clear default pointer: {}", name,
+                                        support::fs::last_error().message())));
 }
 
 }  // namespace
