@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
 #include <support/log.hpp>
+#include <vector>
 
 using support::log::allows;
 using support::log::choose_filter;
@@ -213,43 +220,106 @@ TEST(LogLine, LevelsAreRightAlignedAndColoured) {
 
 namespace {
 
-// In a death-test child: install the subscriber from `ov_log` / `no_color`
-// and -v `verbose`, send standard output to standard error (what a death
-// test can match), emit the events and exit.
-[[noreturn]] void emit_in_child(const char* ov_log, const char* no_color, std::uint8_t verbose,
-                                const std::vector<Event>& events) {
-    if (ov_log != nullptr) {
-        ::setenv("OV_LOG", ov_log, 1);
-    } else {
-        ::unsetenv("OV_LOG");
+// One run of the installed subscriber: the environment and -v count it is
+// installed with, and the text it must write for `k_subscriber_events`
+// (time stamps shown as "<time>").
+struct SubscriberCase {
+    const char* name;
+    const char* ov_log;    // OV_LOG, or unset
+    const char* no_color;  // NO_COLOR, or unset
+    std::uint8_t verbose;
+    std::string expected;
+};
+
+const std::vector<Event> k_subscriber_events{
+    {Level::debug, "ov::ov::client"}, {Level::info, "ov::ov::api"}, {Level::warn, "ov::commands::list"}};
+
+constexpr const char* k_output_variable = "OV_TEST_LOG_SUBSCRIBER_OUTPUT";
+
+// The directory where the death-test children leave their log lines. The
+// parent makes it and hands it down in the environment, so that a child
+// that re-executes the test binary (the threadsafe style) writes where the
+// parent reads.
+std::filesystem::path output_directory() {
+    if (const char* directory = std::getenv(k_output_variable)) {
+        return directory;
     }
-    if (no_color != nullptr) {
-        ::setenv("NO_COLOR", no_color, 1);
-    } else {
-        ::unsetenv("NO_COLOR");
+    std::string pattern = (std::filesystem::temp_directory_path() / "ov-log-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return {};
     }
-    ::dup2(2, 1);
-    support::log::init_tracing(verbose);
-    for (const Event& event : events) {
+    ::setenv(k_output_variable, pattern.c_str(), 1);
+    return pattern;
+}
+
+// In a death-test child: install the subscriber as `c` says, with standard
+// output sent to `output`, emit the events and exit. Only the file is
+// compared afterwards, so nothing else that reaches standard error while
+// the child runs can spoil the check.
+[[noreturn]] void emit_in_child(const SubscriberCase& c, const std::filesystem::path& output) {
+    const auto set = [](const char* name, const char* value) {
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    };
+    set("OV_LOG", c.ov_log);
+    set("NO_COLOR", c.no_color);
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
+        std::_Exit(2);
+    }
+    support::log::init_tracing(c.verbose);
+    for (const Event& event : k_subscriber_events) {
         support::log::emit(event.level, event.target, "event", {{"at", event.target}});
     }
     std::_Exit(0);
 }
 
+std::string read_with_times_hidden(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    static const std::regex k_time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6}Z");
+    return std::regex_replace(text, k_time, "<time>");
+}
+
 }  // namespace
 
+// The real install, from the environment, in a child process of its own
+// each time: the subscriber can be installed only once per process. The
+// threadsafe style starts every child from a fresh process, so nothing of
+// earlier tests (threads, held locks, an installed subscriber) is inherited.
 TEST(LogSubscriber, WritesOnlyWhatTheInstalledFilterLetsThrough) {
-    const std::vector<Event> events{{Level::debug, "ov::ov::client"}, {Level::info, "ov::ov::api"},
-                                    {Level::warn, "ov::commands::list"}};
-    EXPECT_EXIT(emit_in_child("ov::ov::api=info", "1", 2, events), testing::ExitedWithCode(0),
-                "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6}Z  INFO ov::ov::api: event "
-                "at=ov::ov::api\n$");
-    EXPECT_EXIT(emit_in_child("", nullptr, 2, events), testing::ExitedWithCode(0), "^$");
-    EXPECT_EXIT(emit_in_child("ov=bogus", "", 0, events), testing::ExitedWithCode(0),
-                "^\x1b\\[2m[^\x1b]+\x1b\\[0m \x1b\\[33m WARN\x1b\\[0m \x1b\\[2mov::commands::list\x1b\\[0m[^\n]*\n$");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<SubscriberCase> cases = {
+        {"valid variable beats -vv", "ov::ov::api=info", "1", 2,
+         "<time>  INFO ov::ov::api: event at=ov::ov::api\n"},
+        {"empty variable silences everything", "", nullptr, 2, ""},
+        {"count decides without the variable", nullptr, "yes", 1,
+         "<time>  INFO ov::ov::api: event at=ov::ov::api\n"
+         "<time>  WARN ov::commands::list: event at=ov::commands::list\n"},
+        {"invalid variable ignored, empty NO_COLOR keeps colours", "ov=bogus", "", 0,
+         "\x1b[2m<time>\x1b[0m \x1b[33m WARN\x1b[0m \x1b[2mov::commands::list\x1b[0m\x1b[2m:\x1b[0m event "
+         "\x1b[3mat\x1b[0m\x1b[2m=\x1b[0mov::commands::list\n"},
+    };
+    const std::filesystem::path directory = output_directory();
+    ASSERT_FALSE(directory.empty());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EXIT(emit_in_child(cases[i], directory / std::to_string(i)), testing::ExitedWithCode(0), "");
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(read_with_times_hidden(directory / std::to_string(i)), cases[i].expected);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    ::unsetenv(k_output_variable);
 }
 
 TEST(LogSubscriber, SecondInstallIsAnInternalFailure) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             support::log::init_tracing(0);
