@@ -13,7 +13,7 @@
 #include <regex>
 #include <streambuf>
 
-#include <support/debug_quote.hpp>
+#include <support/json/error.hpp>
 #include <support/secret.hpp>
 #include <support/unicode.hpp>
 
@@ -250,6 +250,7 @@ std::string null_text(std::string_view source, const YAML::Mark& mark) {
     return {};
 }
 
+// A node named as the JSON reader names values, for the same error texts.
 std::string describe(Kind kind, const std::optional<std::string>& text) {
     switch (kind) {
         case Kind::map_start:
@@ -257,9 +258,7 @@ std::string describe(Kind kind, const std::optional<std::string>& text) {
         case Kind::sequence_start:
             return "sequence";
         case Kind::scalar:
-            // Debug-quoted: an escaped control character in the file must not
-            // reach the error report as itself.
-            return "string " + support::debug_quote(text.value_or(""));
+            return support::json::describe_string(text.value_or(""));
         default:
             return "null";
     }
@@ -300,9 +299,9 @@ public:
 
     // "invalid type: map, expected {expected}" for the node at `index`.
     support::Error wrong_shape(std::size_t index, std::string_view expected) const {
-        return error_at(fmt::format("invalid type: {}, expected {}", describe(kind(index), scalar_text(index)),
-                                    expected),
-                        events_[index].mark);
+        return error_at(
+            support::json::invalid_type_message(describe(kind(index), scalar_text(index)), expected),
+            events_[index].mark);
     }
 
     // The index just past the node starting at `index`, remembering the
@@ -434,7 +433,7 @@ support::Result<std::vector<std::optional<std::string>>> read_events(const std::
         }
         if (values[slot]) {
             return std::unexpected(
-                error_at(fmt::format("duplicate field `{}`", keys[slot]), events[key_index].mark));
+                error_at(support::json::duplicate_field_message(keys[slot]), events[key_index].mark));
         }
         values[slot] = reader.scalar_text(value_index);
         if (!values[slot]) {

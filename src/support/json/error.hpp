@@ -25,7 +25,8 @@ struct ParseError {
 template <class T>
 using ParseResult = std::expected<T, ParseError>;
 
-// The texts of failed reads of records and values.
+// The texts of failed reads of records and values (the configuration reader
+// words its failures with them too).
 std::string invalid_type_message(std::string_view found, std::string_view expected);
 std::string invalid_value_message(std::string_view found, std::string_view expected);
 std::string invalid_length_message(std::size_t count, std::string_view expected);
