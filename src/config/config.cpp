@@ -200,11 +200,7 @@ support::Result<std::string> serialize_config(const Config& config) {
 }
 
 support::Result<Config> Config::load(const std::filesystem::path& path) {
-    auto text = support::fs::read_file(path);
-    if (text && !support::unicode::is_valid_utf8(*text)) {
-        support::wipe(*text);
-        text = std::unexpected(support::make_error("stream did not contain valid UTF-8"));
-    }
+    auto text = support::fs::read_text_file(path);
     if (!text) {
         return std::unexpected(support::context(
             std::move(text).error(),

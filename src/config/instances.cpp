@@ -67,10 +67,7 @@ support::Result<std::optional<std::string>> Instances::read_default_pointer() co
     if (!support::fs::metadata_readable(path)) {
         return std::nullopt;
     }
-    auto text = support::fs::read_file(path);
-    if (text && !support::unicode::is_valid_utf8(*text)) {
-        text = std::unexpected(support::make_error("stream did not contain valid UTF-8"));
-    }
+    auto text = support::fs::read_text_file(path);
     if (!text) {
         return std::unexpected(support::context(std::move(text).error(), fmt::format("read {}", path.string())));
     }

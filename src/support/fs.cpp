@@ -8,6 +8,9 @@
 
 #include <cerrno>
 
+#include <support/secret.hpp>
+#include <support/unicode.hpp>
+
 namespace support::fs {
 
 std::string describe(const std::error_code& error) { return error.message(); }
@@ -48,6 +51,15 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     ::close(fd);
     OPENSSL_cleanse(buffer, sizeof buffer);
     return contents;
+}
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+    auto text = read_file(path);
+    if (text && !unicode::is_valid_utf8(*text)) {
+        wipe(*text);
+        return std::unexpected(make_error("stream did not contain valid UTF-8"));
+    }
+    return text;
 }
 
 bool metadata_readable(const std::filesystem::path& path) {

@@ -21,6 +21,11 @@ Error last_error();
 // The whole contents of the file at `path`, read as bytes.
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// The whole contents of the file at `path`, which must be valid UTF-8 text
+// ("stream did not contain valid UTF-8" otherwise; the bytes read are then
+// wiped, as the file may hold a secret).
+Result<std::string> read_text_file(const std::filesystem::path& path);
+
 // Whether the metadata of `path` can be read, following symbolic links (an
 // entry of any kind counts; a dangling link does not).
 bool metadata_readable(const std::filesystem::path& path);
