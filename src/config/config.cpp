@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -77,20 +76,6 @@ std::filesystem::path replacement_target(const std::filesystem::path& path) {
     return ec ? path : resolved;
 }
 
-support::Status write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(support::fs::last_error());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 // Write a temporary file beside `path` and rename it over `path`.
 support::Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
     const std::filesystem::path target = replacement_target(path);
@@ -108,7 +93,7 @@ support::Status replace_file(const std::filesystem::path& path, std::string_view
     if (::fchmod(temporary.fd, S_IRUSR | S_IWUSR) != 0) {
         return std::unexpected(support::fs::last_error());
     }
-    OV_TRY(write_all(temporary.fd, bytes));
+    OV_TRY(support::fs::write_all(temporary.fd, bytes));
     if (::fsync(temporary.fd) != 0) {
         return std::unexpected(support::fs::last_error());
     }

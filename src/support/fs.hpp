@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <support/error.hpp>
@@ -17,6 +18,10 @@ Error error_from(const std::error_code& error);
 // An error whose single message describes the current `errno`, for a failed
 // system call.
 Error last_error();
+
+// Write all of `bytes` to the descriptor `fd`, going on after interrupted
+// and partial writes; the error of the first failed write.
+Status write_all(int fd, std::string_view bytes);
 
 // The whole contents of the file at `path`, read as bytes.
 Result<std::string> read_file(const std::filesystem::path& path);
