@@ -426,7 +426,7 @@ Result<Commands> read_commands(Path path) {
 
 std::variant<Cli, support::cli::ParseExit> read_cli(const support::cli::Matches& matches) {
     if (matches.levels.empty()) {
-        return sc::usage_exit("a subcommand is required but one was not provided");
+        return sc::usage_exit(missing_subcommand().message());
     }
     Reader root{matches.levels.front()};
     Cli cli{.config = root.optional_path("config"),

@@ -128,7 +128,7 @@ support::Status Instances::delete_instance(std::string_view name) const {
     OV_TRY(validate_instance_name(name));
     const std::filesystem::path path = instance_path(name);
     if (!support::fs::metadata_readable(path)) {
-        return std::unexpected(support::make_error(fmt::format("instance '{}' does not exist", name)));
+        return std::unexpected(instance_does_not_exist(name));
     }
     if (::unlink(path.c_str()) != 0) {
         return std::unexpected(
@@ -162,6 +162,10 @@ support::Result<std::string> Instances::resolve(const std::optional<std::string>
     }
     return std::unexpected(
         support::make_error("no instance configured. Run `ov auth login --base-url <url>` to create one."));
+}
+
+support::Error instance_does_not_exist(std::string_view name) {
+    return support::make_error(fmt::format("instance '{}' does not exist", name));
 }
 
 support::Status validate_instance_name(std::string_view name) {

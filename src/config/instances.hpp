@@ -55,6 +55,9 @@ struct Instances {
     support::Result<std::string> resolve(const std::optional<std::string>& flag, const EnvLookup& env) const;
 };
 
+// The error "instance '{name}' does not exist".
+support::Error instance_does_not_exist(std::string_view name);
+
 // Succeed when `name` is a lowercase ASCII letter followed by lowercase ASCII
 // letters, digits and '-'.
 support::Status validate_instance_name(std::string_view name);

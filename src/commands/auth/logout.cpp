@@ -38,7 +38,7 @@ support::Status run(const cli::AuthLogoutArgs& args) {
         name = std::move(*pointer);
     }
     if (!store.instance_exists(name)) {
-        return std::unexpected(support::make_error(fmt::format("instance '{}' does not exist", name)));
+        return std::unexpected(::config::instances::instance_does_not_exist(name));
     }
     OV_TRY_ASSIGN(const auto pointer, store.read_default_pointer());
     const bool is_default = pointer && *pointer == name;
