@@ -289,24 +289,16 @@ class ClientTest : public ::testing::Test {
     EnvGuard env;
 };
 
-const ClientError::Status& status_of(const ClientError& error) {
-    const auto* status = std::get_if<ClientError::Status>(&error.variant);
-    if (status == nullptr) {
-        ADD_FAILURE() << "not a status error: " << ov::client::debug_string(error);
-        static const ClientError::Status none;
+// The variant T of `error`; a test failure (and an empty T) when it is another.
+template <class T>
+const T& variant_of(const ClientError& error) {
+    const auto* found = std::get_if<T>(&error.variant);
+    if (found == nullptr) {
+        ADD_FAILURE() << "another variant: " << ov::client::debug_string(error);
+        static const T none;
         return none;
     }
-    return *status;
-}
-
-const ClientError::Transport& transport_of(const ClientError& error) {
-    const auto* transport = std::get_if<ClientError::Transport>(&error.variant);
-    if (transport == nullptr) {
-        ADD_FAILURE() << "not a transport error: " << ov::client::debug_string(error);
-        static const ClientError::Transport none;
-        return none;
-    }
-    return *transport;
+    return *found;
 }
 
 std::vector<std::string> targets(const ScriptedServer& server) {
@@ -525,7 +517,7 @@ TEST_F(ClientTest, StatusErrorKeepsStatusUrlAndBody) {
     const Client client = Client::create(server.base_url(), k_token);
     const auto result = client.get_bytes("/api/users/a%20b");
     ASSERT_FALSE(result);
-    const auto& status = status_of(result.error());
+    const auto& status = variant_of<ClientError::Status>(result.error());
     EXPECT_EQ(status.status, 404);
     EXPECT_EQ(status.url, server.base_url() + "/api/users/a%20b");
     EXPECT_EQ(status.body, "{\"error\":\"Not Found\"}");
@@ -560,7 +552,7 @@ TEST_F(ClientTest, InvalidBaseUrlFailsInTransportAfterThreeAttempts) {
     ASSERT_FALSE(result);
     // Two waits were made, so there were three attempts.
     EXPECT_GE(Clock::now() - started, 1000ms);
-    const auto& transport = transport_of(result.error());
+    const auto& transport = variant_of<ClientError::Transport>(result.error());
     EXPECT_EQ(transport.url, "tracker.example.com/api/x");
     EXPECT_EQ(ov::client::to_string(result.error()),
               "transport error to tracker.example.com/api/x: invalid URL");
