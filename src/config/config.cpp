@@ -93,7 +93,9 @@ support::Status replace_file(const std::filesystem::path& path, std::string_view
     if (::fchmod(temporary.fd, S_IRUSR | S_IWUSR) != 0) {
         return std::unexpected(support::fs::last_error());
     }
-    OV_TRY(support::fs::write_all(temporary.fd, bytes));
+    if (const std::error_code failed = support::fs::write_all(temporary.fd, bytes)) {
+        return std::unexpected(support::fs::error_from(failed));
+    }
     if (::fsync(temporary.fd) != 0) {
         return std::unexpected(support::fs::last_error());
     }

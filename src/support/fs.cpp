@@ -19,14 +19,14 @@ Error error_from(const std::error_code& error) { return make_error(describe(erro
 
 Error last_error() { return error_from(std::error_code(errno, std::generic_category())); }
 
-Status write_all(int fd, std::string_view bytes) {
+std::error_code write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return std::unexpected(last_error());
+            return std::error_code(errno, std::generic_category());
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }

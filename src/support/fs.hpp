@@ -20,8 +20,8 @@ Error error_from(const std::error_code& error);
 Error last_error();
 
 // Write all of `bytes` to the descriptor `fd`, going on after interrupted
-// and partial writes; the error of the first failed write.
-Status write_all(int fd, std::string_view bytes);
+// and partial writes; the error of the first failed write, else none.
+std::error_code write_all(int fd, std::string_view bytes);
 
 // The whole contents of the file at `path`, read as bytes.
 Result<std::string> read_file(const std::filesystem::path& path);
