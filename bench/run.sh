@@ -13,7 +13,7 @@
 #    same 1,011 URLs in one process over one connection.
 # 2. `ov --version` against `curl --version`.
 # 3. ov's peak resident memory during the list (GNU time).
-# Times are medians; hyperfine measures them when it is installed (apt), a
+# Times are medians of interleaved rounds; hyperfine measures them when it is installed (apt), a
 # loop of runs timed with date otherwise. Targets: list at most 1.2 times
 # curl's time, start-up no slower than curl's, peak memory under 15 MB.
 set -euo pipefail
@@ -163,7 +163,7 @@ median_ms() {
   fi
 }
 
-# Interleave the two list measurements so that a change of load hits both.
+# Interleave the measurements of ov and curl so that a change of load hits both.
 ov_ms=()
 curl_ms=()
 for round in 1 2 3; do
@@ -176,8 +176,14 @@ median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 list_ov=$(median3 "${ov_ms[@]}")
 list_curl=$(median3 "${curl_ms[@]}")
 
-start_ov=$(median_ms ov-version "$startup_runs" 20 "$ov" --version)
-start_curl=$(median_ms curl-version "$startup_runs" 20 curl --version)
+start_ov_ms=()
+start_curl_ms=()
+for round in 1 2 3; do
+  start_ov_ms+=("$(median_ms "ov-version-$round" "$startup_runs" 20 "$ov" --version)")
+  start_curl_ms+=("$(median_ms "curl-version-$round" "$startup_runs" 20 curl --version)")
+done
+start_ov=$(median3 "${start_ov_ms[@]}")
+start_curl=$(median3 "${start_curl_ms[@]}")
 
 # Peak resident memory: the largest of three runs.
 peak_kb() {
@@ -202,7 +208,7 @@ timer=$(command -v hyperfine >/dev/null && hyperfine --version || echo "date loo
 
 echo
 echo "Machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC'); load average$(uptime | sed 's/.*load average//')"
-echo "Timing: $timer, medians; list: median of 3 interleaved rounds of $runs runs; start-up: $startup_runs runs"
+echo "Timing: $timer; each figure the median of 3 rounds (ov and curl interleaved) of the median of $runs runs (list) or $startup_runs runs (start-up)"
 echo
 row() { printf '%-52s %10s\n' "$1" "$2"; }
 row "ov list, $issues issues ($expected_requests requests, 1 connection)" "$list_ov ms"
