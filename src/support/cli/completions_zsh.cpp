@@ -77,7 +77,7 @@ std::string values_functions(std::string_view bin_name, const Level& level) {
     return out;
 }
 
-// The parts of a spec that the spec syntax itself would read.
+// The characters that the _arguments entry syntax itself would read.
 std::string spec_text(std::string_view text) { return backslash_escaped(text, "\\[]:"); }
 
 std::vector<std::string> option_specs(std::string_view bin_name, const Level& level) {
