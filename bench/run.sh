@@ -14,7 +14,7 @@
 # 2. `ov --version` against `curl --version`.
 # 3. ov's peak resident memory during the list (GNU time).
 # Times are medians of interleaved rounds; hyperfine measures them when it is installed (apt), a
-# loop of runs timed with date otherwise. Targets: list at most 1.2 times
+# loop of runs timed with bash's clock otherwise. Targets: list at most 1.2 times
 # curl's time, start-up no slower than curl's, peak memory under 15 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -152,14 +152,15 @@ median_ms() {
     # The columns: command, mean, stddev, median, user, system, min, max (seconds).
     awk -F, 'NR == 2 { printf "%.2f\n", $(NF - 4) * 1000 }' "$work/$name.csv"
   else
+    # Microseconds from bash's own clock: no process of its own to start, unlike date.
     local i start end
     for ((i = 0; i < warmup; i++)); do "$@" >/dev/null; done
     for ((i = 0; i < count; i++)); do
-      start=$(date +%s%N)
+      start=${EPOCHREALTIME/[.,]/}
       "$@" >/dev/null
-      end=$(date +%s%N)
-      echo $((end - start))
-    done | sort -n | awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.2f\n", m / 1e6 }'
+      end=${EPOCHREALTIME/[.,]/}
+      echo $((10#$end - 10#$start))
+    done | sort -n | awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.2f\n", m / 1e3 }'
   fi
 }
 
@@ -204,7 +205,7 @@ list_ratio=$(ratio "$list_ov" "$list_curl")
 start_ratio=$(ratio "$start_ov" "$start_curl")
 rss_mb=$(awk -v k="$rss_ov" 'BEGIN { printf "%.1f", k / 1024 }')
 rss_curl_mb=$(awk -v k="$rss_curl" 'BEGIN { printf "%.1f", k / 1024 }')
-timer=$(command -v hyperfine >/dev/null && hyperfine --version || echo "date loop")
+timer=$(command -v hyperfine >/dev/null && hyperfine --version || echo "a loop of runs")
 
 echo
 echo "Machine: $(nproc) cores, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC'); load average$(uptime | sed 's/.*load average//')"
