@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
 #include <ov/client.hpp>
@@ -103,6 +104,24 @@ std::string work_items_path(std::string_view issue_id);
 // work items cannot be read is logged as a warning and left out.
 ApiResult<std::vector<std::string>> check_work(const client::Client& client, std::int64_t window_start,
                                                std::int64_t window_end);
+
+// --- Tracker commands ---
+
+// Run the tracker command `command` on the issues `issue_ids`, in that order
+// (POST /api/commands, sent once). Nothing is checked: empty texts are sent.
+ApiResult<void> apply_command(const client::Client& client, std::string_view command,
+                              std::span<const std::string> issue_ids);
+
+// `apply_command` on the one issue `issue_id`.
+ApiResult<void> apply_command_one(const client::Client& client, std::string_view issue_id,
+                                  std::string_view command);
+
+// Put `issue_ids` into the sprint `sprint_name` of the board `board_name`
+// (both used as given). Invalid "board name is required", "sprint name is
+// required" or "at least one issue id is required", in that order, before
+// any request.
+ApiResult<void> set_issues_sprint(const client::Client& client, std::string_view board_name,
+                                  std::string_view sprint_name, std::span<const std::string> issue_ids);
 
 // --- Paging ---
 

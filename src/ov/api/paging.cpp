@@ -22,6 +22,11 @@ std::string issue_path(std::string_view issue_id, std::string_view rest) {
     return fmt::format("/api/issues/{}{}", client::encode_component(issue_id), rest);
 }
 
+ApiError repeated_page(std::uint32_t skip, std::string_view url) {
+    return invalid(fmt::format("the tracker sent the same page again at $skip={} of {}; it does not seem to honour $skip",
+                               skip, url));
+}
+
 ApiResult<std::uint32_t> checked_skip(std::uint64_t offset) {
     if (offset > std::numeric_limits<std::uint32_t>::max()) {
         return std::unexpected(invalid(fmt::format("paging offset {} exceeds the largest $skip", offset)));
