@@ -8,6 +8,17 @@ if(OV_SANITIZE)
   target_link_options(ov_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
+# ov_platform_sources(list-var): drop the sources written for the other
+# platform; "*_windows.cpp" builds only for Windows, "*_posix.cpp" everywhere else.
+function(ov_platform_sources var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
 # ov_layer(name sources-or-dirs...): a static library of every .cpp below the
 # given folders (or the given files), with src/ as the include root.
 function(ov_layer name)
@@ -15,6 +26,7 @@ function(ov_layer name)
   foreach(item IN LISTS ARGN)
     if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${item})
       file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${item}/*.cpp)
+      ov_platform_sources(found)
       list(APPEND sources ${found})
     elseif(EXISTS ${CMAKE_SOURCE_DIR}/${item})
       list(APPEND sources ${CMAKE_SOURCE_DIR}/${item})

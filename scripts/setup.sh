@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libyaml-cpp-dev libfmt-dev
   libidn2-dev libgtest-dev libgmock-dev libcpp-httplib-dev
   curl bash-completion zsh fish elvish
+  g++-mingw-w64-x86-64-posix wine64 dpkg-dev
 )
 
 missing=()

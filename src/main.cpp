@@ -1,4 +1,3 @@
-#include <csignal>
 #include <exception>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include <support/fatal.hpp>
 #include <support/log.hpp>
 #include <support/output.hpp>
+#include <support/platform/startup.hpp>
 
 namespace {
 
@@ -27,9 +27,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe on standard output must show up as a failed write (an
-    // internal failure with its own report), not as death by signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    support::platform::prepare_standard_streams();
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {

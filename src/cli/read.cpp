@@ -1,5 +1,5 @@
 // Building `cli::Cli` from the matches of its definition.
-#include <unistd.h>
+#include <support/terminal.hpp>
 
 #include <cli/cli.hpp>
 #include <cstdlib>
@@ -459,8 +459,8 @@ std::variant<Cli, support::cli::ParseExit> try_parse(std::vector<std::string> ar
 Cli Cli::parse(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     sc::EnvLookup env = sc::process_env;
-    sc::Styles styles{.color_out = sc::use_color(isatty(STDOUT_FILENO) == 1, env),
-                      .color_err = sc::use_color(isatty(STDERR_FILENO) == 1, env)};
+    sc::Styles styles{.color_out = sc::use_color(support::terminal::stdout_is_terminal(), env),
+                      .color_err = sc::use_color(support::terminal::stderr_is_terminal(), env)};
     auto parsed = try_parse(std::move(args), env, styles);
     if (auto* cli = std::get_if<Cli>(&parsed)) {
         return std::move(*cli);

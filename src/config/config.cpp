@@ -1,9 +1,5 @@
 #include <config/config.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <array>
@@ -14,6 +10,8 @@
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
 #include <support/output.hpp>
+#include <support/platform/env.hpp>
+#include <support/platform/file_io.hpp>
 #include <support/unicode.hpp>
 
 namespace config {
@@ -47,97 +45,23 @@ constexpr std::array<Key, 4> k_keys{{
 constexpr std::array<std::string_view, 4> k_file_keys{k_keys[0].file_key, k_keys[1].file_key,
                                                       k_keys[2].file_key, k_keys[3].file_key};
 
-// Closes a descriptor and removes a temporary file unless released.
-struct TemporaryFile {
-    std::string path;
-    int fd = -1;
-
-    TemporaryFile() = default;
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!path.empty()) {
-            ::unlink(path.c_str());
-        }
-    }
-};
-
-// The file that replacing `path` must replace: a symbolic link is followed,
-// so a linked configuration file stays linked.
-std::filesystem::path replacement_target(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec)) {
-        return path;
-    }
-    auto resolved = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : resolved;
-}
-
-// Write a temporary file beside `path` and rename it over `path`.
-support::Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
-    const std::filesystem::path target = replacement_target(path);
-    // A leading dot keeps the half-written file out of the instance listing.
-    const std::filesystem::path pattern =
-        target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX");
-    std::string name = pattern.string();
-
-    TemporaryFile temporary;
-    temporary.fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (temporary.fd < 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    temporary.path = name;
-    if (::fchmod(temporary.fd, S_IRUSR | S_IWUSR) != 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    if (const std::error_code failed = support::fs::write_all(temporary.fd, bytes)) {
-        return std::unexpected(support::fs::error_from(failed));
-    }
-    if (::fsync(temporary.fd) != 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    const int fd = temporary.fd;
-    temporary.fd = -1;
-    if (::close(fd) != 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    if (::rename(name.c_str(), target.c_str()) != 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    temporary.path.clear();
-
-    // Make the rename itself durable; a failure here loses nothing.
-    const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
-    const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
-    return {};
-}
-
 }  // namespace
 
 EnvLookup process_env() {
-    return [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        if (value == nullptr) {
-            return std::nullopt;
-        }
-        return std::string(value);
-    };
+    return [](std::string_view name) { return support::platform::env_var(name); };
 }
 
 support::Result<std::filesystem::path> xdg_config_home() { return xdg_config_home(process_env()); }
 
-support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env) {
+support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env, bool profile_fallback) {
     if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {
         return std::filesystem::path(*xdg);
     }
-    if (auto home = env("HOME")) {
+    auto home = env("HOME");
+    if (!home && profile_fallback) {
+        home = env("USERPROFILE");
+    }
+    if (home) {
         return std::filesystem::path(*home) / ".config";
     }
     return std::unexpected(support::make_error("HOME not set"));
@@ -153,7 +77,7 @@ support::Status write_secure(const std::filesystem::path& path, std::string_view
                 support::context(support::fs::error_from(ec), fmt::format("create {}", parent.string())));
         }
     }
-    return support::with_context(replace_file(path, bytes), [&] { return fmt::format("write {}", path.string()); });
+    return support::with_context(support::platform::replace_owner_only(path, bytes), [&] { return fmt::format("write {}", path.string()); });
 }
 
 std::string ConfigSource::label() const {

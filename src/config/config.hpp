@@ -8,6 +8,7 @@
 #include <variant>
 
 #include <support/error.hpp>
+#include <support/platform/env.hpp>
 #include <support/secret.hpp>
 
 // One tracker instance's settings and the YAML file that holds them.
@@ -20,9 +21,12 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 EnvLookup process_env();
 
 // The configuration home: a non-empty XDG_CONFIG_HOME as it is, else
-// HOME/.config, else the error "HOME not set".
+// HOME/.config, else the error "HOME not set". With `profile_fallback` (the
+// Windows build, where a plain console has no HOME) USERPROFILE stands in
+// for an unset HOME.
 support::Result<std::filesystem::path> xdg_config_home();
-support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env);
+support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env,
+                                                       bool profile_fallback = support::platform::k_windows);
 
 // Write `bytes` as the whole file at `path`, readable and writable by its
 // owner only (also when an older file allowed more). The bytes go to a

@@ -1,7 +1,5 @@
 #include <config/instances.hpp>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
+#include <support/platform/file_io.hpp>
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
@@ -130,7 +129,7 @@ support::Status Instances::delete_instance(std::string_view name) const {
     if (!support::fs::metadata_readable(path)) {
         return std::unexpected(instance_does_not_exist(name));
     }
-    if (::unlink(path.c_str()) != 0) {
+    if (support::platform::remove_file(path) != 0) {
         return std::unexpected(
             support::context(support::fs::last_error(),
                              fmt::format("remove {}", path.string())));

@@ -4,6 +4,7 @@
 #include <support/fatal.hpp>
 #include <support/json/writer.hpp>
 #include <support/log.hpp>
+#include <support/platform/wipe.hpp>
 #include <support/proxy.hpp>
 #include <support/unicode.hpp>
 
@@ -44,7 +45,7 @@ std::string parse_error_debug(const support::json::ParseError& error) {
 
 void wipe(char* data, std::size_t size) {
     if (data != nullptr && size > 0) {
-        ::explicit_bzero(data, size);
+        support::platform::secure_zero(data, size);
     }
 }
 

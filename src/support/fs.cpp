@@ -1,13 +1,12 @@
 #include <support/fs.hpp>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
-
 #include <cerrno>
 
+#include <support/platform/file_io.hpp>
+#include <support/platform/wipe.hpp>
 #include <support/secret.hpp>
 #include <support/unicode.hpp>
 
@@ -34,7 +33,7 @@ std::error_code write_all(int fd, std::string_view bytes) {
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::open_read_only(path);
     if (fd < 0) {
         return std::unexpected(last_error());
     }
@@ -54,7 +53,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
             }
             Error error = last_error();
             ::close(fd);
-            OPENSSL_cleanse(buffer, sizeof buffer);
+            platform::secure_zero(buffer, sizeof buffer);
             return std::unexpected(std::move(error));
         }
         if (got == 0) {
@@ -63,7 +62,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
         contents.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
-    OPENSSL_cleanse(buffer, sizeof buffer);
+    platform::secure_zero(buffer, sizeof buffer);
     return contents;
 }
 
@@ -77,8 +76,9 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
 }
 
 bool metadata_readable(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(status);
 }
 
 }  // namespace support::fs

@@ -7,6 +7,8 @@
 #include <support/fatal.hpp>
 #include <support/log.hpp>
 #include <support/output.hpp>
+#include <support/platform/env.hpp>
+#include <support/platform/local_time.hpp>
 #include <support/unicode.hpp>
 
 namespace support::log {
@@ -100,10 +102,7 @@ bool target_matches(std::string_view directive, std::string_view target) {
            (target.size() == directive.size() || target.substr(directive.size()).starts_with("::"));
 }
 
-std::optional<std::string> variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
+std::optional<std::string> variable(const char* name) { return support::platform::env_var(name); }
 
 constexpr std::string_view k_dim = "\x1b[2m";
 constexpr std::string_view k_italic = "\x1b[3m";
@@ -128,8 +127,7 @@ std::string timestamp(std::chrono::system_clock::time_point time) {
         fraction += 1'000'000;
         --seconds;
     }
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
+    const std::tm parts = support::platform::utc_calendar(seconds).value_or(std::tm{});
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", parts.tm_year + 1900, parts.tm_mon + 1,
                        parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, fraction);
 }

@@ -1,7 +1,7 @@
 #include <support/proxy.hpp>
+#include <support/platform/env.hpp>
+#include <support/platform/inet.hpp>
 #include <support/unicode.hpp>
-
-#include <arpa/inet.h>
 
 #include <array>
 #include <charconv>
@@ -218,13 +218,6 @@ std::optional<std::string> proxy_for(const Destination& destination, const EnvLo
     return proxy;
 }
 
-std::optional<std::string> process_env(std::string_view name) {
-    const std::string terminated(name);
-    const char* value = std::getenv(terminated.c_str());
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
+std::optional<std::string> process_env(std::string_view name) { return platform::env_var(name); }
 
 }  // namespace support::proxy

@@ -1,7 +1,6 @@
 #include <support/secret.hpp>
 
-#include <openssl/crypto.h>
-
+#include <support/platform/wipe.hpp>
 #include <utility>
 
 namespace support {
@@ -10,7 +9,7 @@ void wipe(std::string& text) {
     // Growing to the capacity never reallocates and makes the whole buffer
     // addressable, so bytes left behind by an earlier, longer text go too.
     text.resize(text.capacity());
-    OPENSSL_cleanse(text.data(), text.size());
+    platform::secure_zero(text.data(), text.size());
     text.clear();
 }
 

@@ -70,6 +70,17 @@ void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NON
 
 void set_cloexec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
+// The Windows run of the suite: OV_E2E_WINE names wine64 and OV_E2E_EXE the
+// Windows ov.exe, which then stands in for the built ov.
+std::optional<std::string> wine_program() {
+    const char* wine = std::getenv("OV_E2E_WINE");
+    const char* exe = std::getenv("OV_E2E_EXE");
+    if (wine == nullptr || exe == nullptr || *wine == '\0' || *exe == '\0') {
+        return std::nullopt;
+    }
+    return std::string(wine);
+}
+
 std::vector<std::string> child_environment(const RunOptions& options, const fs::path& home) {
     std::map<std::string, std::optional<std::string>> env;
     const char* path = std::getenv("PATH");
@@ -78,6 +89,16 @@ std::vector<std::string> child_environment(const RunOptions& options, const fs::
     env["XDG_CONFIG_HOME"] = (home / ".config").string();
     for (const auto& [name, value] : options.env) {
         env[name] = value;
+    }
+    if (wine_program()) {
+        // Wine keeps HOME from the Windows program and hands it WINEHOME as
+        // HOME instead; its own settings pass through.
+        env["WINEHOME"] = env["HOME"];
+        for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINESERVER"}) {
+            if (const char* value = std::getenv(name)) {
+                env[name] = value;
+            }
+        }
     }
     std::vector<std::string> out;
     for (const auto& [name, value] : env) {
@@ -143,66 +164,16 @@ RunResult harness_failure(const std::string& message) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) {
-        base = "/tmp";
-    }
-    std::string pattern = (base / "ov-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error(os_error("mkdtemp"));
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    if (!path_.empty()) {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-}
-
-TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-
-TempDir& TempDir::operator=(TempDir&& other) noexcept {
-    if (this != &other) {
-        if (!path_.empty()) {
-            std::error_code ec;
-            fs::remove_all(path_, ec);
-        }
-        path_ = std::exchange(other.path_, {});
-    }
-    return *this;
-}
-
-void write_file(const fs::path& path, const std::string& contents) {
-    if (path.has_parent_path()) {
-        fs::create_directories(path.parent_path());
-    }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << contents;
-    if (!file) {
-        ADD_FAILURE() << "cannot write " << path;
-    }
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        ADD_FAILURE() << "cannot read " << path;
-        return {};
-    }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
 fs::path ov_binary() { return fs::path(OV_BINARY_PATH); }
 
 fs::path source_dir() { return fs::path(OV_SOURCE_DIR); }
 
 RunResult run_ov(const std::vector<std::string>& args, RunOptions options) {
+    if (const auto wine = wine_program()) {
+        std::vector<std::string> wine_args{std::getenv("OV_E2E_EXE")};
+        wine_args.insert(wine_args.end(), args.begin(), args.end());
+        return run_process(*wine, wine_args, std::move(options));
+    }
     return run_process(ov_binary(), args, std::move(options));
 }
 

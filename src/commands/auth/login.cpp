@@ -12,6 +12,7 @@
 #include <support/fatal.hpp>
 #include <support/http_status.hpp>
 #include <support/output.hpp>
+#include <support/platform/wipe.hpp>
 #include <support/unicode.hpp>
 
 namespace commands::auth::login {
@@ -37,7 +38,7 @@ struct HeaderList {
     HeaderList& operator=(const HeaderList&) = delete;
     ~HeaderList() {
         for (curl_slist* node = head; node != nullptr; node = node->next) {
-            ::explicit_bzero(node->data, std::strlen(node->data));
+            support::platform::secure_zero(node->data, std::strlen(node->data));
         }
         curl_slist_free_all(head);
     }

@@ -1,20 +1,19 @@
 #include <commands/auth/logout.hpp>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <config/instances.hpp>
 #include <runtime.hpp>
 #include <support/fs.hpp>
 #include <support/output.hpp>
+#include <support/platform/file_io.hpp>
 
 namespace commands::auth::logout {
 namespace {
 
 support::Status clear_default_pointer(const ::config::instances::Instances& store, const std::string& name) {
     const std::filesystem::path path = store.default_pointer_path();
-    if (!support::fs::metadata_readable(path) || ::unlink(path.c_str()) == 0) {
+    if (!support::fs::metadata_readable(path) || support::platform::remove_file(path) == 0) {
         return {};
     }
     return std::unexpected(

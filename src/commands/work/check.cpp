@@ -8,6 +8,7 @@
 #include <ov/api.hpp>
 #include <string_view>
 #include <support/output.hpp>
+#include <support/platform/local_time.hpp>
 
 namespace commands::work::check {
 namespace {
@@ -55,12 +56,7 @@ std::int64_t floor_div(std::int64_t value, std::int64_t divisor) {
 // Seconds east of UTC that the time-zone service gives for `now`; 0 (UTC)
 // when it gives none.
 std::int64_t local_offset_seconds(std::time_t now) {
-    ::tzset();
-    std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) {
-        return 0;
-    }
-    return local.tm_gmtoff;
+    return support::platform::local_utc_offset(now).value_or(0);
 }
 
 }  // namespace

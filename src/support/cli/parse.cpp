@@ -6,6 +6,7 @@
 #include <support/cli/parse.hpp>
 #include <support/cli/style.hpp>
 #include <support/cli/suggest.hpp>
+#include <support/platform/env.hpp>
 #include <support/unicode.hpp>
 
 namespace support::cli {
@@ -606,13 +607,7 @@ ArgValue* LevelMatches::find(std::string_view id) {
     return const_cast<ArgValue*>(static_cast<const LevelMatches&>(*this).find(id));
 }
 
-std::optional<std::string> process_env(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
+std::optional<std::string> process_env(std::string_view name) { return platform::env_var(name); }
 
 bool use_color(bool is_terminal, const EnvLookup& env) {
     auto set_non_empty = [&](std::string_view name) {

@@ -123,6 +123,7 @@ TEST(ConfigHome, XdgThenHomeThenError) {
         std::string name;
         std::map<std::string, std::string> env;
         std::optional<std::string> home;  // nullopt: the error
+        bool profile_fallback = false;    // as on Windows
     };
     const std::vector<Case> cases = {
         {"XDG_CONFIG_HOME as it is", {{"XDG_CONFIG_HOME", "/x/conf"}, {"HOME", "/h"}}, "/x/conf"},
@@ -132,13 +133,20 @@ TEST(ConfigHome, XdgThenHomeThenError) {
         {"empty HOME is the current directory", {{"HOME", ""}}, ".config"},
         {"neither", {}, std::nullopt},
         {"only an empty XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", ""}}, std::nullopt},
+        {"USERPROFILE is no HOME here", {{"USERPROFILE", "/p"}}, std::nullopt},
+        {"USERPROFILE for a missing HOME", {{"USERPROFILE", "/p"}}, "/p/.config", true},
+        {"HOME before USERPROFILE", {{"HOME", "/h"}, {"USERPROFILE", "/p"}}, "/h/.config", true},
+        {"an empty HOME is set", {{"HOME", ""}, {"USERPROFILE", "/p"}}, ".config", true},
+        {"XDG_CONFIG_HOME before USERPROFILE", {{"XDG_CONFIG_HOME", "/x"}, {"USERPROFILE", "/p"}}, "/x", true},
+        {"neither with the fallback", {}, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto home = config::xdg_config_home(env_of(c.env));
+        const auto home = config::xdg_config_home(env_of(c.env), c.profile_fallback);
         if (c.home) {
             ASSERT_TRUE(home.has_value()) << home.error().message();
-            EXPECT_EQ(home->string(), *c.home);
+            // Compared as paths: Windows joins with its own separator.
+            EXPECT_EQ(*home, std::filesystem::path(*c.home));
         } else {
             ASSERT_FALSE(home.has_value());
             EXPECT_EQ(home.error().chain, std::vector<std::string>{"HOME not set"});
@@ -173,9 +181,11 @@ TEST_F(ConfigLoad, ReadFailuresCarryTheFileSystemCause) {
     EXPECT_EQ(invalid.error().chain,
               (std::vector<std::string>{"stream did not contain valid UTF-8", not_found(binary)}));
 
+    // Windows will not open a directory as a file at all.
     const auto directory = config::Config::load(dir.path());
     ASSERT_FALSE(directory.has_value());
-    EXPECT_EQ(directory.error().chain, (std::vector<std::string>{"Is a directory", not_found(dir.path())}));
+    const std::string directory_cause = support::platform::k_windows ? "Permission denied" : "Is a directory";
+    EXPECT_EQ(directory.error().chain, (std::vector<std::string>{directory_cause, not_found(dir.path())}));
 }
 
 TEST_F(ConfigLoad, FormatErrorsAreParseErrors) {

@@ -7,6 +7,8 @@ namespace support::terminal {
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 std::optional<std::size_t> stdout_width() {
     if (!stdout_is_terminal()) {
         return std::nullopt;

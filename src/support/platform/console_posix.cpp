@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <support/console.hpp>
 #include <support/fs.hpp>
+#include <support/platform/secret_text.hpp>
 #include <system_error>
 
 namespace support::console {
@@ -126,13 +127,13 @@ class HiddenInput {
             }
             const std::string_view piece(chunk.data(), static_cast<std::size_t>(got));
             const std::size_t end = piece.find('\n');
-            append_keeping_secret(line, piece.substr(0, end));
+            platform::append_keeping_secret(line, piece.substr(0, end));
             if (end != std::string_view::npos) {
                 line_ended = true;
                 break;
             }
         }
-        ::explicit_bzero(chunk.data(), chunk.size());
+        support::platform::secure_zero(chunk.data(), chunk.size());
         if (status && !line_ended) {
             status = write_all("\n");
         }
@@ -157,19 +158,6 @@ class HiddenInput {
             sigemptyset(&action.sa_mask);
             installed_[i] = ::sigaction(k_signals[i], &action, &previous_[i]) == 0;
         }
-    }
-
-    // Grow `line` by hand, so that no copy of the typed text is left behind
-    // in a buffer freed by a reallocation.
-    static void append_keeping_secret(std::string& line, std::string_view piece) {
-        if (line.size() + piece.size() > line.capacity()) {
-            std::string bigger;
-            bigger.reserve(2 * (line.size() + piece.size()));
-            bigger.append(line);
-            wipe(line);
-            line = std::move(bigger);
-        }
-        line.append(piece);
     }
 
     int fd_ = -1;

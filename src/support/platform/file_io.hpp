@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <support/error.hpp>
+
+// File operations whose system calls differ between platforms. Failures of
+// the descriptor-level calls are left in errno, as the C library's are.
+namespace support::platform {
+
+// Open `path` for reading bytes as they are (no line-end translation); a
+// descriptor, or -1.
+int open_read_only(const std::filesystem::path& path);
+
+// Remove the file at `path`: 0, or -1.
+int remove_file(const std::filesystem::path& path);
+
+// The file that replacing `path` must replace: a symbolic link is followed,
+// so a linked configuration file stays linked.
+std::filesystem::path replacement_target(const std::filesystem::path& path);
+
+// Replace the file at `path` (a symbolic link is followed) with one holding
+// exactly `bytes` that only the current user can read and write, also when
+// the old file allowed more: a temporary file beside it is written, flushed
+// to disk and moved over it in one step, so a reader sees the old file or
+// the new one, never a part. The error is the operating system's.
+support::Status replace_owner_only(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace support::platform

@@ -1,0 +1,32 @@
+#include <windows.h>
+
+#include <support/platform/command_line.hpp>
+#include <support/platform/wide_windows.hpp>
+#include <support/process.hpp>
+
+namespace support::process {
+
+support::Status spawn_detached(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return std::unexpected(make_error(platform::error_text(ERROR_INVALID_PARAMETER)));
+    }
+    std::wstring command = platform::widen(platform::quote_command_line(argv));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    // No application name: the first word is looked up like a typed command
+    // (the program's directory, the system directories, then PATH).
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return std::unexpected(make_error(platform::error_text(GetLastError())));
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return {};
+}
+
+}  // namespace support::process

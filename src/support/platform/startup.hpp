@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the entry point sets up before anything else runs.
+namespace support::platform {
+
+// Make the standard streams carry bytes as they are written: a closed pipe
+// becomes a failed write instead of a signal, and on Windows no line end is
+// translated and the console shows UTF-8.
+void prepare_standard_streams();
+
+// The command-line arguments as UTF-8, the program name first. On Windows
+// they come from the process's UTF-16 command line, not from `argv`, whose
+// text is in the ANSI code page.
+std::vector<std::string> command_line(int argc, char** argv);
+
+}  // namespace support::platform
