@@ -1,6 +1,6 @@
-#include <support/proxy.hpp>
 #include <support/platform/env.hpp>
 #include <support/platform/inet.hpp>
+#include <support/proxy.hpp>
 #include <support/unicode.hpp>
 
 #include <array>

@@ -1,10 +1,10 @@
 #include <windows.h>
 
-#include <atomic>
 #include <fmt/format.h>
+#include <atomic>
 #include <support/console.hpp>
-#include <support/platform/wide_windows.hpp>
 #include <support/platform/secret_text.hpp>
+#include <support/platform/wide_windows.hpp>
 
 namespace support::console {
 namespace {
@@ -52,8 +52,8 @@ class HiddenInput {
     }
 
     Status open() {
-        input_ = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+        input_ = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
         if (input_ == INVALID_HANDLE_VALUE) {
             return std::unexpected(make_error(fmt::format("no console to read from: cannot open CONIN$: {}",
                                                           platform::error_text(GetLastError()))));
@@ -70,7 +70,8 @@ class HiddenInput {
         saved_mode.store(mode);
         restore_handle.store(input_);
         handler_installed_ = SetConsoleCtrlHandler(restore_on_interrupt, TRUE) != 0;
-        const DWORD hidden = (mode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT);
+        const DWORD hidden =
+            (mode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT);
         // Input typed before the prompt was echoed; it does not count.
         FlushConsoleInputBuffer(input_);
         if (!SetConsoleMode(input_, hidden)) {

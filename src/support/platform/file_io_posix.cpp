@@ -75,5 +75,4 @@ support::Status replace_owner_only(const std::filesystem::path& path, std::strin
     return {};
 }
 
-
 }  // namespace support::platform

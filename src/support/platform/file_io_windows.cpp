@@ -10,7 +10,9 @@
 
 namespace support::platform {
 
-int open_read_only(const std::filesystem::path& path) { return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY); }
+int open_read_only(const std::filesystem::path& path) {
+    return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+}
 
 int remove_file(const std::filesystem::path& path) { return ::_wunlink(path.c_str()); }
 
@@ -114,7 +116,8 @@ support::Status replace_owner_only(const std::filesystem::path& path, std::strin
     if (!FlushFileBuffers(file.value) || !file.close()) {
         return std::unexpected(last_windows_error());
     }
-    if (!MoveFileExW(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(temporary.path.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return std::unexpected(last_windows_error());
     }
     temporary.path.clear();

@@ -46,7 +46,8 @@ TEST(PlatformCommandLine, QuotesOnlyWhatTheRuntimeWouldSplit) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {{"cmd", "/C", "start", "", "https://x.test/issue/A-1"}, R"(cmd /C start "" https://x.test/issue/A-1)"},
+        {{"cmd", "/C", "start", "", "https://x.test/issue/A-1"},
+         R"(cmd /C start "" https://x.test/issue/A-1)"},
         {{"a b", "c\td"}, R"("a b" "c	d")"},
         {{R"(say "hi")"}, R"("say \"hi\"")"},
         {{R"(C:\dir\)"}, R"(C:\dir\)"},

@@ -35,7 +35,8 @@ TEST(WindowsEnv, ReadsVariablesAsUtf8) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(SetEnvironmentVariableW(platform::widen(c.name).c_str(), platform::widen(c.value).c_str()));
+        ASSERT_TRUE(
+            SetEnvironmentVariableW(platform::widen(c.name).c_str(), platform::widen(c.value).c_str()));
         EXPECT_EQ(platform::env_var(c.name), c.value);
         SetEnvironmentVariableW(platform::widen(c.name).c_str(), nullptr);
         EXPECT_FALSE(platform::env_var(c.name).has_value());
@@ -74,8 +75,8 @@ Acl acl_of(const std::filesystem::path& path) {
     Acl result;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                              nullptr, &descriptor) != ERROR_SUCCESS) {
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
         ADD_FAILURE() << "cannot read the security of " << path;
         return result;
     }
@@ -117,9 +118,7 @@ std::string current_user_sid() {
 
 // Wine keeps no DACL of its own: it turns the one given into Unix mode bits
 // and shows the file's access from those, with SYSTEM always allowed.
-bool under_wine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
+bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 constexpr const char* k_system_sid = "S-1-5-18";
 
@@ -144,7 +143,8 @@ TEST(WindowsOwnerOnlyFile, ReplacesWholeAndGrantsTheUserAlone) {
         under_wine() ? std::vector<std::string>{k_system_sid, current_user_sid()}
                      : std::vector<std::string>{current_user_sid()};
     // A new file, then a longer and a shorter replacement, line ends kept.
-    for (const std::string& bytes : {std::string("url: a\n"), std::string("url: b\r\ntoken: t\n"), std::string("x")}) {
+    for (const std::string& bytes :
+         {std::string("url: a\n"), std::string("url: b\r\ntoken: t\n"), std::string("x")}) {
         SCOPED_TRACE(bytes);
         ASSERT_TRUE(platform::replace_owner_only(path, bytes).has_value());
         EXPECT_EQ(test_support::read_file(path), bytes);
