@@ -6,10 +6,11 @@ OV_WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 OV_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$OV_WINE64" wineboot --init >/dev/null 2>&1 || true
-fi
-# Ends by itself five minutes after the last Windows program, should the
-# trap below never run.
+# The server ends by itself five minutes after the last Windows program,
+# should the trap below never run.
 "$OV_WINESERVER" -p300
 trap '"$OV_WINESERVER" -k 2>/dev/null || true' EXIT
+# The prefix is set up, and Wine's own background services started, now: a
+# service started by the first test would hold that test's output pipes open
+# until the server ends.
+"$OV_WINE64" wineboot --init </dev/null >/dev/null 2>&1 || true

@@ -20,7 +20,7 @@ Error last_error() { return error_from(std::error_code(errno, std::generic_categ
 
 std::error_code write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const long written = platform::write_some(fd, bytes);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;

@@ -266,9 +266,11 @@ TEST_F(Login, WithoutAConsoleTheTokenIsNotReadFromStdin) {
                                 {.stdin_text = std::string(fake::k_token) + "\n", .detached = true});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "");
+    // Wine, like a service, gives the program no console at all.
+    const std::string cause = test_support::windows_run() ? "cannot open CONIN$: Invalid handle."
+                                                          : "cannot open /dev/tty: No such device or address";
     EXPECT_EQ(result.err,
-              "Error: read token from stdin\n\nCaused by:\n"
-              "    no console to read from: cannot open /dev/tty: No such device or address\n");
+              "Error: read token from stdin\n\nCaused by:\n    no console to read from: " + cause + "\n");
     EXPECT_EQ(requests(), 0U);
     EXPECT_FALSE(fs::exists(env.store()));
 }

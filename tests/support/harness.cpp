@@ -166,6 +166,8 @@ fs::path ov_binary() { return fs::path(OV_BINARY_PATH); }
 
 fs::path source_dir() { return fs::path(OV_SOURCE_DIR); }
 
+bool windows_run() { return wine_program().has_value(); }
+
 RunResult run_ov(const std::vector<std::string>& args, RunOptions options) {
     if (const auto wine = wine_program()) {
         std::vector<std::string> wine_args{std::getenv("OV_E2E_EXE")};

@@ -112,8 +112,13 @@ struct RunResult {
 RunResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
                       RunOptions options = {});
 
-// Run the built `ov` executable.
+// Run the built `ov` executable: in the Windows run of the suite (OV_E2E_WINE
+// and OV_E2E_EXE set) the Windows ov.exe under Wine.
 RunResult run_ov(const std::vector<std::string>& args, RunOptions options = {});
+
+// Whether this is the Windows run, for the few expectations that are the
+// operating system's own texts.
+bool windows_run();
 
 // The built `ov` executable and the repository root.
 std::filesystem::path ov_binary();

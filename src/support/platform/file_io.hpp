@@ -12,6 +12,12 @@ namespace support::platform {
 // descriptor, or -1.
 int open_read_only(const std::filesystem::path& path);
 
+// Write what the descriptor `fd` takes of `bytes` at once: the count, or -1.
+// A pipe whose reader has gone fails with EPIPE on every platform (Windows
+// reports it as ERROR_NO_DATA or ERROR_BROKEN_PIPE, which its C library
+// turns into EINVAL).
+long write_some(int fd, std::string_view bytes);
+
 // Remove the file at `path`: 0, or -1.
 int remove_file(const std::filesystem::path& path);
 

@@ -9,6 +9,8 @@ namespace support::platform {
 
 int open_read_only(const std::filesystem::path& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
+long write_some(int fd, std::string_view bytes) { return ::write(fd, bytes.data(), bytes.size()); }
+
 int remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()); }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <sddl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <support/platform/file_io.hpp>
 #include <support/platform/wide_windows.hpp>
@@ -12,6 +14,19 @@ namespace support::platform {
 
 int open_read_only(const std::filesystem::path& path) {
     return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+}
+
+long write_some(int fd, std::string_view bytes) {
+    const auto chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    const int written = ::_write(fd, bytes.data(), chunk);
+    if (written < 0) {
+        // The C library keeps the system's own code beside errno.
+        const unsigned long error = _doserrno;
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
+            errno = EPIPE;
+        }
+    }
+    return written;
 }
 
 int remove_file(const std::filesystem::path& path) { return ::_wunlink(path.c_str()); }
@@ -69,7 +84,7 @@ Result<std::wstring> owner_only_sddl() {
     if (!ConvertSidToStringSidW(user->User.Sid, reinterpret_cast<LPWSTR*>(&sid_text.value))) {
         return std::unexpected(last_windows_error());
     }
-    return L"D:P(A;;FA;;;" + std::wstring(static_cast<const wchar_t*>(sid_text.value)) + L")";
+    return L"D:P(A;;FRFWSDRCWD;;;" + std::wstring(static_cast<const wchar_t*>(sid_text.value)) + L")";
 }
 
 }  // namespace
