@@ -63,7 +63,7 @@ struct TrackerSession {
 };
 
 // The request targets of the board list and of the first page of a board's sprints.
-inline const std::string k_boards_request = "GET /api/agiles?fields=id,name";
+inline const std::string k_boards_request = "GET /api/agiles?fields=id,name&$top=100&$skip=0";
 inline std::string sprints_request(const std::string& board_id) {
     return "GET /api/agiles/" + board_id + "/sprints?fields=id,name,isCurrent,start,finish&$top=100&$skip=0";
 }

@@ -26,7 +26,7 @@ std::string search(std::string_view encoded_query, std::string_view paging = "")
 }
 
 std::string found_issue_sprints(std::string_view id) {
-    return "/api/issues/" + std::string(id) + "/sprints?fields=id,name";
+    return "/api/issues/" + std::string(id) + "/sprints?fields=id,name&$top=100&$skip=0";
 }
 
 std::string page(std::uint32_t skip) { return "&$top=100&$skip=" + std::to_string(skip); }
@@ -280,13 +280,16 @@ std::string inspect_target(std::string_view id, std::string_view rest) {
 const std::string k_issue_part =
     "?fields=idReadable,summary,description,"
     "customFields(name,value(login,fullName,presentation,name,minutes))";
-const std::string k_comments_part = "/comments?fields=id,created,updated,text,author(login,fullName)";
+// The sections are collections, each read from its first page on.
+const std::string k_first_page = "&$top=100&$skip=0";
+const std::string k_comments_part =
+    "/comments?fields=id,created,updated,text,author(login,fullName)" + k_first_page;
 const std::string k_work_part =
-    "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text";
-const std::string k_sprints_part = "/sprints?fields=id,name,isCurrent,start,finish,archived";
+    "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text" + k_first_page;
+const std::string k_sprints_part = "/sprints?fields=id,name,isCurrent,start,finish,archived" + k_first_page;
 const std::string k_links_part =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
-    "issues(idReadable,summary)";
+    "issues(idReadable,summary)" + k_first_page;
 
 std::vector<std::string> inspect_requests(std::string_view id) {
     return gets({inspect_target(id, k_issue_part), inspect_target(id, k_comments_part),
@@ -421,10 +424,11 @@ TEST(ApiIssueReads, SprintsAndAttachmentsOfOneIssue) {
 
     EXPECT_EQ(
         tracker.take_requests(),
-        gets({"/api/issues/GEN-1/sprints?fields=id,name,isCurrent,start,finish,archived",
-              "/api/issues/GEN-2/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)",
+        gets({"/api/issues/GEN-1/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0",
+              "/api/issues/GEN-2/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)"
+              "&$top=100&$skip=0",
               "/api/issues/GEN%209%2Fx/attachments?fields=id,name,url,size,mimeType,created,"
-              "author(login,fullName)"}));
+              "author(login,fullName)&$top=100&$skip=0"}));
 }
 
 }  // namespace
