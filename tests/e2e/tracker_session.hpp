@@ -27,7 +27,8 @@ struct TrackerSession {
     test_support::TempDir home;
     fake::FakeTracker tracker;
 
-    explicit TrackerSession(const fake::Json& seed, const Settings& settings = {}) : tracker(seed) {
+    explicit TrackerSession(const fake::Json& seed, const Settings& settings = {}, fake::Options options = {})
+        : tracker(seed, options) {
         tracker.start();
         configure(settings);
     }

@@ -62,7 +62,7 @@ TEST_F(WorkCheck, WindowEdgesOfAGivenDay) {
     const auto sent = env.tracker.requests();
     ASSERT_EQ(sent.size(), 6U);
     EXPECT_EQ(sent[0].target, k_assigned_target);
-    EXPECT_EQ(sent[1].target, "/api/issues/GEN-1/timeTracking/workItems?fields=date&$top=100&$skip=0");
+    EXPECT_EQ(sent[1].target, "/api/issues/GEN-1/timeTracking/workItems?fields=id,date&$top=100&$skip=0");
 }
 
 TEST_F(WorkCheck, Json) {

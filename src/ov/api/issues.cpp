@@ -15,8 +15,11 @@ constexpr std::string_view k_inspect_issue_fields =
     "customFields(name,value(login,fullName,presentation,name,minutes))";
 constexpr std::string_view k_inspect_comment_fields =
     "/comments?fields=id,created,updated,text,author(login,fullName)";
+// The id is asked for although unused: without it a page of work items of
+// one day could equal the page before it, which paging takes for a tracker
+// that ignores $skip.
 constexpr std::string_view k_inspect_work_item_fields =
-    "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text";
+    "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text";
 constexpr std::string_view k_inspect_link_fields =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
     "issues(idReadable,summary)";

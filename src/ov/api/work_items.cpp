@@ -31,8 +31,9 @@ ApiResult<std::vector<std::string>> check_work(const client::Client& client, std
     }
     std::vector<std::string> rows;
     for (const AssignedIssue& issue : *issues) {
+        // The id keeps pages of same-day items apart (see inspect_issue).
         auto items = detail::get_all_pages<WorkItemDateOnly>(
-            client, detail::issue_path(issue.idReadable, "/timeTracking/workItems?fields=date"));
+            client, detail::issue_path(issue.idReadable, "/timeTracking/workItems?fields=id,date"));
         if (!items) {
             // Unknown is not the same as missing: the issue is not reported.
             support::log::warn(k_log_target, "could not fetch work items for issue; skipping",

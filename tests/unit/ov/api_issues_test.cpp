@@ -285,7 +285,7 @@ const std::string k_first_page = "&$top=100&$skip=0";
 const std::string k_comments_part =
     "/comments?fields=id,created,updated,text,author(login,fullName)" + k_first_page;
 const std::string k_work_part =
-    "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text" + k_first_page;
+    "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text" + k_first_page;
 const std::string k_sprints_part = "/sprints?fields=id,name,isCurrent,start,finish,archived" + k_first_page;
 const std::string k_links_part =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"

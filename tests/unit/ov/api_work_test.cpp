@@ -20,7 +20,7 @@ const std::string k_assigned_target =
     "/api/issues?fields=idReadable,summary,updated&query=for:me&$top=100&$skip=0";
 
 std::string dates_target(std::string_view id) {
-    return "/api/issues/" + std::string(id) + "/timeTracking/workItems?fields=date&$top=100&$skip=0";
+    return "/api/issues/" + std::string(id) + "/timeTracking/workItems?fields=id,date&$top=100&$skip=0";
 }
 
 fake::Json work_seed() {
