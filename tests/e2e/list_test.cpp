@@ -173,6 +173,47 @@ TEST(ListCommand, QueryFromTheOptionsOrTheTrimmedQuery) {
     }
 }
 
+// The search grammar takes a value with spaces only in braces; without them
+// "Problem" would become a free word of its own and nothing would match.
+TEST(ListCommand, TypeOfOneOrSeveralWords) {
+    Json seed = fake::minimal_seed();
+    for (Json& field : seed["projects"][0]["fields"]) {
+        if (field["name"] == "Type") {
+            field["values"].push_back({{"name", "Usability Problem"}});
+        }
+    }
+    for (const auto& [id, type] : std::vector<std::pair<std::string, std::string>>{
+             {"GEN-1", "Bug"}, {"GEN-2", "Usability Problem"}, {"GEN-3", "Feature"}}) {
+        seed["issues"].push_back({{"idReadable", id},
+                                  {"summary", "A " + type},
+                                  {"fields", {{"Type", type}, {"State", "Open"}, {"Assignee", fake::k_login}}}});
+    }
+    struct Case {
+        std::string type;
+        std::string query;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"Bug", "#Unresolved for:me Type: Bug", {"GEN-1"}},
+        {"Usability Problem", "#Unresolved for:me Type: {Usability Problem}", {"GEN-2"}},
+    };
+    IssueSearchHome t(seed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        t.tracker.clear_requests();
+        const auto result = t.run({"list", "--type", c.type, "--json"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        std::vector<std::string> found;
+        for (const Json& issue : Json::parse(result.out)) {
+            found.push_back(issue["idReadable"]);
+        }
+        EXPECT_EQ(found, c.found);
+        const auto searches = t.searches();
+        ASSERT_EQ(searches.size(), 1U);
+        EXPECT_EQ(searches[0].param("query"), c.query);
+    }
+}
+
 TEST(ListCommand, SprintNeedsABoardAndNothingIsSent) {
     for (const std::string board_line : {"", "board_name: '  '\n"}) {
         SCOPED_TRACE(board_line);
