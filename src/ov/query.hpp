@@ -14,8 +14,8 @@ inline constexpr std::string_view k_sprint_requires_board =
 
 // Return the tracker search text for the `list` filters: "#Unresolved" unless
 // `include_resolved`, one assignee part, then the type (in braces when it
-// holds white space) and the board's sprint when given. Fails with `k_sprint_requires_board` when a non-empty sprint
-// comes with an absent or blank board.
+// holds white space) and the board's sprint when given. Fails with `k_sprint_requires_board` when a non-empty
+// sprint comes with an absent or blank board.
 support::Result<std::string> build_query(std::optional<std::string_view> sprint,
                                          std::optional<std::string_view> assignee,
                                          std::optional<std::string_view> issue_type,

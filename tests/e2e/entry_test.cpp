@@ -44,10 +44,12 @@ TEST(EntryOutput, OtherWriteFailuresAreInternalFailures) {
         GTEST_SKIP() << "no /dev/full";
     }
     auto result = test_support::run_process(
-        "/bin/sh", {"-c", "\"$0\" --version > /dev/full; echo \"status $?\"", test_support::ov_binary().string()});
+        "/bin/sh",
+        {"-c", "\"$0\" --version > /dev/full; echo \"status $?\"", test_support::ov_binary().string()});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "status 101\n");
-    EXPECT_EQ(result.err, "internal failure: failed printing to stdout: No space left on device (os error 28)\n");
+    EXPECT_EQ(result.err,
+              "internal failure: failed printing to stdout: No space left on device (os error 28)\n");
 }
 
 TEST(EntryErrorReport, FailedCommandPrintsTheReportAndExitsOne) {

@@ -184,9 +184,10 @@ TEST(ListCommand, TypeOfOneOrSeveralWords) {
     }
     for (const auto& [id, type] : std::vector<std::pair<std::string, std::string>>{
              {"GEN-1", "Bug"}, {"GEN-2", "Usability Problem"}, {"GEN-3", "Feature"}}) {
-        seed["issues"].push_back({{"idReadable", id},
-                                  {"summary", "A " + type},
-                                  {"fields", {{"Type", type}, {"State", "Open"}, {"Assignee", fake::k_login}}}});
+        seed["issues"].push_back(
+            {{"idReadable", id},
+             {"summary", "A " + type},
+             {"fields", {{"Type", type}, {"State", "Open"}, {"Assignee", fake::k_login}}}});
     }
     struct Case {
         std::string type;
@@ -433,7 +434,8 @@ TEST(ListSprints, FailedLookUpIsLoggedOnStandardErrorAndTolerated) {
     IssueSearchHome t(fake::minimal_seed());
     const std::string warning =
         " WARN ov::ov::api: could not fetch sprints for issue; continuing issue=ABC-1 error=HTTP 404 from " +
-        t.tracker.base_url() + "/api/issues/ABC-1/sprints?fields=id,name&$top=100&$skip=0: {\"error\":\"no sprints\"}\n";
+        t.tracker.base_url() +
+        "/api/issues/ABC-1/sprints?fields=id,name&$top=100&$skip=0: {\"error\":\"no sprints\"}\n";
     const std::string info =
         " INFO ov::ov::api: fetched issue page skip=0 page_size=100 page_len=2\n"
         " INFO ov::ov::api: issue search complete total=2\n";
@@ -460,9 +462,10 @@ TEST(ListSprints, FailedLookUpIsLoggedOnStandardErrorAndTolerated) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t.tracker.script("GET", "/api/issues",
-                         {fake::respond_json(
-                             200, Json::array({issue_json("ABC-1", "First"), issue_json("ABC-2", "Second")}))});
-        t.tracker.script("GET", "/api/issues/ABC-1/sprints", {fake::respond(404, R"({"error":"no sprints"})")});
+                         {fake::respond_json(200, Json::array({issue_json("ABC-1", "First"),
+                                                               issue_json("ABC-2", "Second")}))});
+        t.tracker.script("GET", "/api/issues/ABC-1/sprints",
+                         {fake::respond(404, R"({"error":"no sprints"})")});
         t.tracker.script("GET", "/api/issues/ABC-2/sprints",
                          {fake::respond_json(200, Json::array({{{"id", "109-1"}, {"name", "S1"}}}))});
         const auto result = t.run(c.args);
@@ -555,11 +558,11 @@ TEST(ListPipe, ReaderThatStopsAfterTheFirstLineEndsTheProgramQuietly) {
     const std::string first_line = whole.out.substr(0, whole.out.find('\n') + 1);
 
     t.serve(issues);
-    const auto piped = test_support::run_process(
-        "/bin/sh",
-        {"-c", "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | head -n 1", test_support::ov_binary().string(),
-         "--config", t.config.string(), "list"},
-        {.home = t.home.path()});
+    const auto piped =
+        test_support::run_process("/bin/sh",
+                                  {"-c", "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | head -n 1",
+                                   test_support::ov_binary().string(), "--config", t.config.string(), "list"},
+                                  {.home = t.home.path()});
     EXPECT_EQ(piped.exit_code, 0) << piped.err;
     EXPECT_EQ(piped.out, first_line);
     EXPECT_EQ(piped.err, "status 141\n");

@@ -20,7 +20,8 @@ constexpr std::int64_t k_may_first = 1'714'521'600'000;
 constexpr std::int64_t k_day_ms = 86'400'000;
 
 const std::string k_projects_target =
-    "/api/admin/projects?fields=id,shortName,name,description,archived,leader(id,login,fullName,email,banned)";
+    "/api/admin/"
+    "projects?fields=id,shortName,name,description,archived,leader(id,login,fullName,email,banned)";
 const std::string k_boards_target = "/api/agiles?fields=id,name";
 const std::string k_fields_target =
     "/api/admin/projects/0-1/customFields?fields=field(name),bundle(values(name,description,isResolved))";
@@ -163,37 +164,38 @@ struct Read {
 
 TEST(Paging, EveryCollectionIsReadWholePageByPage) {
     const std::vector<Read> reads = {
-        {"project list",
-         projects_seed,
-         [](std::size_t) { return std::vector<std::string>{"project", "list", "--json"}; },
-         [](std::size_t n) { return pages(k_projects_target, n); },
-         always,
-         [](const std::string& out, std::size_t n) { EXPECT_EQ(members(out, "shortName"), numbered("P", n)); }},
-        {"project show of the last project",
-         projects_seed,
-         [](std::size_t n) { return std::vector<std::string>{"project", "show", "P" + std::to_string(n)}; },
-         [](std::size_t n) { return pages(k_projects_target, n); },
-         some,
+        {"project list", projects_seed,
+         [](std::size_t) {
+             return std::vector<std::string>{"project", "list", "--json"};
+         },
+         [](std::size_t n) { return pages(k_projects_target, n); }, always,
+         [](const std::string& out, std::size_t n) {
+             EXPECT_EQ(members(out, "shortName"), numbered("P", n));
+         }},
+        {"project show of the last project", projects_seed,
+         [](std::size_t n) {
+             return std::vector<std::string>{"project", "show", "P" + std::to_string(n)};
+         },
+         [](std::size_t n) { return pages(k_projects_target, n); }, some,
          [](const std::string& out, std::size_t n) {
              EXPECT_EQ(out.substr(0, out.find('\n') + 1), "short name:  P" + std::to_string(n) + "\n");
          }},
-        {"project states: the field settings",
-         fields_seed,
-         [](std::size_t) { return std::vector<std::string>{"project", "states", "GEN", "--json"}; },
-         [](std::size_t n) { return pages(k_projects_target, 1) + pages(k_fields_target, n); },
-         always,
+        {"project states: the field settings", fields_seed,
+         [](std::size_t) {
+             return std::vector<std::string>{"project", "states", "GEN", "--json"};
+         },
+         [](std::size_t n) { return pages(k_projects_target, 1) + pages(k_fields_target, n); }, always,
          [](const std::string& out, std::size_t n) {
              const std::vector<std::string> states = {"Open", "Fixed"};
              EXPECT_EQ(members(out, "name"), n == 0 ? std::vector<std::string>{} : states);
          }},
-        {"board list",
-         boards_seed,
-         [](std::size_t) { return std::vector<std::string>{"board", "list", "--json"}; },
-         [](std::size_t n) { return pages(k_boards_target, n); },
-         always,
+        {"board list", boards_seed,
+         [](std::size_t) {
+             return std::vector<std::string>{"board", "list", "--json"};
+         },
+         [](std::size_t n) { return pages(k_boards_target, n); }, always,
          [](const std::string& out, std::size_t n) { EXPECT_EQ(members(out, "name"), numbered("B", n)); }},
-        {"sprint list: the board look-up",
-         boards_seed,
+        {"sprint list: the board look-up", boards_seed,
          [](std::size_t n) {
              return std::vector<std::string>{"sprint", "list", "--board", "B" + std::to_string(n), "--json"};
          },
@@ -208,15 +210,16 @@ TEST(Paging, EveryCollectionIsReadWholePageByPage) {
          [](const std::string& out, std::size_t) {
              EXPECT_EQ(members(out, "name"), std::vector<std::string>{"Last sprint"});
          }},
-        {"work list",
-         work_items_seed,
-         [](std::size_t) { return std::vector<std::string>{"work", "list", "GEN-1", "--json"}; },
-         [](std::size_t n) { return pages(k_work_list_target, n); },
-         always,
+        {"work list", work_items_seed,
+         [](std::size_t) {
+             return std::vector<std::string>{"work", "list", "GEN-1", "--json"};
+         },
+         [](std::size_t n) { return pages(k_work_list_target, n); }, always,
          [](const std::string& out, std::size_t n) { EXPECT_EQ(members(out, "id"), numbered("115-", n)); }},
-        {"work check: the assigned issues",
-         assigned_seed,
-         [](std::size_t) { return std::vector<std::string>{"work", "check", "--date", "2024-05-01", "--json"}; },
+        {"work check: the assigned issues", assigned_seed,
+         [](std::size_t) {
+             return std::vector<std::string>{"work", "check", "--date", "2024-05-01", "--json"};
+         },
          [](std::size_t n) {
              std::vector<std::string> sent = pages(k_assigned_target, n);
              for (const std::string& id : numbered("GEN-", n)) {
@@ -232,11 +235,11 @@ TEST(Paging, EveryCollectionIsReadWholePageByPage) {
              }
              EXPECT_EQ(ids, numbered("GEN-", n));
          }},
-        {"work check: the work items of an issue",
-         work_items_seed,
-         [](std::size_t) { return std::vector<std::string>{"work", "check", "--date", "2024-05-01", "--json"}; },
-         [](std::size_t n) { return pages(k_assigned_target, 1) + pages(dates_target("GEN-1"), n); },
-         always,
+        {"work check: the work items of an issue", work_items_seed,
+         [](std::size_t) {
+             return std::vector<std::string>{"work", "check", "--date", "2024-05-01", "--json"};
+         },
+         [](std::size_t n) { return pages(k_assigned_target, 1) + pages(dates_target("GEN-1"), n); }, always,
          [](const std::string& out, std::size_t n) {
              // Only the last item is on the day: the issue is missing work only without items.
              EXPECT_EQ(members(out, ""),
@@ -266,8 +269,9 @@ TEST(Paging, WorkCheckSeesIssuesAndWorkItemsPastTheDefaultPage) {
     Json seed = fake::generated_seed(50);
     Json items = Json::array();
     for (int n = 1; n <= 43; ++n) {
-        items.push_back(
-            {{"author", fake::k_login}, {"minutes", 5}, {"date", n == 43 ? k_may_first + 60'000 : k_may_first - 1}});
+        items.push_back({{"author", fake::k_login},
+                         {"minutes", 5},
+                         {"date", n == 43 ? k_may_first + 60'000 : k_may_first - 1}});
     }
     for (Json& issue : seed["issues"]) {
         const std::string id = issue["idReadable"];
@@ -297,7 +301,7 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
         Json seed;
         std::vector<std::string> args;
         std::string context;
-        std::string target;  // the paged read, before its paging
+        std::string target;               // the paged read, before its paging
         std::vector<std::string> before;  // requests sent before it
     };
     Json board = boards_seed(1);
@@ -309,10 +313,19 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
         "assignee(fullName,login)&query=%23Unresolved%20for%3Ame";
     const std::vector<Case> cases = {
         {"project list", projects_seed(150), {"project", "list"}, "list projects", k_projects_target, {}},
-        {"project states", fields_seed(150), {"project", "states", "GEN"}, "list states for GEN", k_fields_target,
+        {"project states",
+         fields_seed(150),
+         {"project", "states", "GEN"},
+         "list states for GEN",
+         k_fields_target,
          pages(k_projects_target, 1)},
         {"board list", boards_seed(150), {"board", "list"}, "fetch agile boards", k_boards_target, {}},
-        {"work list", work_items_seed(150), {"work", "list", "GEN-1"}, "list work items", k_work_list_target, {}},
+        {"work list",
+         work_items_seed(150),
+         {"work", "list", "GEN-1"},
+         "list work items",
+         k_work_list_target,
+         {}},
         {"work check", assigned_seed(150), {"work", "check"}, "check work items", k_assigned_target, {}},
     };
     for (const Case& c : cases) {
@@ -321,9 +334,10 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
         const auto result = session.run(c.args);
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "Error: " + c.context + "\n\nCaused by:\n    " + repeated + session.tracker.base_url() +
-                                  c.target + "&$top=100&$skip=100" + tail);
-        EXPECT_EQ(session.sent(), (c.before + std::vector<std::string>{page(c.target, 0), page(c.target, 100)}));
+        EXPECT_EQ(result.err, "Error: " + c.context + "\n\nCaused by:\n    " + repeated +
+                                  session.tracker.base_url() + c.target + "&$top=100&$skip=100" + tail);
+        EXPECT_EQ(session.sent(),
+                  (c.before + std::vector<std::string>{page(c.target, 0), page(c.target, 100)}));
     }
 
     // The sprints of a board, and the issue search, whose sprint look-ups
@@ -331,9 +345,10 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
     TrackerSession sprints(board, {}, skip_ignored());
     const auto sprint_list = sprints.run({"sprint", "list", "--board", "B1"});
     EXPECT_EQ(sprint_list.exit_code, 1);
-    EXPECT_EQ(sprint_list.err, "Error: list sprints\n\nCaused by:\n    " + repeated + sprints.tracker.base_url() +
-                                   "/api/agiles/108-1/sprints?fields=id,name,isCurrent,start,finish&$top=100&$skip=100" +
-                                   tail);
+    EXPECT_EQ(sprint_list.err,
+              "Error: list sprints\n\nCaused by:\n    " + repeated + sprints.tracker.base_url() +
+                  "/api/agiles/108-1/sprints?fields=id,name,isCurrent,start,finish&$top=100&$skip=100" +
+                  tail);
 
     TrackerSession search(fake::generated_seed(150), {}, skip_ignored());
     const auto list = search.run({"list"});

@@ -28,8 +28,8 @@ constexpr std::string_view k_inspect_link_fields =
 // look-up must not lose the search: the issue is left without sprints.
 void attach_sprints(const client::Client& client, std::vector<models::Issue>& issues) {
     for (models::Issue& issue : issues) {
-        auto sprints =
-            detail::get_all_pages<models::Sprint>(client, detail::issue_path(issue.idReadable, "/sprints?fields=id,name"));
+        auto sprints = detail::get_all_pages<models::Sprint>(
+            client, detail::issue_path(issue.idReadable, "/sprints?fields=id,name"));
         if (sprints) {
             issue.sprints = std::move(*sprints);
             continue;
@@ -42,8 +42,8 @@ void attach_sprints(const client::Client& client, std::vector<models::Issue>& is
 
 // The path of the issue search with `paging` ("&$top=…&$skip=…" or nothing) appended.
 std::string search_path(std::string_view query, std::string_view paging) {
-    return fmt::format("/api/issues?fields={}&query={}{}", k_issue_list_fields, client::encode_component(query),
-                       paging);
+    return fmt::format("/api/issues?fields={}&query={}{}", k_issue_list_fields,
+                       client::encode_component(query), paging);
 }
 
 std::string paging_part(std::optional<std::uint32_t> top, std::optional<std::uint32_t> skip) {
@@ -163,15 +163,16 @@ ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std:
     }
     models::IssueInspect report;
     report.issue = std::move(*issue);
-    take_section(
-        detail::get_all_pages<models::IssueComment>(client, detail::issue_path(issue_id, k_inspect_comment_fields)),
-        "comments", report.comments, report.warnings);
-    take_section(
-        detail::get_all_pages<models::WorkItem>(client, detail::issue_path(issue_id, k_inspect_work_item_fields)),
-        "work items", report.workItems, report.warnings);
+    take_section(detail::get_all_pages<models::IssueComment>(
+                     client, detail::issue_path(issue_id, k_inspect_comment_fields)),
+                 "comments", report.comments, report.warnings);
+    take_section(detail::get_all_pages<models::WorkItem>(
+                     client, detail::issue_path(issue_id, k_inspect_work_item_fields)),
+                 "work items", report.workItems, report.warnings);
     take_section(list_issue_sprints(client, issue_id), "sprints", report.sprints, report.warnings);
-    take_section(detail::get_all_pages<models::IssueLink>(client, detail::issue_path(issue_id, k_inspect_link_fields)),
-                 "links", report.links, report.warnings);
+    take_section(
+        detail::get_all_pages<models::IssueLink>(client, detail::issue_path(issue_id, k_inspect_link_fields)),
+        "links", report.links, report.warnings);
     return report;
 }
 

@@ -45,8 +45,8 @@ const Json* state_values(const std::vector<Json>& settings) {
 }  // namespace
 
 ApiResult<std::vector<models::Project>> list_projects(const client::Client& client) {
-    return detail::get_all_pages<models::Project>(client,
-                                                  fmt::format("/api/admin/projects?fields={}", k_project_fields));
+    return detail::get_all_pages<models::Project>(
+        client, fmt::format("/api/admin/projects?fields={}", k_project_fields));
 }
 
 ApiResult<models::Project> get_project(const client::Client& client, std::string_view short_name) {

@@ -285,11 +285,13 @@ const std::string k_first_page = "&$top=100&$skip=0";
 const std::string k_comments_part =
     "/comments?fields=id,created,updated,text,author(login,fullName)" + k_first_page;
 const std::string k_work_part =
-    "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text" + k_first_page;
+    "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text" +
+    k_first_page;
 const std::string k_sprints_part = "/sprints?fields=id,name,isCurrent,start,finish,archived" + k_first_page;
 const std::string k_links_part =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
-    "issues(idReadable,summary)" + k_first_page;
+    "issues(idReadable,summary)" +
+    k_first_page;
 
 std::vector<std::string> inspect_requests(std::string_view id) {
     return gets({inspect_target(id, k_issue_part), inspect_target(id, k_comments_part),
@@ -445,10 +447,13 @@ fake::Json crowded_seed(std::size_t count) {
     for (std::size_t n = 1; n <= count; ++n) {
         const std::string k = std::to_string(n);
         seed["linkTypes"].push_back({{"name", "L" + k}});
-        issue["comments"].push_back({{"id", "4-" + k}, {"text", "c" + k}, {"author", fake::k_login}, {"created", n}});
-        issue["workItems"].push_back({{"id", "115-" + k}, {"minutes", 5}, {"date", 7}, {"author", fake::k_login}});
+        issue["comments"].push_back(
+            {{"id", "4-" + k}, {"text", "c" + k}, {"author", fake::k_login}, {"created", n}});
+        issue["workItems"].push_back(
+            {{"id", "115-" + k}, {"minutes", 5}, {"date", 7}, {"author", fake::k_login}});
         issue["sprints"].push_back("Sprint " + k);
-        issue["attachments"].push_back({{"id", "8-" + k}, {"name", "a" + k + ".txt"}, {"content", "x"}, {"author", fake::k_login}});
+        issue["attachments"].push_back(
+            {{"id", "8-" + k}, {"name", "a" + k + ".txt"}, {"content", "x"}, {"author", fake::k_login}});
     }
     if (count > 0) {
         issue["links"] = {{{"type", "L" + std::to_string(count)}, {"target", "GEN-2"}}};
@@ -480,11 +485,13 @@ TEST(ApiIssueReads, EverySectionIsReadWholePageByPage) {
     const std::string base = "/api/issues/GEN-1";
     const std::string comments = base + "/comments?fields=id,created,updated,text,author(login,fullName)";
     const std::string work =
-        base + "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text";
+        base +
+        "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text";
     const std::string sprints = base + "/sprints?fields=id,name,isCurrent,start,finish,archived";
-    const std::string links = base +
-                              "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
-                              "issues(idReadable,summary)";
+    const std::string links =
+        base +
+        "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
+        "issues(idReadable,summary)";
     const std::string attachments =
         base + "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)";
     for (const std::size_t count : {0, 1, 100, 101, 250}) {
@@ -526,8 +533,8 @@ TEST(ApiIssueReads, EverySectionIsReadWholePageByPage) {
         ASSERT_TRUE(found) << error_text(found);
         ASSERT_EQ(ids(*found), (std::vector<std::string>{"GEN-1"}));
         EXPECT_EQ(found->at(0).sprints.size(), count);
-        EXPECT_EQ(tracker.take_requests(),
-                  concat({gets({search("GEN-1", "&$top=1")}), pages_of(base + "/sprints?fields=id,name", count)}));
+        EXPECT_EQ(tracker.take_requests(), concat({gets({search("GEN-1", "&$top=1")}),
+                                                   pages_of(base + "/sprints?fields=id,name", count)}));
     }
 }
 
@@ -550,7 +557,8 @@ TEST(ApiIssueReads, RepeatedPageEndsTheRead) {
     const auto report = ov::api::inspect_issue(crowded.client, "GEN-1");
     ASSERT_TRUE(report) << error_text(report);
     ASSERT_EQ(report->warnings.size(), 4U);
-    EXPECT_TRUE(report->warnings[0].starts_with("comments: the tracker sent the same page again at $skip=100 "))
+    EXPECT_TRUE(
+        report->warnings[0].starts_with("comments: the tracker sent the same page again at $skip=100 "))
         << report->warnings[0];
 }
 

@@ -94,9 +94,10 @@ TEST(ApiWorkItems, ListReadsFullWorkItems) {
     tracker.fake.script("GET", "/api/issues/GEN%201%2Fa/timeTracking/workItems",
                         {fake::respond_json(200, fake::Json::array())});
     EXPECT_EQ(error_text(ov::api::list_work_items(tracker.client, "GEN 1/a")), "ok");
-    EXPECT_EQ(tracker.take_requests(),
-              gets({"/api/issues/GEN%201%2Fa/timeTracking/workItems?fields=id,date,duration(minutes,presentation),"
-                    "author(login,fullName),text&$top=100&$skip=0"}));
+    EXPECT_EQ(
+        tracker.take_requests(),
+        gets({"/api/issues/GEN%201%2Fa/timeTracking/workItems?fields=id,date,duration(minutes,presentation),"
+              "author(login,fullName),text&$top=100&$skip=0"}));
     const auto items = ov::api::list_work_items(tracker.client, "GEN-6");
     ASSERT_TRUE(items) << error_text(items);
     ASSERT_EQ(items->size(), 2u);

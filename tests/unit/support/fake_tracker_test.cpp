@@ -107,10 +107,14 @@ TEST(FakeTrackerPaging, EveryCollectionHasTheDefaultPageAndCanIgnoreSkip) {
     }
     seed["issues"] = {issue};
     const std::vector<std::string> paths = {
-        "/api/admin/projects?fields=id",      "/api/agiles?fields=id",
-        "/api/users?fields=id",               "/api/admin/projects/0-1/customFields?fields=id",
-        "/api/agiles/108-1/sprints?fields=id", "/api/issues/GEN-1/comments?fields=id",
-        "/api/issues/GEN-1/timeTracking/workItems?fields=id", "/api/issues/GEN-1/attachments?fields=id",
+        "/api/admin/projects?fields=id",
+        "/api/agiles?fields=id",
+        "/api/users?fields=id",
+        "/api/admin/projects/0-1/customFields?fields=id",
+        "/api/agiles/108-1/sprints?fields=id",
+        "/api/issues/GEN-1/comments?fields=id",
+        "/api/issues/GEN-1/timeTracking/workItems?fields=id",
+        "/api/issues/GEN-1/attachments?fields=id",
         "/api/issues/GEN-1/sprints?fields=id",
     };
     Running fake(seed);
