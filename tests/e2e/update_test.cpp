@@ -5,6 +5,7 @@
 #include <build/version.hpp>
 #include <ctime>
 #include <fake_registry/fake_registry.hpp>
+#include "issue_search_home.hpp"
 #include <filesystem>
 #include <set>
 #include <string>
@@ -370,4 +371,30 @@ TEST(Update, WithoutARegistryTheUrlIsNeeded) {
     } else {
         GTEST_SKIP() << "this build has a registry: " << build::k_update_url;
     }
+}
+
+TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
+    UpdateSetup setup;
+    const auto verbose = setup.run({"-vv", "update", "--url", setup.base()}, {.env = {{"NO_COLOR", "1"}}});
+    ASSERT_EQ(verbose.exit_code, 0) << verbose.err;
+    const std::string out = IssueSearchHome::without_timestamps(verbose.out);
+    const std::string checked =
+        "Updating from " + setup.download_url() + "\nDEBUG ov::commands::update: checksum verified: " +
+        fake::sha256_hex_of(k_new_build) + "\nUpdated ";
+    EXPECT_EQ(out.substr(0, checked.size()), checked) << out;
+
+    // Unreachable: the freshness check only leaves a debug line, with its
+    // whole chain on one line; the download then fails.
+    UpdateSetup offline;
+    const std::string base = offline.base();
+    offline.registry.stop();
+    const auto failed = offline.run({"-vv", "update", "--url", base}, {.env = {{"NO_COLOR", "1"}}});
+    EXPECT_EQ(failed.exit_code, 1);
+    const std::string lines = IssueSearchHome::without_timestamps(failed.out);
+    const std::string url = offline.download_url();
+    const std::string debug = "Updating from " + url +
+                              "\nDEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " +
+                              url + ": transport error to " + url + ": ";
+    EXPECT_EQ(lines.substr(0, debug.size()), debug) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }
