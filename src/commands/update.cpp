@@ -36,7 +36,8 @@ std::string one_line(const support::Error& error) {
 
 support::Error no_registry_error() {
     return support::make_error(
-        "no package registry was set when this ov was built (ORVANTA_UPDATE_URL); pass --url <registry base URL>");
+        "no package registry was set when this ov was built (ORVANTA_UPDATE_URL); pass --url <registry base "
+        "URL>");
 }
 
 support::Result<std::string> download(const std::string& url) {
@@ -52,7 +53,8 @@ support::Result<std::string> download(const std::string& url) {
     }
     if (response.body_error) {
         return std::unexpected(support::context(
-            client::into_error(client::ClientError{client::ClientError::Transport{url, *response.body_error}}),
+            client::into_error(
+                client::ClientError{client::ClientError::Transport{url, *response.body_error}}),
             "read body from " + url));
     }
     return std::move(response.body);
@@ -101,8 +103,8 @@ std::filesystem::path new_file_path(const std::filesystem::path& exe) {
 
 support::Status check_writable(const std::filesystem::path& dir) {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto nanos = std::max<std::int64_t>(
-        0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
+    const auto nanos =
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
     const std::filesystem::path probe =
         dir / fmt::format(".ov-update-probe-{}-{}", support::platform::process_id(), nanos);
     const std::error_code error = support::platform::create_new_file(probe);
@@ -112,13 +114,14 @@ support::Status check_writable(const std::filesystem::path& dir) {
         return {};
     }
     if (support::platform::is_permission_denied(error)) {
-        return std::unexpected(support::make_error(fmt::format(
-            "permission denied: cannot write to {}. Re-run from an Administrator prompt, or move the binary to "
-            "a directory you own (e.g. `%USERPROFILE%\\bin\\ov.exe`).",
-            dir.string())));
+        return std::unexpected(
+            support::make_error(fmt::format("permission denied: cannot write to {}. Re-run from an "
+                                            "Administrator prompt, or move the binary to "
+                                            "a directory you own (e.g. `%USERPROFILE%\\bin\\ov.exe`).",
+                                            dir.string())));
     }
-    return std::unexpected(
-        support::context(support::fs::error_from(error), fmt::format("probe write access for {}", dir.string())));
+    return std::unexpected(support::context(support::fs::error_from(error),
+                                            fmt::format("probe write access for {}", dir.string())));
 }
 
 support::Result<std::string> verify_installed_binary(const std::filesystem::path& exe) {
@@ -148,8 +151,8 @@ support::Status run(const cli::UpdateArgs& args) {
     }
     const std::optional<std::string_view> asset = support::platform::asset_name();
     if (!asset) {
-        return std::unexpected(
-            support::make_error(fmt::format("no prebuilt binary published for the current platform at {}", *base)));
+        return std::unexpected(support::make_error(
+            fmt::format("no prebuilt binary published for the current platform at {}", *base)));
     }
     const std::string download_url = build_download_url(*base, *asset);
 
@@ -175,8 +178,9 @@ support::Status run(const cli::UpdateArgs& args) {
             return {};
         }
         if (!newer) {
-            support::log::debug(k_log_target, fmt::format("freshness check failed, continuing with download: {}",
-                                                          one_line(newer.error())));
+            support::log::debug(
+                k_log_target,
+                fmt::format("freshness check failed, continuing with download: {}", one_line(newer.error())));
         }
     }
 
@@ -192,8 +196,7 @@ support::Status run(const cli::UpdateArgs& args) {
     std::error_code ignored;
     std::filesystem::remove(new_file, ignored);
 
-    OV_TRY_ASSIGN(const std::string banner,
-                  support::with_context(verify_installed_binary(exe), [&] {
+    OV_TRY_ASSIGN(const std::string banner, support::with_context(verify_installed_binary(exe), [&] {
                       return fmt::format("swap succeeded but smoke test of the new binary at {} failed",
                                          exe.string());
                   }));

@@ -106,21 +106,23 @@ support::Status verify_checksum(const std::string& url, std::string_view bytes) 
     }
     if (response.body_error) {
         return std::unexpected(support::context(
-            client::into_error(client::ClientError{client::ClientError::Transport{sidecar_url, *response.body_error}}),
+            client::into_error(
+                client::ClientError{client::ClientError::Transport{sidecar_url, *response.body_error}}),
             "read body from " + sidecar_url));
     }
     const std::string text = support::unicode::lossy(response.body);
     const std::optional<std::string> expected = parse_sha256_sidecar(text);
     if (!expected) {
-        return std::unexpected(support::make_error(fmt::format("sidecar at {} did not contain a SHA-256 digest: {}",
-                                                               sidecar_url, support::unicode::trim(text))));
+        return std::unexpected(
+            support::make_error(fmt::format("sidecar at {} did not contain a SHA-256 digest: {}", sidecar_url,
+                                            support::unicode::trim(text))));
     }
     const std::string actual = sha256_hex(bytes);
     if (*expected != actual) {
-        return std::unexpected(support::make_error(
-            fmt::format("checksum mismatch: expected {} (from {}), got {}. Refusing to install. Re-run `ov update` "
-                        "later, or fetch the binary manually.",
-                        *expected, sidecar_url, actual)));
+        return std::unexpected(support::make_error(fmt::format(
+            "checksum mismatch: expected {} (from {}), got {}. Refusing to install. Re-run `ov update` "
+            "later, or fetch the binary manually.",
+            *expected, sidecar_url, actual)));
     }
     support::log::debug(k_log_target, fmt::format("checksum verified: {}", actual));
     return {};

@@ -46,9 +46,10 @@ bool download_wanted(const ov::client::PlainResponse& head, std::string_view bui
 }
 
 support::Result<bool> remote_newer_than_baked(const std::string& url) {
-    OV_TRY_ASSIGN(const ov::client::PlainResponse head,
-                  support::with_context(ov::client::send_plain(ov::client::PlainMethod::head, url, k_max_head_body),
-                                        "HEAD " + url));
+    OV_TRY_ASSIGN(
+        const ov::client::PlainResponse head,
+        support::with_context(ov::client::send_plain(ov::client::PlainMethod::head, url, k_max_head_body),
+                              "HEAD " + url));
     return download_wanted(head, build::k_build_time);
 }
 

@@ -38,7 +38,8 @@ std::optional<Instant> to_instant(const Civil& t) {
     const std::int64_t days = days_from_civil(t.year, t.month, t.day);
     const unsigned second = t.second == 60 ? 59 : t.second;
     const std::uint32_t nanos = t.second == 60 ? t.nanos + 1'000'000'000U : t.nanos;
-    return Instant{days * k_seconds_per_day + t.hour * 3600 + t.minute * 60 + second - t.offset_seconds, nanos};
+    return Instant{days * k_seconds_per_day + t.hour * 3600 + t.minute * 60 + second - t.offset_seconds,
+                   nanos};
 }
 
 // Walks a text from the front.
@@ -79,7 +80,8 @@ struct Cursor {
     // A run of ASCII letters, lower-cased.
     std::string_view word(std::array<char, 16>& storage) {
         std::size_t n = 0;
-        while (n < rest.size() && n < storage.size() && std::isalpha(static_cast<unsigned char>(rest[n])) != 0) {
+        while (n < rest.size() && n < storage.size() &&
+               std::isalpha(static_cast<unsigned char>(rest[n])) != 0) {
             storage[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[n])));
             ++n;
         }
@@ -97,7 +99,7 @@ struct ZoneName {
     int hours;
 };
 constexpr std::array<ZoneName, 10> k_zone_names = {
-    ZoneName{"ut", 0},  ZoneName{"gmt", 0}, ZoneName{"est", -5}, ZoneName{"edt", -4}, ZoneName{"cst", -6},
+    ZoneName{"ut", 0},   ZoneName{"gmt", 0},  ZoneName{"est", -5}, ZoneName{"edt", -4}, ZoneName{"cst", -6},
     ZoneName{"cdt", -5}, ZoneName{"mst", -7}, ZoneName{"mdt", -6}, ZoneName{"pst", -8}, ZoneName{"pdt", -7},
 };
 

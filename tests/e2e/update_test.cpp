@@ -5,7 +5,6 @@
 #include <build/version.hpp>
 #include <ctime>
 #include <fake_registry/fake_registry.hpp>
-#include "issue_search_home.hpp"
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 #include <support/harness.hpp>
 #include <support/platform/self.hpp>
 #include <vector>
+#include "issue_search_home.hpp"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +62,9 @@ struct UpdateSetup {
     std::string base() const { return registry.base_url() + "/generic/orvanta/"; }
     std::string asset_path() const { return "/generic/orvanta/latest/" + asset; }
     std::string download_url() const { return registry.base_url() + asset_path(); }
-    void put(const std::string& suffix, fake::RegistryFile file) { registry.put(asset_path() + suffix, std::move(file)); }
+    void put(const std::string& suffix, fake::RegistryFile file) {
+        registry.put(asset_path() + suffix, std::move(file));
+    }
 
     test_support::RunResult run(std::vector<std::string> args, test_support::RunOptions options = {}) const {
         return test_support::run_process(exe, args, std::move(options));
@@ -93,8 +95,8 @@ struct UpdateSetup {
         EXPECT_TRUE(test_support::read_file(exe) == original) << "the installed program changed";
     }
     std::string updated_output(const std::string& to) const {
-        return "Updating from " + download_url() + "\nUpdated " + exe.string() + "\n  from: " + build::k_version_text +
-               "\n  to:   " + to + "\n";
+        return "Updating from " + download_url() + "\nUpdated " + exe.string() +
+               "\n  from: " + build::k_version_text + "\n  to:   " + to + "\n";
     }
     std::vector<std::string> full_exchange() const {
         return {"HEAD " + asset_path(), "GET " + asset_path(), "GET " + asset_path() + ".sha256"};
@@ -104,7 +106,8 @@ struct UpdateSetup {
 }  // namespace
 
 TEST(Update, DryRunInEitherPositionSendsNothing) {
-    const std::vector<std::vector<std::string>> spellings = {{"update", "--dry-run"}, {"--dry-run", "update"}};
+    const std::vector<std::vector<std::string>> spellings = {{"update", "--dry-run"},
+                                                             {"--dry-run", "update"}};
     for (const auto& spelling : spellings) {
         SCOPED_TRACE(spelling.front());
         UpdateSetup setup;
@@ -137,9 +140,10 @@ TEST(Update, UnwritableInstallDirectoryFailsBeforeAnythingIsPrinted) {
         const auto result = setup.run(args, options);
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "Error: permission denied: cannot write to " + setup.dir.string() +
-                                  ". Re-run from an Administrator prompt, or move the binary to a directory you own "
-                                  "(e.g. `%USERPROFILE%\\bin\\ov.exe`).\n");
+        EXPECT_EQ(result.err,
+                  "Error: permission denied: cannot write to " + setup.dir.string() +
+                      ". Re-run from an Administrator prompt, or move the binary to a directory you own "
+                      "(e.g. `%USERPROFILE%\\bin\\ov.exe`).\n");
         EXPECT_TRUE(setup.sent().empty());
         fs::permissions(setup.dir, fs::perms(0755));
         setup.expect_untouched();
@@ -188,7 +192,8 @@ TEST(Update, ForceSkipsTheFreshnessCheck) {
     const auto result = setup.update({"--force"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, setup.updated_output("9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)"));
-    EXPECT_EQ(setup.sent(), (std::vector<std::string>{"GET " + setup.asset_path(), "GET " + setup.asset_path() + ".sha256"}));
+    EXPECT_EQ(setup.sent(), (std::vector<std::string>{"GET " + setup.asset_path(),
+                                                      "GET " + setup.asset_path() + ".sha256"}));
 }
 
 TEST(Update, RequestsCarryNoCredentialsOrHeadersOfOurs) {
@@ -237,13 +242,12 @@ TEST(Update, AcceptsEverySidecarForm) {
         std::string (*text)(const std::string& digest, const std::string& upper, const std::string& asset);
     };
     const Case cases[] = {
-        {"BSD form", [](const std::string& d, const std::string&, const std::string& a) {
-             return "SHA256 (" + a + ") = " + d + "\n";
-         }},
-        {"upper case with CRLF", [](const std::string&, const std::string& u, const std::string& a) {
-             return u + "  " + a + "\r\n";
-         }},
-        {"comment line first", [](const std::string& d, const std::string&, const std::string& a) {
+        {"BSD form", [](const std::string& d, const std::string&,
+                        const std::string& a) { return "SHA256 (" + a + ") = " + d + "\n"; }},
+        {"upper case with CRLF", [](const std::string&, const std::string& u,
+                                    const std::string& a) { return u + "  " + a + "\r\n"; }},
+        {"comment line first",
+         [](const std::string& d, const std::string&, const std::string& a) {
              return "# built by the release job\n" + d + "  " + a + "\n";
          }},
     };
@@ -266,12 +270,18 @@ TEST(Update, RefusesToInstallWithoutAMatchingDigest) {
     };
     const std::string other = fake::sha256_hex_of("something else");
     const Case cases[] = {
-        {"63 characters", {.body = digest.substr(1) + "  ov\n"}, "sidecar at {url} did not contain a SHA-256 digest: " + digest.substr(1) + "  ov"},
-        {"65 characters", {.body = digest + "0  ov\n"}, "sidecar at {url} did not contain a SHA-256 digest: " + digest + "0  ov"},
-        {"another build's digest", {.body = other + "  ov\n"},
+        {"63 characters",
+         {.body = digest.substr(1) + "  ov\n"},
+         "sidecar at {url} did not contain a SHA-256 digest: " + digest.substr(1) + "  ov"},
+        {"65 characters",
+         {.body = digest + "0  ov\n"},
+         "sidecar at {url} did not contain a SHA-256 digest: " + digest + "0  ov"},
+        {"another build's digest",
+         {.body = other + "  ov\n"},
          "checksum mismatch: expected " + other + " (from {url}), got " + digest +
              ". Refusing to install. Re-run `ov update` later, or fetch the binary manually."},
-        {"no sidecar", {.body = "gone", .status = 404},
+        {"no sidecar",
+         {.body = "gone", .status = 404},
          "no checksum at {url} (HTTP 404 Not Found); refusing to install an unverified binary"},
     };
     for (const Case& c : cases) {
@@ -291,7 +301,8 @@ TEST(Update, RefusesToInstallWithoutAMatchingDigest) {
 }
 
 TEST(Update, SmokeTestOfTheNewBuild) {
-    const std::string failed = "Error: swap succeeded but smoke test of the new binary at {exe} failed\n\nCaused by:\n    ";
+    const std::string failed =
+        "Error: swap succeeded but smoke test of the new binary at {exe} failed\n\nCaused by:\n    ";
     struct Case {
         const char* name;
         std::string build;
@@ -320,7 +331,8 @@ TEST(Update, SmokeTestOfTheNewBuild) {
         }
         EXPECT_EQ(result.exit_code, c.to ? 0 : 1);
         EXPECT_EQ(result.err, err);
-        EXPECT_EQ(result.out, c.to ? setup.updated_output(*c.to) : "Updating from " + setup.download_url() + "\n");
+        EXPECT_EQ(result.out,
+                  c.to ? setup.updated_output(*c.to) : "Updating from " + setup.download_url() + "\n");
         // The swap happened either way.
         EXPECT_TRUE(test_support::read_file(setup.exe) == c.build);
         EXPECT_EQ(setup.files(), std::set<std::string>{"ov"});
@@ -335,7 +347,8 @@ TEST(Update, DownloadFailures) {
     EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
     EXPECT_EQ(result.err, "Error: download " + setup.download_url() + "\n\nCaused by:\n    HTTP 404 from " +
                               setup.download_url() + ": no such build\n");
-    EXPECT_EQ(setup.sent(), (std::vector<std::string>{"HEAD " + setup.asset_path(), "GET " + setup.asset_path()}));
+    EXPECT_EQ(setup.sent(),
+              (std::vector<std::string>{"HEAD " + setup.asset_path(), "GET " + setup.asset_path()}));
     setup.expect_untouched();
 }
 
@@ -363,9 +376,10 @@ TEST(Update, WithoutARegistryTheUrlIsNeeded) {
             const auto result = setup.run(args);
             EXPECT_EQ(result.exit_code, 1);
             EXPECT_EQ(result.out, "");
-            EXPECT_EQ(result.err,
-                      "Error: no package registry was set when this ov was built (ORVANTA_UPDATE_URL); pass --url "
-                      "<registry base URL>\n");
+            EXPECT_EQ(
+                result.err,
+                "Error: no package registry was set when this ov was built (ORVANTA_UPDATE_URL); pass --url "
+                "<registry base URL>\n");
             EXPECT_TRUE(setup.sent().empty());
         }
     } else {
@@ -379,8 +393,8 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     ASSERT_EQ(verbose.exit_code, 0) << verbose.err;
     const std::string out = IssueSearchHome::without_timestamps(verbose.out);
     const std::string checked =
-        "Updating from " + setup.download_url() + "\nDEBUG ov::commands::update: checksum verified: " +
-        fake::sha256_hex_of(k_new_build) + "\nUpdated ";
+        "Updating from " + setup.download_url() +
+        "\nDEBUG ov::commands::update: checksum verified: " + fake::sha256_hex_of(k_new_build) + "\nUpdated ";
     EXPECT_EQ(out.substr(0, checked.size()), checked) << out;
 
     // Unreachable: the freshness check only leaves a debug line, with its
@@ -392,9 +406,10 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     EXPECT_EQ(failed.exit_code, 1);
     const std::string lines = IssueSearchHome::without_timestamps(failed.out);
     const std::string url = offline.download_url();
-    const std::string debug = "Updating from " + url +
-                              "\nDEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " +
-                              url + ": transport error to " + url + ": ";
+    const std::string debug =
+        "Updating from " + url +
+        "\nDEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " + url +
+        ": transport error to " + url + ": ";
     EXPECT_EQ(lines.substr(0, debug.size()), debug) << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
+#include <strings.h>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -10,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#include <strings.h>
 #include <thread>
 
 namespace fake {
@@ -27,7 +27,8 @@ struct FakeRegistry::State {
         RegistryRequest record{req.method, req.path, {}};
         for (const auto& [name, value] : req.headers) {
             // cpp-httplib adds the peer addresses itself; they were not sent.
-            if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
+            if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
+                name != "LOCAL_PORT") {
                 record.headers.emplace_back(name, value);
             }
         }
@@ -73,7 +74,8 @@ void FakeRegistry::put(const std::string& path, RegistryFile file) {
     state_->files[path] = std::move(file);
 }
 
-void FakeRegistry::publish(const std::string& path, std::string bytes, std::optional<std::string> last_modified) {
+void FakeRegistry::publish(const std::string& path, std::string bytes,
+                           std::optional<std::string> last_modified) {
     const std::string digest = sha256_hex_of(bytes);
     const std::string name = path.substr(path.rfind('/') + 1);
     put(path, {.body = std::move(bytes), .last_modified = last_modified});

@@ -295,8 +295,8 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
             (void)!::write(2, message, sizeof message - 1);
             ::_exit(127);
         }
-        if (options.uid && (::setgroups(0, nullptr) != 0 || ::setgid(*options.uid) != 0 ||
-                            ::setuid(*options.uid) != 0)) {
+        if (options.uid &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*options.uid) != 0 || ::setuid(*options.uid) != 0)) {
             const char message[] = "test harness: cannot change the user\n";
             (void)!::write(2, message, sizeof message - 1);
             ::_exit(127);

@@ -138,7 +138,8 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     }
     pid_t pid = 0;
     if (status == 0) {
-        status = posix_spawn(&pid, argv[0].c_str(), &files.actions, &attributes.attr, pointers.data(), environ);
+        status =
+            posix_spawn(&pid, argv[0].c_str(), &files.actions, &attributes.attr, pointers.data(), environ);
     }
     if (status != 0) {
         return std::unexpected(os_error(status));

@@ -16,7 +16,9 @@ Error not_yet(const char* what) { return make_error(std::string(what) + " is not
 
 }  // namespace
 
-Result<std::filesystem::path> current_executable() { return std::unexpected(not_yet("locating the executable")); }
+Result<std::filesystem::path> current_executable() {
+    return std::unexpected(not_yet("locating the executable"));
+}
 
 std::uint64_t process_id() { return 0; }
 

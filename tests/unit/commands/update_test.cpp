@@ -185,8 +185,9 @@ TEST(UpdateWritable, ProbeLeavesNothingBehindAndNamesOtherFailures) {
     test_support::write_file(dir / "file", "x");
     const auto result = update::check_writable(dir / "file");
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().chain,
-              (std::vector<std::string>{"Not a directory", "probe write access for " + (dir / "file").string()}));
+    EXPECT_EQ(
+        result.error().chain,
+        (std::vector<std::string>{"Not a directory", "probe write access for " + (dir / "file").string()}));
 }
 
 TEST(UpdateSmokeTest, RunsTheProgramWithVersion) {
@@ -201,7 +202,8 @@ TEST(UpdateSmokeTest, RunsTheProgramWithVersion) {
         {"banner", "[ \"$1\" = --version ] && [ $# -eq 1 ] && echo '  ov 1.2.3 (x)  '", "ov 1.2.3 (x)", ""},
         {"stdin is empty", "read line || echo 'ov eof'", "ov eof", ""},
         {"invalid UTF-8 replaced", "printf 'ov \\377'", "ov \xEF\xBF\xBD", ""},
-        {"no output", "echo '   '", std::nullopt, "{exe} --version produced no output (expected the version banner)"},
+        {"no output", "echo '   '", std::nullopt,
+         "{exe} --version produced no output (expected the version banner)"},
         {"killed", "kill -9 $$", std::nullopt, "{exe} --version exited with signal: 9 (SIGKILL): no stderr"},
     };
     int n = 0;
@@ -224,6 +226,7 @@ TEST(UpdateSmokeTest, RunsTheProgramWithVersion) {
 
     const auto missing = update::verify_installed_binary(dir / "missing");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().chain, (std::vector<std::string>{"No such file or directory",
-                                                               "spawn " + (dir / "missing").string() + " --version"}));
+    EXPECT_EQ(missing.error().chain,
+              (std::vector<std::string>{"No such file or directory",
+                                        "spawn " + (dir / "missing").string() + " --version"}));
 }

@@ -14,7 +14,9 @@ struct PlainServer {
     fake::FakeRegistry registry;
     PlainServer() {
         registry.put("/file", {.body = "twelve bytes", .last_modified = "Tue, 15 Dec 2026 19:13:58 GMT"});
-        registry.put("/moved", {.body = "elsewhere", .status = 302, .headers = {{"Location", "/file"}, {"X-Old", "1"}}});
+        registry.put(
+            "/moved",
+            {.body = "elsewhere", .status = 302, .headers = {{"Location", "/file"}, {"X-Old", "1"}}});
         registry.start();
     }
     std::string url(const std::string& path) const { return registry.base_url() + path; }

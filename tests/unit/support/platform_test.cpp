@@ -66,8 +66,10 @@ TEST(PlatformWriteExecutable, TakesThePermissionBitsAndReplacesWhateverWasThere)
     };
     const Case cases[] = {
         {"nothing there", [](const fs::path&, const fs::path&) {}},
-        {"an older file", [](const fs::path& target, const fs::path&) { test_support::write_file(target, "stale bytes"); }},
-        {"a link elsewhere", [](const fs::path& target, const fs::path& elsewhere) { fs::create_symlink(elsewhere, target); }},
+        {"an older file",
+         [](const fs::path& target, const fs::path&) { test_support::write_file(target, "stale bytes"); }},
+        {"a link elsewhere",
+         [](const fs::path& target, const fs::path& elsewhere) { fs::create_symlink(elsewhere, target); }},
     };
     const mode_t old_mask = ::umask(077);
     for (const Case& c : cases) {
