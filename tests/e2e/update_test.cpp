@@ -352,6 +352,18 @@ TEST(Update, DownloadFailures) {
     setup.expect_untouched();
 }
 
+TEST(Update, NewFileThatCannotBeWrittenLeavesTheProgram) {
+    UpdateSetup setup;
+    fs::create_directory(setup.dir / "ov.new");
+    const auto result = setup.update();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
+    EXPECT_EQ(result.err,
+              "Error: write " + (setup.dir / "ov.new").string() + "\n\nCaused by:\n    Is a directory\n");
+    EXPECT_TRUE(test_support::read_file(setup.exe) == setup.original);
+    EXPECT_EQ(setup.files(), (std::set<std::string>{"ov", "ov.new"}));
+}
+
 TEST(Update, UnreachableRegistryFailsAtTheDownload) {
     UpdateSetup setup;
     const std::string base = setup.base();
