@@ -27,6 +27,7 @@ readonly token='perm:ZGFuYQ==.ZGVtbw==.DemoTokenForDana'
 readonly board='Storefront'
 readonly project='WEB'
 readonly word='checkout'
+readonly issue='APP-12'
 
 work_dir=$(mktemp -d "${TMPDIR:-/tmp}/ov-tour.XXXXXX")
 tracker_pid=
@@ -91,6 +92,8 @@ step sprint current
 step project states "$project"
 step user me
 step work check
+step issue inspect "$issue"
+step issue attachment list "$issue"
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then
