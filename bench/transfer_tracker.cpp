@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
                     response.set_content(nlohmann::ordered_json::array({attachment(name, bytes)}).dump(),
                                          "application/json");
                 });
-    server.Get(R"(/api/issues/([^/]+)/attachments)", [&](const httplib::Request& request, httplib::Response& response) {
+    server.Get(R"(/api/issues/([^/]+)/attachments)", [&](const httplib::Request& request,
+                                                         httplib::Response& response) {
         if (authorized(request, response)) {
             response.set_content(nlohmann::ordered_json::array({attachment("big.bin", size)}).dump(),
                                  "application/json");
@@ -99,13 +100,13 @@ int main(int argc, char** argv) {
         if (!authorized(request, response)) {
             return;
         }
-        response.set_content_provider(
-            size, "application/octet-stream", [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                static const std::string piece(k_piece, 'z');
-                const std::size_t n = std::min(length, k_piece);
-                (void)offset;
-                return sink.write(piece.data(), n);
-            });
+        response.set_content_provider(size, "application/octet-stream",
+                                      [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          static const std::string piece(k_piece, 'z');
+                                          const std::size_t n = std::min(length, k_piece);
+                                          (void)offset;
+                                          return sink.write(piece.data(), n);
+                                      });
     });
 
     const int port = server.bind_to_any_port("127.0.0.1");

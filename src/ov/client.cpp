@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -347,9 +347,10 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
         case Method::post:
             if (request.form != nullptr || request.streamed != nullptr) {
                 mime.emplace(easy);
-                const bool added = mime->handle != nullptr &&
-                                   (request.form != nullptr ? add_form(easy, mime->handle, *request.form)
-                                                            : add_streamed_part(easy, mime->handle, streamed_read));
+                const bool added =
+                    mime->handle != nullptr &&
+                    (request.form != nullptr ? add_form(easy, mime->handle, *request.form)
+                                             : add_streamed_part(easy, mime->handle, streamed_read));
                 if (!added) {
                     exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
                     curl_easy_reset(easy);
@@ -380,9 +381,9 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
 bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
 
 ClientError status_error(const Exchange& exchange, const std::string& url) {
-    return ClientError{ClientError::Status{*exchange.status, url,
-                                           exchange.body_complete ? support::unicode::lossy(exchange.body)
-                                                                  : std::string()}};
+    return ClientError{
+        ClientError::Status{*exchange.status, url,
+                            exchange.body_complete ? support::unicode::lossy(exchange.body) : std::string()}};
 }
 
 ClientError transport_error(Exchange exchange, const std::string& url) {
@@ -437,7 +438,8 @@ std::expected<Exchange, ClientError> with_get_retries(const std::string& url, Se
 // when it does not parse.
 std::optional<std::array<std::string, 5>> origin_parts(std::string_view url) {
     CurlUrl parsed;
-    if (parsed.handle == nullptr || curl_url_set(parsed.handle, CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+    if (parsed.handle == nullptr ||
+        curl_url_set(parsed.handle, CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
     std::string host = parsed.part(CURLUPART_HOST);
@@ -445,8 +447,8 @@ std::optional<std::array<std::string, 5>> origin_parts(std::string_view url) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return std::array<std::string, 5>{parsed.part(CURLUPART_SCHEME), std::move(host),
-                                      parsed.part(CURLUPART_PORT, CURLU_DEFAULT_PORT), parsed.part(CURLUPART_USER),
-                                      parsed.part(CURLUPART_PASSWORD)};
+                                      parsed.part(CURLUPART_PORT, CURLU_DEFAULT_PORT),
+                                      parsed.part(CURLUPART_USER), parsed.part(CURLUPART_PASSWORD)};
 }
 
 }  // namespace
@@ -586,7 +588,9 @@ Client& Client::operator=(Client&& other) noexcept {
 Client::~Client() { wipe(token.data(), token.size()); }
 
 ClientResult<Bytes> Client::get_with_retry(const std::string& url, std::string_view accept) const {
-    auto exchange = with_get_retries(url, [&] { return perform(easy_of(*this), token, Request{Method::get, url, accept}); });
+    auto exchange = with_get_retries(url, [&] {
+        return perform(easy_of(*this), token, Request{Method::get, url, accept});
+    });
     if (!exchange) {
         return std::unexpected(std::move(exchange).error());
     }

@@ -37,10 +37,12 @@ Error errno_error(int error) { return error_from(std::error_code(error, std::gen
 
 }  // namespace
 
-Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target, std::optional<mode_t> mode) {
+Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target,
+                                                std::optional<mode_t> mode) {
     ReplacementFile file;
     file.target_ = followed(target);
-    file.directory_ = file.target_.has_parent_path() ? file.target_.parent_path() : std::filesystem::path(".");
+    file.directory_ =
+        file.target_.has_parent_path() ? file.target_.parent_path() : std::filesystem::path(".");
 
     struct stat existing {};
     const bool exists = ::stat(file.target_.c_str(), &existing) == 0;

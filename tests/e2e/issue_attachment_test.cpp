@@ -53,11 +53,10 @@ std::set<std::string> entries(const fs::path& dir) {
 
 // The download url the tracker gives attachment `index` of A-1.
 std::string download_url(const TrackerSession& session, std::size_t index) {
-    fake::Json list = fake::Json::parse(
-        test_support::run_ov({"--config", session.config_file().string(), "issue", "attachment", "list", "A-1",
-                              "--json"},
-                             {.home = session.home.path()})
-            .out);
+    fake::Json list = fake::Json::parse(test_support::run_ov({"--config", session.config_file().string(),
+                                                              "issue", "attachment", "list", "A-1", "--json"},
+                                                             {.home = session.home.path()})
+                                            .out);
     return list.at(index).at("url").get<std::string>();
 }
 
@@ -76,7 +75,9 @@ TEST(IssueAttachmentList, ShowsATableJsonOrTheEmptyLine) {
     const std::string url2 = download_url(session, 1);
     const CommandCase cases[] = {
         {"table", {"issue", "attachment", "list", "A-1"}, table, {k_list_a1}},
-        {"quiet and dry-run change nothing", {"-q", "--dry-run", "issue", "attachment", "list", "A-1"}, table,
+        {"quiet and dry-run change nothing",
+         {"-q", "--dry-run", "issue", "attachment", "list", "A-1"},
+         table,
          {k_list_a1}},
         {"none", {"issue", "attachment", "list", "A-2"}, "No attachments on A-2.\n", {list_a2}},
         {"none, json", {"issue", "attachment", "list", "A-2", "--json"}, "[]\n", {list_a2}},
@@ -84,8 +85,10 @@ TEST(IssueAttachmentList, ShowsATableJsonOrTheEmptyLine) {
          {"-q", "issue", "attachment", "list", "A-1", "--json"},
          "[\n  {\n    \"id\": \"8-1\",\n    \"name\": \"notes.txt\",\n    \"url\": \"" + url1 +
              "\",\n    \"size\": 11,\n    \"mimeType\": \"text/plain\",\n    \"created\": 1700000000000,\n"
-             "    \"author\": {\n      \"login\": \"alice\",\n      \"fullName\": \"Alice Archer\"\n    }\n  },\n"
-             "  {\n    \"id\": \"8-2\",\n    \"name\": \"big.bin\",\n    \"url\": \"" + url2 +
+             "    \"author\": {\n      \"login\": \"alice\",\n      \"fullName\": \"Alice Archer\"\n    }\n  "
+             "},\n"
+             "  {\n    \"id\": \"8-2\",\n    \"name\": \"big.bin\",\n    \"url\": \"" +
+             url2 +
              "\",\n    \"size\": 1536,\n    \"mimeType\": \"application/octet-stream\",\n"
              "    \"created\": 1700003600000,\n    \"author\": {\n      \"login\": \"alice\",\n"
              "      \"fullName\": \"Alice Archer\"\n    }\n  }\n]\n",
@@ -94,12 +97,13 @@ TEST(IssueAttachmentList, ShowsATableJsonOrTheEmptyLine) {
     for (const CommandCase& c : cases) {
         expect_success(session, c);
     }
-    expect_failure(session, {"unknown issue",
-                             {"issue", "attachment", "list", "A-9"},
-                             "Error: list attachments\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
-                                 "/api/issues/A-9/attachments?" + k_attachment_fields +
-                                 ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
-                             {"GET /api/issues/A-9/attachments?" + k_attachment_fields}});
+    expect_failure(session,
+                   {"unknown issue",
+                    {"issue", "attachment", "list", "A-9"},
+                    "Error: list attachments\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
+                        "/api/issues/A-9/attachments?" + k_attachment_fields +
+                        ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+                    {"GET /api/issues/A-9/attachments?" + k_attachment_fields}});
 }
 
 TEST(IssueAttachmentAdd, UploadsTheFileAsOnePartNamedFileUnderItsLastComponent) {
@@ -118,7 +122,8 @@ TEST(IssueAttachmentAdd, UploadsTheFileAsOnePartNamedFileUnderItsLastComponent) 
     const auto requests = session.tracker.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method + " " + requests[0].target, k_upload_a1);
-    EXPECT_TRUE(requests[0].header("Content-Type").value_or("").starts_with("multipart/form-data; boundary="));
+    EXPECT_TRUE(
+        requests[0].header("Content-Type").value_or("").starts_with("multipart/form-data; boundary="));
     ASSERT_EQ(requests[0].files.size(), 1u);
     EXPECT_EQ(requests[0].files[0].name, "file");
     EXPECT_EQ(requests[0].files[0].filename, "data.bin");
@@ -127,13 +132,15 @@ TEST(IssueAttachmentAdd, UploadsTheFileAsOnePartNamedFileUnderItsLastComponent) 
     ASSERT_TRUE(a1.has_value());
     EXPECT_EQ(a1->at("attachments").size(), 3u);
 
-    expect_success(session, {"quiet", {"-q", "issue", "attachment", "add", "A-1", file.string()}, "", {k_upload_a1}});
+    expect_success(session,
+                   {"quiet", {"-q", "issue", "attachment", "add", "A-1", file.string()}, "", {k_upload_a1}});
     expect_success(session, {"dry run sends nothing",
                              {"--dry-run", "issue", "attachment", "add", "A-1", file.string()},
                              "DRY-RUN: would attach " + file.string() + " to A-1.\n",
                              {}});
-    expect_success(session, {"dry run, quiet", {"-q", "--dry-run", "issue", "attachment", "add", "A-1", file.string()},
-                             "", {}});
+    expect_success(
+        session,
+        {"dry run, quiet", {"-q", "--dry-run", "issue", "attachment", "add", "A-1", file.string()}, "", {}});
 }
 
 TEST(IssueAttachmentAdd, RefusesWhatIsNoReadableRegularFileBeforeSending) {
@@ -143,7 +150,10 @@ TEST(IssueAttachmentAdd, RefusesWhatIsNoReadableRegularFileBeforeSending) {
     const fs::path missing = session.home / "missing.txt";
     const fs::path through_file = session.config_file() / "x";
     const CommandCase cases[] = {
-        {"a directory", {"issue", "attachment", "add", "A-1", dir.string()}, "Error: " + dir.string() + " is not a regular file\n", {}},
+        {"a directory",
+         {"issue", "attachment", "add", "A-1", dir.string()},
+         "Error: " + dir.string() + " is not a regular file\n",
+         {}},
         {"a directory, dry run",
          {"--dry-run", "issue", "attachment", "add", "A-1", dir.string()},
          "Error: " + dir.string() + " is not a regular file\n",
@@ -283,39 +293,79 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
     };
     const Case cases[] = {
         {"a name with \"..\" is written as its last component",
-         "../x", url, {"issue", "attachment", "get", "A-1", "../x"}, "", "Saved ../x (11 bytes) to x.\n",
+         "../x",
+         url,
+         {"issue", "attachment", "get", "A-1", "../x"},
+         "",
+         "Saved ../x (11 bytes) to x.\n",
          {k_list_a1, "GET " + url}},
         {"a name with a directory is written as its last component",
-         "a/b", url, {"issue", "attachment", "get", "A-1", "a/b"}, "", "Saved a/b (11 bytes) to b.\n",
+         "a/b",
+         url,
+         {"issue", "attachment", "get", "A-1", "a/b"},
+         "",
+         "Saved a/b (11 bytes) to b.\n",
          {k_list_a1, "GET " + url}},
         {"a name without a last component",
-         "a/..", url, {"issue", "attachment", "get", "A-1", "a/.."},
-         "Error: attachment name `a/..` names no file to save to; pass --output <path>\n", "", {k_list_a1}},
+         "a/..",
+         url,
+         {"issue", "attachment", "get", "A-1", "a/.."},
+         "Error: attachment name `a/..` names no file to save to; pass --output <path>\n",
+         "",
+         {k_list_a1}},
         {"a name of one dot",
-         ".", url, {"issue", "attachment", "get", "A-1", "."},
-         "Error: attachment name `.` names no file to save to; pass --output <path>\n", "", {k_list_a1}},
+         ".",
+         url,
+         {"issue", "attachment", "get", "A-1", "."},
+         "Error: attachment name `.` names no file to save to; pass --output <path>\n",
+         "",
+         {k_list_a1}},
         {"such a name with --output",
-         "..", url, {"issue", "attachment", "get", "A-1", "..", "--output", "up.txt"}, "",
-         "Saved .. (11 bytes) to up.txt.\n", {k_list_a1, "GET " + url}},
+         "..",
+         url,
+         {"issue", "attachment", "get", "A-1", "..", "--output", "up.txt"},
+         "",
+         "Saved .. (11 bytes) to up.txt.\n",
+         {k_list_a1, "GET " + url}},
         {"a url that makes the base URL a user name",
-         "n.txt", "@evil.example/x", {"issue", "attachment", "get", "A-1", "n.txt"},
-         "Error: download @evil.example/x\n\nCaused by:\n    refusing to download `@evil.example/x`: it leads away "
+         "n.txt",
+         "@evil.example/x",
+         {"issue", "attachment", "get", "A-1", "n.txt"},
+         "Error: download @evil.example/x\n\nCaused by:\n    refusing to download `@evil.example/x`: it "
+         "leads away "
          "from the tracker's scheme, host and port\n",
-         "", {k_list_a1}},
+         "",
+         {k_list_a1}},
         {"a url that names another host",
-         "n.txt", "//evil.example/x", {"issue", "attachment", "get", "A-1", "n.txt"},
-         "Error: download //evil.example/x\n\nCaused by:\n    refusing to download `//evil.example/x`: it leads "
+         "n.txt",
+         "//evil.example/x",
+         {"issue", "attachment", "get", "A-1", "n.txt"},
+         "Error: download //evil.example/x\n\nCaused by:\n    refusing to download `//evil.example/x`: it "
+         "leads "
          "away from the tracker's scheme, host and port\n",
-         "", {k_list_a1}},
+         "",
+         {k_list_a1}},
         {"a name that differs only in case",
-         "notes.txt", url, {"issue", "attachment", "get", "A-1", "NOTES.txt"},
-         "Error: no attachment named `NOTES.txt` on A-1\n", "", {k_list_a1}},
+         "notes.txt",
+         url,
+         {"issue", "attachment", "get", "A-1", "NOTES.txt"},
+         "Error: no attachment named `NOTES.txt` on A-1\n",
+         "",
+         {k_list_a1}},
         {"--output naming a directory",
-         "notes.txt", url, {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "dir"},
-         "Error: write dir\n\nCaused by:\n    Is a directory\n", "", {k_list_a1}},
+         "notes.txt",
+         url,
+         {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "dir"},
+         "Error: write dir\n\nCaused by:\n    Is a directory\n",
+         "",
+         {k_list_a1}},
         {"--output in a directory that does not exist",
-         "notes.txt", url, {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "nope/f.txt"},
-         "Error: write nope/f.txt\n\nCaused by:\n    No such file or directory\n", "", {k_list_a1}},
+         "notes.txt",
+         url,
+         {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "nope/f.txt"},
+         "Error: write nope/f.txt\n\nCaused by:\n    No such file or directory\n",
+         "",
+         {k_list_a1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,23 +387,32 @@ TEST(IssueAttachmentRemove, DeletesByIdWithoutLookingItUp) {
     TrackerSession session(attachment_seed());
     const std::string remove = "DELETE /api/issues/A-1/attachments/8-2";
     const CommandCase cases[] = {
-        {"dry run", {"--dry-run", "issue", "attachment", "remove", "A-1", "8-2"},
-         "DRY-RUN: would remove attachment 8-2 from A-1.\n", {}},
+        {"dry run",
+         {"--dry-run", "issue", "attachment", "remove", "A-1", "8-2"},
+         "DRY-RUN: would remove attachment 8-2 from A-1.\n",
+         {}},
         {"dry run, quiet", {"-q", "--dry-run", "issue", "attachment", "remove", "A-1", "8-2"}, "", {}},
-        {"remove", {"issue", "attachment", "remove", "A-1", "8-2"}, "Removed attachment 8-2 from A-1.\n", {remove}},
-        {"quiet", {"-q", "issue", "attachment", "remove", "A-1", "8-1"}, "",
+        {"remove",
+         {"issue", "attachment", "remove", "A-1", "8-2"},
+         "Removed attachment 8-2 from A-1.\n",
+         {remove}},
+        {"quiet",
+         {"-q", "issue", "attachment", "remove", "A-1", "8-1"},
+         "",
          {"DELETE /api/issues/A-1/attachments/8-1"}},
     };
     for (const CommandCase& c : cases) {
         expect_success(session, c);
     }
     EXPECT_EQ(session.tracker.issue("A-1")->at("attachments").size(), 0u);
-    expect_failure(session, {"already gone: sent once",
-                             {"issue", "attachment", "remove", "A-1", "8 2"},
-                             "Error: delete attachment 8 2\n\nCaused by:\n    HTTP 404 from " +
-                                 session.tracker.base_url() + "/api/issues/A-1/attachments/8%202: " +
-                                 "{\"error\":\"Not Found\",\"error_description\":\"Attachment with id 8 2 not found\"}\n",
-                             {"DELETE /api/issues/A-1/attachments/8%202"}});
+    expect_failure(
+        session,
+        {"already gone: sent once",
+         {"issue", "attachment", "remove", "A-1", "8 2"},
+         "Error: delete attachment 8 2\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
+             "/api/issues/A-1/attachments/8%202: " +
+             "{\"error\":\"Not Found\",\"error_description\":\"Attachment with id 8 2 not found\"}\n",
+         {"DELETE /api/issues/A-1/attachments/8%202"}});
 }
 
 }  // namespace

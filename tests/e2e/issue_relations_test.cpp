@@ -61,32 +61,39 @@ TEST(IssueSprintShow, ListsTheIssuesSprintsMarkingTheCurrentOne) {
     const std::string text = "Sprints for issue 'A-1':\n  S1\n* S2 [current]\n";
     const CommandCase cases[] = {
         {"two sprints", {"issue", "sprint", "show", "A-1"}, text, {a1}},
-        {"quiet and dry-run change nothing", {"-q", "--dry-run", "issue", "sprint", "show", "A-1"}, text, {a1}},
+        {"quiet and dry-run change nothing",
+         {"-q", "--dry-run", "issue", "sprint", "show", "A-1"},
+         text,
+         {a1}},
         {"no sprints", {"issue", "sprint", "show", "A-2"}, "Sprints for issue 'A-2':\n  (none)\n", {a2}},
         {"no sprints, json", {"issue", "sprint", "show", "A-2", "--json"}, "[]\n", {a2}},
         {"json",
          {"-q", "issue", "sprint", "show", "A-1", "--json"},
-         "[\n  {\n    \"id\": \"109-1\",\n    \"name\": \"S1\",\n    \"isCurrent\": false,\n    \"start\": 0,\n"
-         "    \"finish\": 0,\n    \"archived\": false\n  },\n  {\n    \"id\": \"109-2\",\n    \"name\": \"S2\",\n"
+         "[\n  {\n    \"id\": \"109-1\",\n    \"name\": \"S1\",\n    \"isCurrent\": false,\n    \"start\": "
+         "0,\n"
+         "    \"finish\": 0,\n    \"archived\": false\n  },\n  {\n    \"id\": \"109-2\",\n    \"name\": "
+         "\"S2\",\n"
          "    \"isCurrent\": true,\n    \"start\": 0,\n    \"finish\": 0,\n    \"archived\": false\n  }\n]\n",
          {a1}},
     };
     for (const CommandCase& c : cases) {
         expect_success(session, c);
     }
-    expect_failure(session, {"unknown issue",
-                             {"issue", "sprint", "show", "A-9"},
-                             "Error: list issue sprints\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
-                                 "/api/issues/A-9/sprints?fields=id,name,isCurrent,start,finish,archived: "
-                                 "{\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
-                             {"GET /api/issues/A-9/sprints?fields=id,name,isCurrent,start,finish,archived"}});
+    expect_failure(
+        session, {"unknown issue",
+                  {"issue", "sprint", "show", "A-9"},
+                  "Error: list issue sprints\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
+                      "/api/issues/A-9/sprints?fields=id,name,isCurrent,start,finish,archived: "
+                      "{\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+                  {"GET /api/issues/A-9/sprints?fields=id,name,isCurrent,start,finish,archived"}});
 }
 
 TEST(IssueSprintSet, ChoosesBoardAndSprintThenSendsOneCommandForAllIds) {
     TrackerSession session(relations_seed());
     const std::vector<std::string> team_sprints{k_boards_request, sprints_request("108-1")};
     const std::string envelope_s2 =
-        "{\n  \"issues\": [\n    \"A-1\",\n    \"A-2\"\n  ],\n  \"action\": \"sprint-set\",\n  \"board\": \"Team\",\n"
+        "{\n  \"issues\": [\n    \"A-1\",\n    \"A-2\"\n  ],\n  \"action\": \"sprint-set\",\n  \"board\": "
+        "\"Team\",\n"
         "  \"sprint\": \"S2\",\n  \"dry_run\": DRY,\n  \"ok\": true\n}\n";
     auto envelope = [&](bool dry_run) {
         std::string text = envelope_s2;
@@ -139,11 +146,16 @@ TEST(IssueSprintSet, ChoosesBoardAndSprintThenSendsOneCommandForAllIds) {
           team_sprints},
          {}},
         {"board_name: \"Team\"\n",
-         {"json", {"issue", "sprint", "set", "A-1", "A-2", "--json"}, envelope(false),
+         {"json",
+          {"issue", "sprint", "set", "A-1", "A-2", "--json"},
+          envelope(false),
           {k_boards_request, sprints_request("108-1"), k_commands}},
          {command_body("Board \"Team\" \"S2\"", {"A-1", "A-2"})}},
         {"",
-         {"quiet", {"-q", "issue", "sprint", "set", "A-1", "--board", "Team", "--sprint", "S1"}, "", {k_commands}},
+         {"quiet",
+          {"-q", "issue", "sprint", "set", "A-1", "--board", "Team", "--sprint", "S1"},
+          "",
+          {k_commands}},
          {command_body("Board \"Team\" \"S1\"", {"A-1"})}},
     };
     for (const Case& c : cases) {
@@ -168,7 +180,8 @@ TEST(IssueSprintSet, FailuresNameTheMissingChoice) {
         {"",
          {"a board without sprints, also in dry-run mode",
           {"--dry-run", "issue", "sprint", "set", "A-1", "--board", "Empty"},
-          "Error: could not determine current sprint for board 'Empty' (no sprints found); pass --sprint <name>\n",
+          "Error: could not determine current sprint for board 'Empty' (no sprints found); pass --sprint "
+          "<name>\n",
           {k_boards_request, sprints_request("108-2")}}},
         {"",
          {"an unknown board",
@@ -199,7 +212,8 @@ TEST(IssueTagAndLink, SendOneCommandToTheIssueAndReportIt) {
     };
     const std::string tag_add = "  \"action\": \"tag-add\",\n  \"tag\": \"urgent\",\n";
     const std::string tag_remove = "  \"action\": \"tag-remove\",\n  \"tag\": \"old\",\n";
-    const std::string link = "  \"action\": \"link\",\n  \"link_type\": \"relates\",\n  \"target\": \"A-2\",\n";
+    const std::string link =
+        "  \"action\": \"link\",\n  \"link_type\": \"relates\",\n  \"target\": \"A-2\",\n";
     const std::string unlink =
         "  \"action\": \"unlink\",\n  \"link_type\": \"depends on\",\n  \"target\": \"A-2\",\n";
     const Case cases[] = {
@@ -210,7 +224,10 @@ TEST(IssueTagAndLink, SendOneCommandToTheIssueAndReportIt) {
           "DRY-RUN: would tag A-1 with `urgent`.\n",
           {}},
          ""},
-        {{"tag add, json", {"issue", "tag", "add", "A-1", "urgent", "--json"}, envelope(tag_add, false), {k_commands}},
+        {{"tag add, json",
+          {"issue", "tag", "add", "A-1", "urgent", "--json"},
+          envelope(tag_add, false),
+          {k_commands}},
          command_body("tag urgent", {"A-1"})},
         {{"tag add, dry run, json, quiet",
           {"-q", "--dry-run", "issue", "tag", "add", "A-1", "urgent", "--json"},
@@ -224,18 +241,27 @@ TEST(IssueTagAndLink, SendOneCommandToTheIssueAndReportIt) {
           "DRY-RUN: would remove tag `old` from A-1.\n",
           {}},
          ""},
-        {{"tag remove, json", {"issue", "tag", "remove", "A-1", "old", "--json"}, envelope(tag_remove, false),
+        {{"tag remove, json",
+          {"issue", "tag", "remove", "A-1", "old", "--json"},
+          envelope(tag_remove, false),
           {k_commands}},
          command_body("remove tag old", {"A-1"})},
         {{"tag remove, quiet", {"-q", "issue", "tag", "remove", "A-1", "old"}, "", {k_commands}},
          command_body("remove tag old", {"A-1"})},
-        {{"link without --type relates", {"issue", "link", "A-1", "A-2"}, "Linked A-1 relates A-2.\n", {k_commands}},
+        {{"link without --type relates",
+          {"issue", "link", "A-1", "A-2"},
+          "Linked A-1 relates A-2.\n",
+          {k_commands}},
          command_body("relates A-2", {"A-1"})},
-        {{"link, dry run", {"--dry-run", "issue", "link", "A-1", "A-2"}, "DRY-RUN: would link A-1 relates A-2.\n", {}},
+        {{"link, dry run",
+          {"--dry-run", "issue", "link", "A-1", "A-2"},
+          "DRY-RUN: would link A-1 relates A-2.\n",
+          {}},
          ""},
         {{"link, json", {"issue", "link", "A-1", "A-2", "--json"}, envelope(link, false), {k_commands}},
          command_body("relates A-2", {"A-1"})},
-        {{"link, quiet", {"-q", "issue", "link", "A-1", "A-2"}, "", {k_commands}}, command_body("relates A-2", {"A-1"})},
+        {{"link, quiet", {"-q", "issue", "link", "A-1", "A-2"}, "", {k_commands}},
+         command_body("relates A-2", {"A-1"})},
         {{"unlink with a type",
           {"issue", "unlink", "A-1", "A-2", "--type", "depends on"},
           "Unlinked A-1 depends on A-2.\n",
@@ -263,12 +289,14 @@ TEST(IssueTagAndLink, SendOneCommandToTheIssueAndReportIt) {
 TEST(IssueTagAndLink, AFailedCommandNamesTheCommandAndTheIssue) {
     TrackerSession session(relations_seed());
     const std::string url = session.tracker.base_url() + "/api/commands";
-    expect_failure(session, {"tag of an unknown issue",
-                             {"issue", "tag", "add", "A-9", "urgent"},
-                             "Error: apply `tag urgent` to A-9\n\nCaused by:\n    HTTP 404 from " + url +
-                                 ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
-                             {k_commands}});
-    session.tracker.script("POST", "/api/commands", {fake::respond(400, "unknown command"), fake::respond(400, "no")});
+    expect_failure(session,
+                   {"tag of an unknown issue",
+                    {"issue", "tag", "add", "A-9", "urgent"},
+                    "Error: apply `tag urgent` to A-9\n\nCaused by:\n    HTTP 404 from " + url +
+                        ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+                    {k_commands}});
+    session.tracker.script("POST", "/api/commands",
+                           {fake::respond(400, "unknown command"), fake::respond(400, "no")});
     expect_failure(session, {"link refused by the tracker",
                              {"issue", "link", "A-1", "A-2", "--type", "bogus"},
                              "Error: apply `bogus A-2` to A-1\n\nCaused by:\n    HTTP 400 from " + url +
@@ -276,8 +304,8 @@ TEST(IssueTagAndLink, AFailedCommandNamesTheCommandAndTheIssue) {
                              {k_commands}});
     expect_failure(session, {"unlink refused by the tracker: sent once",
                              {"issue", "unlink", "A-1", "A-2"},
-                             "Error: apply `remove relates A-2` to A-1\n\nCaused by:\n    HTTP 400 from " + url +
-                                 ": no\n",
+                             "Error: apply `remove relates A-2` to A-1\n\nCaused by:\n    HTTP 400 from " +
+                                 url + ": no\n",
                              {k_commands}});
 }
 

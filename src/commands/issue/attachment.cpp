@@ -33,8 +33,9 @@ constexpr Unit k_units[] = {{1LL << 30, "GB"}, {1LL << 20, "MB"}, {1LL << 10, "K
 
 support::Status list(const cli::IssueAttachmentListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
-    OV_TRY_ASSIGN(const auto attachments, support::with_context(ov::api::list_attachments(client, args.issue_id),
-                                                                "list attachments"));
+    OV_TRY_ASSIGN(
+        const auto attachments,
+        support::with_context(ov::api::list_attachments(client, args.issue_id), "list attachments"));
     if (print_json_or_empty(args.json, attachments, fmt::format("No attachments on {}.", args.issue_id))) {
         return {};
     }
@@ -81,8 +82,9 @@ std::string format_size(std::int64_t size) {
     for (const Unit& unit : k_units) {
         if (bytes >= unit.bytes) {
             // printf rounds the exact binary value to nearest, ties to even.
-            return fmt::format("{} {}", fmt::sprintf("%.2f", static_cast<double>(bytes) / static_cast<double>(unit.bytes)),
-                               unit.name);
+            return fmt::format(
+                "{} {}", fmt::sprintf("%.2f", static_cast<double>(bytes) / static_cast<double>(unit.bytes)),
+                unit.name);
         }
     }
     return fmt::format("{} B", bytes);
@@ -112,8 +114,9 @@ support::Status add(const cli::IssueAttachmentAddArgs& args, const ::config::Con
 
 support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
-    OV_TRY_ASSIGN(const auto attachments, support::with_context(ov::api::list_attachments(client, args.issue_id),
-                                                                "list attachments to find target"));
+    OV_TRY_ASSIGN(const auto attachments,
+                  support::with_context(ov::api::list_attachments(client, args.issue_id),
+                                        "list attachments to find target"));
     const auto found = std::find_if(attachments.begin(), attachments.end(),
                                     [&](const ov::models::Attachment& a) { return a.name == args.name; });
     if (found == attachments.end()) {
@@ -131,7 +134,8 @@ support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Con
 
     // The download goes to a new file that replaces the destination only
     // once it is complete, so a failure leaves an existing file as it was.
-    OV_TRY_ASSIGN(auto file, support::with_context(support::fs::ReplacementFile::create(destination), write_context));
+    OV_TRY_ASSIGN(auto file,
+                  support::with_context(support::fs::ReplacementFile::create(destination), write_context));
     std::error_code write_failed;
     const ov::client::BodySink sink = [&](std::string_view piece) {
         write_failed = file.write(piece);
@@ -157,11 +161,14 @@ support::Status remove(const cli::IssueAttachmentRemoveArgs& args, const ::confi
         }
         return {};
     }
-    const std::string path = fmt::format("/api/issues/{}/attachments/{}", ov::client::encode_component(args.issue_id),
-                                         ov::client::encode_component(args.attachment_id));
-    OV_TRY(support::with_context(client.delete_ignore(path), fmt::format("delete attachment {}", args.attachment_id)));
+    const std::string path =
+        fmt::format("/api/issues/{}/attachments/{}", ov::client::encode_component(args.issue_id),
+                    ov::client::encode_component(args.attachment_id));
+    OV_TRY(support::with_context(client.delete_ignore(path),
+                                 fmt::format("delete attachment {}", args.attachment_id)));
     if (!runtime::is_quiet()) {
-        support::output::println(fmt::format("Removed attachment {} from {}.", args.attachment_id, args.issue_id));
+        support::output::println(
+            fmt::format("Removed attachment {} from {}.", args.attachment_id, args.issue_id));
     }
     return {};
 }

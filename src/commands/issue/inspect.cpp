@@ -71,8 +71,8 @@ std::string work_duration(const ov::models::WorkDuration& duration) {
 
 // The name a link's issues are listed under.
 std::string_view link_label(const ov::models::IssueLinkType& type) {
-    for (const std::string& label : {std::cref(type.localizedName), std::cref(type.name),
-                                     std::cref(type.targetToSource)}) {
+    for (const std::string& label :
+         {std::cref(type.localizedName), std::cref(type.name), std::cref(type.targetToSource)}) {
         if (!label.empty()) {
             return label;
         }
@@ -141,8 +141,9 @@ void render(const ov::models::IssueInspect& inspect) {
         out += "  (none)\n";
     }
     for (const ov::models::WorkItem& item : ov::output::tail(inspect.workItems, k_recent)) {
-        out += fmt::format("  - {} {} {}: {}\n", ov::output::format_millis(item.date), work_duration(item.duration),
-                           ov::output::author_name(item.author), ov::output::compact_text(item.text, k_text_width));
+        out += fmt::format("  - {} {} {}: {}\n", ov::output::format_millis(item.date),
+                           work_duration(item.duration), ov::output::author_name(item.author),
+                           ov::output::compact_text(item.text, k_text_width));
     }
 
     out += "\nLinks:\n";

@@ -13,7 +13,8 @@ support::Status run_link(cli::IssueLinkArgs args, const ::config::Config& config
     return run_link_inner(args, config, action);
 }
 
-support::Status run_link_inner(const cli::IssueLinkArgs& args, const ::config::Config& config, Action action) {
+support::Status run_link_inner(const cli::IssueLinkArgs& args, const ::config::Config& config,
+                               Action action) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     const bool linking = action == Action::link;
     const std::string relation = fmt::format("{} {}", args.link_type, args.target_id);
@@ -29,8 +30,9 @@ support::Status run_link_inner(const cli::IssueLinkArgs& args, const ::config::C
                         {{"link_type", args.link_type}, {"target", args.target_id}}, dry_run);
         return {};
     }
-    envelope::print_status(dry_run, fmt::format("DRY-RUN: would {} {} {}.", action_word, args.issue_id, relation),
-                           fmt::format("{} {} {}.", linking ? "Linked" : "Unlinked", args.issue_id, relation));
+    envelope::print_status(
+        dry_run, fmt::format("DRY-RUN: would {} {} {}.", action_word, args.issue_id, relation),
+        fmt::format("{} {} {}.", linking ? "Linked" : "Unlinked", args.issue_id, relation));
     return {};
 }
 

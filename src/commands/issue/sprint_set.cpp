@@ -13,23 +13,27 @@
 
 namespace commands::issue::sprint_set {
 
-support::Result<std::string> pick_board(const ::config::Config& config, const std::optional<std::string>& board) {
+support::Result<std::string> pick_board(const ::config::Config& config,
+                                        const std::optional<std::string>& board) {
     return commands::sprint::resolve_board(config, board);
 }
 
 support::Result<std::string> resolve_sprint(const ov::client::Client& client, const ::config::Config& config,
-                                            const std::string& board, const std::optional<std::string>& sprint) {
+                                            const std::string& board,
+                                            const std::optional<std::string>& sprint) {
     if (sprint && !support::unicode::trim(*sprint).empty()) {
         return *sprint;
     }
     if (!config.default_sprint.empty()) {
         return config.default_sprint;
     }
-    OV_TRY_ASSIGN(const auto sprints, support::with_context(ov::api::list_sprints(client, board), "list sprints"));
+    OV_TRY_ASSIGN(const auto sprints,
+                  support::with_context(ov::api::list_sprints(client, board), "list sprints"));
     const ov::models::Sprint* current = ov::sprint_resolution::determine_current_sprint_now(sprints);
     if (current == nullptr) {
         return std::unexpected(support::make_error(fmt::format(
-            "could not determine current sprint for board '{}' (no sprints found); pass --sprint <name>", board)));
+            "could not determine current sprint for board '{}' (no sprints found); pass --sprint <name>",
+            board)));
     }
     return current->name;
 }
@@ -46,12 +50,13 @@ support::Status run(cli::IssueSprintSetArgs args, const ::config::Config& config
                                      "apply sprint to issues"));
     }
     if (args.json) {
-        envelope::print("issues", args.issue_ids, "sprint-set", {{"board", board}, {"sprint", sprint}}, dry_run);
+        envelope::print("issues", args.issue_ids, "sprint-set", {{"board", board}, {"sprint", sprint}},
+                        dry_run);
         return {};
     }
-    envelope::print_status(dry_run,
-                           fmt::format("DRY-RUN: would move {} to sprint {} on board {}.", ids, sprint, board),
-                           fmt::format("Sprint updated for {} -> {} ({}).", ids, sprint, board));
+    envelope::print_status(
+        dry_run, fmt::format("DRY-RUN: would move {} to sprint {} on board {}.", ids, sprint, board),
+        fmt::format("Sprint updated for {} -> {} ({}).", ids, sprint, board));
     return {};
 }
 

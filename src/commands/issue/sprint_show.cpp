@@ -11,8 +11,9 @@ namespace commands::issue::sprint_show {
 
 support::Status run(cli::IssueSprintShowArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
-    OV_TRY_ASSIGN(const auto sprints, support::with_context(ov::api::list_issue_sprints(client, args.issue_id),
-                                                            "list issue sprints"));
+    OV_TRY_ASSIGN(
+        const auto sprints,
+        support::with_context(ov::api::list_issue_sprints(client, args.issue_id), "list issue sprints"));
     if (args.json) {
         print_records_json(sprints);
         return {};

@@ -22,8 +22,8 @@ support::Status run(cli::IssueTagCommands commands, const ::config::Config& conf
                       commands);
 }
 
-support::Status add(std::string_view issue_id, std::string_view tag, bool json, const ::config::Config& config,
-                    Change change) {
+support::Status add(std::string_view issue_id, std::string_view tag, bool json,
+                    const ::config::Config& config, Change change) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     const bool adding = change == Change::add;
     const std::string command = adding ? fmt::format("tag {}", tag) : fmt::format("remove tag {}", tag);

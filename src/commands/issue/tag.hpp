@@ -15,7 +15,7 @@ support::Status run(cli::IssueTagCommands commands, const ::config::Config& conf
 
 // Tag (or untag) `issue_id` with `tag` through one tracker command: "tag
 // {tag}" or "remove tag {tag}", the tag as typed.
-support::Status add(std::string_view issue_id, std::string_view tag, bool json, const ::config::Config& config,
-                    Change change);
+support::Status add(std::string_view issue_id, std::string_view tag, bool json,
+                    const ::config::Config& config, Change change);
 
 }  // namespace commands::issue::tag

@@ -31,7 +31,8 @@ struct OpenFile {
 };
 
 ApiError read_error(const std::filesystem::path& path, int error) {
-    return invalid(fmt::format("read {}: {}", path.string(), std::error_code(error, std::generic_category()).message()));
+    return invalid(
+        fmt::format("read {}: {}", path.string(), std::error_code(error, std::generic_category()).message()));
 }
 
 // pread that goes on after interruptions: the count read, or -1 with errno set.
