@@ -42,6 +42,9 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# Made first: the background job creates its own copy only once it runs, and
+# the wait below may look before that.
+: >"$work_dir/tracker.out"
 "$tracker_bin" --port 0 >"$work_dir/tracker.out" 2>"$work_dir/tracker.err" &
 tracker_pid=$!
 

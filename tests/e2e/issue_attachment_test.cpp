@@ -141,6 +141,13 @@ TEST(IssueAttachmentAdd, UploadsTheFileAsOnePartNamedFileUnderItsLastComponent) 
     expect_success(
         session,
         {"dry run, quiet", {"-q", "--dry-run", "issue", "attachment", "add", "A-1", file.string()}, "", {}});
+    expect_failure(session,
+                   {"an unknown issue: sent once",
+                    {"issue", "attachment", "add", "A-9", file.string()},
+                    "Error: upload " + file.string() + "\n\nCaused by:\n    HTTP 404 from " +
+                        session.tracker.base_url() + "/api/issues/A-9/attachments?" + k_attachment_fields +
+                        ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+                    {"POST /api/issues/A-9/attachments?" + k_attachment_fields}});
 }
 
 TEST(IssueAttachmentAdd, RefusesWhatIsNoReadableRegularFileBeforeSending) {
