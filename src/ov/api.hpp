@@ -11,11 +11,11 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <span>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
 #include <ov/client.hpp>
 #include <ov/models.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
