@@ -39,7 +39,8 @@ std::optional<std::string> given(const std::optional<std::string>& text) {
     return std::string(support::unicode::trim(*text));
 }
 
-Json custom_field(std::string_view name, std::string_view type, std::string_view value_key, std::string value) {
+Json custom_field(std::string_view name, std::string_view type, std::string_view value_key,
+                  std::string value) {
     Json field;
     field["name"] = std::string(name);
     field["$type"] = std::string(type);
@@ -110,7 +111,8 @@ ApiResult<void> add_work_item(const client::Client& client, std::string_view iss
     body["duration"] = Json{{"presentation", fmt::format("{}m", minutes)}};
     body["text"] = std::string(text);
     return from_client(client.post_ignore(
-        detail::issue_path(issue_id, "/timeTracking/workItems?fields=date,duration(minutes),author(login),text"),
+        detail::issue_path(issue_id,
+                           "/timeTracking/workItems?fields=date,duration(minutes),author(login),text"),
         body));
 }
 

@@ -118,12 +118,14 @@ ApiResult<void> post_with_type_retry(const client::Client& client, std::string_v
     return {};
 }
 
-ApiResult<void> update_state(const client::Client& client, std::string_view issue_id, std::string_view state) {
+ApiResult<void> update_state(const client::Client& client, std::string_view issue_id,
+                             std::string_view state) {
     constexpr std::string_view k_field = "State";
     return post_with_type_retry(
         client, detail::issue_path(issue_id, "?fields=idReadable,customFields(name,value(name))"), issue_id,
-        k_field, "StateIssueCustomField",
-        [&](std::string_view type) { return field_body(k_field, type, Json{{"name", std::string(state)}}); });
+        k_field, "StateIssueCustomField", [&](std::string_view type) {
+            return field_body(k_field, type, Json{{"name", std::string(state)}});
+        });
 }
 
 ApiResult<void> update_estimation(const client::Client& client, std::string_view issue_id,

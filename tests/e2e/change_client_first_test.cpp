@@ -1,0 +1,29 @@
+// The commands that change the tracker look at the configuration's url and
+// token before their own arguments; `issue set-estimation` alone checks its
+// minutes first.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "change_session.hpp"
+
+namespace {
+
+const std::string k_no_token = "Error: url and token must be set; run 'ov auth login --base-url <url>'\n";
+
+TEST(ChangeCommands, UrlAndTokenBeforeArguments) {
+    const ChangeCase cases[] = {
+        {"create with an empty summary", {"issue", "create", "--project", "", "--summary", ""}, 1, "", k_no_token},
+        {"create in dry run", {"--dry-run", "issue", "create", "--project", "A", "--summary", "S"}, 1, "", k_no_token},
+        {"update without options", {"issue", "update", "DEMO-2"}, 1, "", k_no_token},
+        {"delete asks nothing", {"issue", "delete", "DEMO-2"}, 1, "", k_no_token, {}, "y\n"},
+    };
+    TrackerSession session(fake::fixture("basic"), {.token = ""});
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
+    }
+}
+
+}  // namespace
