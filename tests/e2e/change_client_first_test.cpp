@@ -19,6 +19,13 @@ TEST(ChangeCommands, UrlAndTokenBeforeArguments) {
         {"create in dry run", {"--dry-run", "issue", "create", "--project", "A", "--summary", "S"}, 1, "", k_no_token},
         {"update without options", {"issue", "update", "DEMO-2"}, 1, "", k_no_token},
         {"delete asks nothing", {"issue", "delete", "DEMO-2"}, 1, "", k_no_token, {}, "y\n"},
+        {"comment with an empty text", {"issue", "comment", "DEMO-2", ""}, 1, "", k_no_token},
+        {"apply with a blank command", {"issue", "apply", "DEMO-2", "-c", " "}, 1, "", k_no_token},
+        {"set-state with a blank state", {"issue", "set-state", "DEMO-2", " "}, 1, "", k_no_token},
+        {"set-estimation", {"issue", "set-estimation", "DEMO-2", "5"}, 1, "", k_no_token},
+        {"set-estimation checks its minutes first", {"issue", "set-estimation", "DEMO-2", "0"}, 1, "",
+         "Error: minutes must be a positive integer\n"},
+        {"daily-sync with nothing to do", {"issue", "daily-sync", "DEMO-2"}, 1, "", k_no_token},
     };
     TrackerSession session(fake::fixture("basic"), {.token = ""});
     for (const ChangeCase& c : cases) {
