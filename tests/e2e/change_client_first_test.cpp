@@ -26,6 +26,8 @@ TEST(ChangeCommands, UrlAndTokenBeforeArguments) {
         {"set-estimation checks its minutes first", {"issue", "set-estimation", "DEMO-2", "0"}, 1, "",
          "Error: minutes must be a positive integer\n"},
         {"daily-sync with nothing to do", {"issue", "daily-sync", "DEMO-2"}, 1, "", k_no_token},
+        {"work add with an empty description", {"work", "add", "DEMO-2", "0", ""}, 1, "", k_no_token},
+        {"work delete asks nothing", {"work", "delete", "DEMO-2", "115-1"}, 1, "", k_no_token, {}, "y\n"},
     };
     TrackerSession session(fake::fixture("basic"), {.token = ""});
     for (const ChangeCase& c : cases) {
