@@ -13,7 +13,9 @@
 
 // The project list that a look-up of a project by short name reads.
 inline const std::string k_projects_request =
-    "GET /api/admin/projects?fields=id,shortName,name,description,archived,leader(id,login,fullName,email,banned)";
+    "GET "
+    "/api/admin/"
+    "projects?fields=id,shortName,name,description,archived,leader(id,login,fullName,email,banned)";
 
 // One command line that changes the tracker, with what it must print and
 // send. "{url}" in `out` and `err` stands for the tracker's base URL.
@@ -40,7 +42,8 @@ inline std::string with_url(std::string text, const std::string& url) {
 inline std::vector<std::string> sent_with_bodies(const fake::FakeTracker& tracker) {
     std::vector<std::string> lines;
     for (const fake::RecordedRequest& request : tracker.requests()) {
-        lines.push_back(request.method + " " + request.target + (request.body.empty() ? "" : " " + request.body));
+        lines.push_back(request.method + " " + request.target +
+                        (request.body.empty() ? "" : " " + request.body));
     }
     return lines;
 }
@@ -51,8 +54,7 @@ inline void expect_change(TrackerSession& session, const ChangeCase& c) {
     session.tracker.clear_requests();
     std::vector<std::string> args{"--config", session.config_file().string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto result =
-        test_support::run_ov(args, {.home = session.home.path(), .stdin_text = c.stdin_text});
+    const auto result = test_support::run_ov(args, {.home = session.home.path(), .stdin_text = c.stdin_text});
     const std::string url = session.tracker.base_url();
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
     EXPECT_EQ(result.out, with_url(c.out, url));

@@ -10,14 +10,15 @@
 
 namespace {
 
-const std::string k_create = "POST /api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name))";
+const std::string k_create =
+    "POST /api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name))";
 const std::string k_create_url =
     "{url}/api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name))";
 
 TEST(IssueCreate, RequestsAndOutputInEveryMode) {
-    const std::vector<std::string> full = {"issue",  "create",     "--project",     "DEMO", "--summary",
-                                           " Cart ", "--type",     " Bug ",         "--assignee", "bob",
-                                           "--description", "Two\nlines"};
+    const std::vector<std::string> full = {"issue",      "create", "--project",     "DEMO",
+                                           "--summary",  " Cart ", "--type",        " Bug ",
+                                           "--assignee", "bob",    "--description", "Two\nlines"};
     const std::string full_sent =
         k_create +
         R"( {"project":{"id":"0-1"},"summary":" Cart ","description":"Two\nlines","customFields":[)"
@@ -36,21 +37,40 @@ TEST(IssueCreate, RequestsAndOutputInEveryMode) {
          "Created DEMO-11: S\n",
          "",
          {k_projects_request, k_create + R"( {"project":{"id":"0-1"},"summary":"S"})"}},
-        {"dry run checks nothing", {"--dry-run", "issue", "create", "--project", "nope", "--summary", ""}, 0,
+        {"dry run checks nothing",
+         {"--dry-run", "issue", "create", "--project", "nope", "--summary", ""},
+         0,
          "DRY-RUN: would POST /api/issues for project 'nope' with summary ''\n"},
         {"dry run prints text also with --json",
-         {"issue", "create", "--project", "DEMO", "--summary", "S", "--json", "--dry-run"}, 0,
+         {"issue", "create", "--project", "DEMO", "--summary", "S", "--json", "--dry-run"},
+         0,
          "DRY-RUN: would POST /api/issues for project 'DEMO' with summary 'S'\n"},
-        {"quiet dry run", {"-q", "--dry-run", "issue", "create", "--project", "DEMO", "--summary", "S"}, 0, ""},
+        {"quiet dry run",
+         {"-q", "--dry-run", "issue", "create", "--project", "DEMO", "--summary", "S"},
+         0,
+         ""},
         {"blank summary before the project is read",
-         {"issue", "create", "--project", "DEMO", "--summary", " \t"}, 1, "",
+         {"issue", "create", "--project", "DEMO", "--summary", " \t"},
+         1,
+         "",
          "Error: create issue\n\nCaused by:\n    summary is required\n"},
-        {"blank project", {"issue", "create", "--project", " ", "--summary", "S"}, 1, "",
+        {"blank project",
+         {"issue", "create", "--project", " ", "--summary", "S"},
+         1,
+         "",
          "Error: create issue\n\nCaused by:\n    project short name is required\n"},
-        {"project looked up as typed", {"issue", "create", "--project", "demo", "--summary", "S"}, 1, "",
-         "Error: create issue\n\nCaused by:\n    project 'demo' not found\n", {k_projects_request}},
-        {"project with a leading space", {"issue", "create", "--project", " DEMO", "--summary", "S"}, 1, "",
-         "Error: create issue\n\nCaused by:\n    project ' DEMO' not found\n", {k_projects_request}},
+        {"project looked up as typed",
+         {"issue", "create", "--project", "demo", "--summary", "S"},
+         1,
+         "",
+         "Error: create issue\n\nCaused by:\n    project 'demo' not found\n",
+         {k_projects_request}},
+        {"project with a leading space",
+         {"issue", "create", "--project", " DEMO", "--summary", "S"},
+         1,
+         "",
+         "Error: create issue\n\nCaused by:\n    project ' DEMO' not found\n",
+         {k_projects_request}},
     };
     for (const ChangeCase& c : cases) {
         TrackerSession session(fake::fixture("basic"));
@@ -79,12 +99,24 @@ TEST(IssueCreate, JsonIsTheIssueTheTrackerReturned) {
 )";
     const std::string sent = k_create + R"( {"project":{"id":"0-1"},"summary":"S"})";
     const ChangeCase cases[] = {
-        {"json", {"issue", "create", "--project", "DEMO", "--summary", "S", "--json"}, 0, expected, "",
+        {"json",
+         {"issue", "create", "--project", "DEMO", "--summary", "S", "--json"},
+         0,
+         expected,
+         "",
          {k_projects_request, sent}},
-        {"json is not quiet", {"-q", "issue", "create", "--project", "DEMO", "--summary", "S", "--json"}, 0,
-         expected, "", {k_projects_request, sent}},
-        {"text from the answer too", {"issue", "create", "--project", "DEMO", "--summary", "S"}, 0,
-         "Created DEMO-77: As stored\n", "", {k_projects_request, sent}},
+        {"json is not quiet",
+         {"-q", "issue", "create", "--project", "DEMO", "--summary", "S", "--json"},
+         0,
+         expected,
+         "",
+         {k_projects_request, sent}},
+        {"text from the answer too",
+         {"issue", "create", "--project", "DEMO", "--summary", "S"},
+         0,
+         "Created DEMO-77: As stored\n",
+         "",
+         {k_projects_request, sent}},
     };
     for (const ChangeCase& c : cases) {
         TrackerSession session(fake::fixture("basic"));

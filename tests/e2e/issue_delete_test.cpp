@@ -41,9 +41,10 @@ TEST(IssueDelete, AnswersToThePrompt) {
             }
             const std::string done = a.deletes ? (quiet ? "" : "Deleted issue DEMO-10.\n") : "Aborted.\n";
             const std::string name = std::string(a.name) + (quiet ? ", quiet" : "");
-            expect_change(session, {name.c_str(), args, 0, k_prompt + done, "",
-                                    a.deletes ? std::vector<std::string>{k_delete} : std::vector<std::string>{},
-                                    a.input});
+            expect_change(
+                session,
+                {name.c_str(), args, 0, k_prompt + done, "",
+                 a.deletes ? std::vector<std::string>{k_delete} : std::vector<std::string>{}, a.input});
             EXPECT_EQ(session.tracker.issue("DEMO-10").has_value(), !a.deletes) << name;
         }
     }
@@ -51,13 +52,26 @@ TEST(IssueDelete, AnswersToThePrompt) {
 
 TEST(IssueDelete, WithoutAPrompt) {
     const ChangeCase cases[] = {
-        {"--yes", {"issue", "delete", "DEMO-10", "--yes"}, 0, "Deleted issue DEMO-10.\n", "", {k_delete}, "n\n"},
+        {"--yes",
+         {"issue", "delete", "DEMO-10", "--yes"},
+         0,
+         "Deleted issue DEMO-10.\n",
+         "",
+         {k_delete},
+         "n\n"},
         {"-y quiet", {"-q", "issue", "delete", "-y", "DEMO-10"}, 0, "", "", {k_delete}},
-        {"dry run", {"--dry-run", "issue", "delete", "DEMO-10"}, 0, "DRY-RUN: would DELETE /api/issues/DEMO-10\n"},
+        {"dry run",
+         {"--dry-run", "issue", "delete", "DEMO-10"},
+         0,
+         "DRY-RUN: would DELETE /api/issues/DEMO-10\n"},
         {"quiet dry run", {"--dry-run", "-q", "issue", "delete", "DEMO-10", "--yes"}, 0, ""},
-        {"unknown issue", {"issue", "delete", "DEMO 99", "-y"}, 1, "",
+        {"unknown issue",
+         {"issue", "delete", "DEMO 99", "-y"},
+         1,
+         "",
          "Error: delete DEMO 99\n\nCaused by:\n    HTTP 404 from {url}/api/issues/DEMO%2099: "
-         R"({"error":"Not Found","error_description":"Issue with id DEMO 99 not found"})" "\n",
+         R"({"error":"Not Found","error_description":"Issue with id DEMO 99 not found"})"
+         "\n",
          {"DELETE /api/issues/DEMO%2099"}},
     };
     for (const ChangeCase& c : cases) {
@@ -73,7 +87,9 @@ TEST(IssueDelete, YesAndDryRunReadNothing) {
         TrackerSession session(fake::fixture("basic"));
         const auto result = test_support::run_ov(
             {"--config", session.config_file().string(), "issue", "delete", "DEMO-10", flag},
-            {.home = session.home.path(), .stdin_text = "y\n", .stdin_after = "never printed",
+            {.home = session.home.path(),
+             .stdin_text = "y\n",
+             .stdin_after = "never printed",
              .timeout = std::chrono::seconds(20)});
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -83,10 +99,11 @@ TEST(IssueDelete, YesAndDryRunReadNothing) {
 // A closed standard input is a no, not an error.
 TEST(IssueDelete, ClosedStandardInputAborts) {
     TrackerSession session(fake::fixture("basic"));
-    const auto result = test_support::run_process(
-        "/bin/sh", {"-c", "exec \"$0\" \"$@\" <&-", test_support::ov_binary().string(), "--config",
-                    session.config_file().string(), "issue", "delete", "DEMO-10"},
-        {.home = session.home.path()});
+    const auto result =
+        test_support::run_process("/bin/sh",
+                                  {"-c", "exec \"$0\" \"$@\" <&-", test_support::ov_binary().string(),
+                                   "--config", session.config_file().string(), "issue", "delete", "DEMO-10"},
+                                  {.home = session.home.path()});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, k_prompt + "Aborted.\n");
     EXPECT_TRUE(session.tracker.requests().empty());

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api_test_support.hpp"
@@ -106,7 +106,8 @@ TEST(CreateIssue, ASuccessThatIsNoIssueFailsToDecode) {
     Tracker tracker(api_test::seed_with_board(0));
     tracker.fake.script("POST", "/api/issues", {fake::respond(200, R"({"summary":"no id"})")});
     const auto created = ov::api::create_issue(tracker.client, {.project = "GEN", .summary = "S"});
-    EXPECT_TRUE(error_text(created).starts_with("decode response from " + tracker.url(k_create_target) + ": "))
+    EXPECT_TRUE(
+        error_text(created).starts_with("decode response from " + tracker.url(k_create_target) + ": "))
         << error_text(created);
 }
 
@@ -125,9 +126,9 @@ TEST(IssueChanges, PathsAreEncodedAndFailuresAreNotRetried) {
     EXPECT_EQ(requests[0].body, R"({"text":""})");
     tracker.fake.clear_requests();
 
-    EXPECT_EQ(error_text(ov::api::delete_work_item(tracker.client, "GEN-1", "115-9 a")), "HTTP 404 from " +
-        tracker.url("/api/issues/GEN-1/timeTracking/workItems/115-9%20a") +
-        R"(: {"error":"Not Found","error_description":"Issue with id GEN-1 not found"})");
+    EXPECT_EQ(error_text(ov::api::delete_work_item(tracker.client, "GEN-1", "115-9 a")),
+              "HTTP 404 from " + tracker.url("/api/issues/GEN-1/timeTracking/workItems/115-9%20a") +
+                  R"(: {"error":"Not Found","error_description":"Issue with id GEN-1 not found"})");
     EXPECT_EQ(tracker.take_requests(),
               std::vector<std::string>{"DELETE /api/issues/GEN-1/timeTracking/workItems/115-9%20a"});
 }
@@ -159,8 +160,9 @@ TEST(AddWorkItem, SendsTheMinutesAsAPresentationAndTheTextAsGiven) {
     ASSERT_EQ(error_text(ov::api::add_work_item(tracker.client, "GEN-1", 30, "  ")), "ok");
     const auto requests = tracker.fake.requests();
     ASSERT_EQ(requests.size(), 1U);
-    EXPECT_EQ(requests[0].method + " " + requests[0].target,
-              "POST /api/issues/GEN-1/timeTracking/workItems?fields=date,duration(minutes),author(login),text");
+    EXPECT_EQ(
+        requests[0].method + " " + requests[0].target,
+        "POST /api/issues/GEN-1/timeTracking/workItems?fields=date,duration(minutes),author(login),text");
     EXPECT_EQ(requests[0].body, R"({"duration":{"presentation":"30m"},"text":"  "})");
     EXPECT_EQ(tracker.fake.issue("GEN-1")->at("workItems").at(0).at("duration").at("minutes"), 30);
 }
@@ -199,7 +201,12 @@ TEST(DailySync, StepsInOrderUntilTheFirstFailure) {
          {},
          "work log requires --work or --comment when --minutes is set",
          {}},
-        {"state alone", {.state = "Fixed"}, {}, {"set state to Fixed"}, "ok", {"POST " + k_state_target + " " + k_state_body}},
+        {"state alone",
+         {.state = "Fixed"},
+         {},
+         {"set state to Fixed"},
+         "ok",
+         {"POST " + k_state_target + " " + k_state_body}},
         {"the comment logs the work too",
          {.minutes = 30, .comment = "done"},
          {},

@@ -22,8 +22,8 @@ TEST(ProjectShortFromIssueId, TextBeforeTheLastDash) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"ABC-12", "ABC"}, {"A-B-7", "A-B"}, {"ABC-", "ABC"}, {"ABC12", std::nullopt},
-        {"-12", std::nullopt}, {"", std::nullopt},
+        {"ABC-12", "ABC"},       {"A-B-7", "A-B"},      {"ABC-", "ABC"},
+        {"ABC12", std::nullopt}, {"-12", std::nullopt}, {"", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -39,14 +39,16 @@ const std::string k_demo_state = "/api/issues/DEMO-2?fields=idReadable,customFie
 const std::string k_ops_state = "/api/issues/OPS-1?fields=idReadable,customFields(name,value(name))";
 
 std::string state_body(const std::string& type, const std::string& state) {
-    return R"({"customFields":[{"name":"State","$type":")" + type + R"(","value":{"name":")" + state + R"("}}]})";
+    return R"({"customFields":[{"name":"State","$type":")" + type + R"(","value":{"name":")" + state +
+           R"("}}]})";
 }
 
 // "METHOD target" of each request, with the body after POSTs.
 std::vector<std::string> sent(Tracker& tracker) {
     std::vector<std::string> out;
     for (const fake::RecordedRequest& request : tracker.fake.requests()) {
-        out.push_back(request.method + " " + request.target + (request.method == "POST" ? " " + request.body : ""));
+        out.push_back(request.method + " " + request.target +
+                      (request.method == "POST" ? " " + request.body : ""));
     }
     tracker.fake.clear_requests();
     return out;
@@ -68,8 +70,8 @@ bool is_look_up(const std::string& line) { return line.starts_with("GET "); }
 TEST(UpdateState, DefaultTypeThatFitsIsOnePost) {
     Tracker tracker(seed());
     ASSERT_EQ(error_text(ov::api::update_state(tracker.client, "DEMO-2", "Fixed")), "ok");
-    EXPECT_EQ(sent(tracker),
-              std::vector<std::string>{"POST " + k_demo_state + " " + state_body("StateIssueCustomField", "Fixed")});
+    EXPECT_EQ(sent(tracker), std::vector<std::string>{"POST " + k_demo_state + " " +
+                                                      state_body("StateIssueCustomField", "Fixed")});
     EXPECT_EQ(value_name(tracker, "DEMO-2", "State"), "Fixed");
 }
 
@@ -124,7 +126,8 @@ TEST(UpdateState, FailuresThatEndWithTheFirstAnswer) {
         const auto lines = sent(tracker);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "POST " + target + " " + state_body("StateIssueCustomField", "Fixed"));
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("POST"); }),
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.starts_with("POST"); }),
                   1);
         const bool read = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
             return l.starts_with("GET /api/admin/projects/0-1/customFields");
@@ -158,8 +161,9 @@ TEST(UpdateEstimation, MinutesAsAPeriodAndOnlyTheFirstSettingOfTheName) {
     EXPECT_EQ(error_text(ov::api::update_estimation(tracker.client, "DEMO-2", 90)),
               "HTTP 400 from " + tracker.url(target) + ": first");
     const auto lines = sent(tracker);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("POST"); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("POST"); }),
+        1);
 }
 
 TEST(DiscoverIssueFieldType, TheProjectSuffixBecomesTheIssueSuffix) {
