@@ -12,8 +12,11 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -23,6 +26,11 @@ namespace {
 
 constexpr std::string_view k_log_target = "ov::ov::client";
 constexpr long k_timeout_ms = 10'000;
+// File transfers: abandoned when less than a byte a second has moved for
+// this long, however long they take in all.
+constexpr long k_stall_seconds = 10;
+// Bigger pieces than the library's default make long downloads cheaper.
+constexpr long k_streamed_buffer_bytes = 256 * 1024;
 constexpr int k_get_attempts = 3;
 constexpr std::array<std::chrono::milliseconds, k_get_attempts> k_waits_before_attempt = {
     std::chrono::milliseconds(0), std::chrono::milliseconds(200), std::chrono::milliseconds(800)};
@@ -104,6 +112,8 @@ struct Request {
     std::string_view accept;
     const std::string* json_body = nullptr;
     const MultipartForm* form = nullptr;
+    const StreamedPart* streamed = nullptr;  // the body of a file upload
+    const BodySink* sink = nullptr;          // where a file download's successful body goes
 };
 
 // What came back from one transfer. Without a complete header block the
@@ -112,19 +122,62 @@ struct Exchange {
     std::optional<std::uint16_t> status;
     std::string body;
     bool body_complete = false;
-    TransportError error;  // set whenever the transfer failed
+    std::uint64_t handed_over = 0;  // body bytes given to the request's sink instead of `body`
+    TransportError error;           // set whenever the transfer failed
 };
 
 struct ReceiveState {
     CURL* easy = nullptr;
     std::string body;
     std::optional<std::uint16_t> status;  // set once a final header block has ended
+    const BodySink* sink = nullptr;
+    std::uint64_t handed_over = 0;  // bytes given to `sink`
 };
+
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<ReceiveState*>(user);
+    if (state->sink != nullptr && state->status && is_success(*state->status)) {
+        if (!(*state->sink)(std::string_view(data, size * count))) {
+            return CURL_WRITEFUNC_ERROR;
+        }
+        state->handed_over += size * count;
+        return size * count;
+    }
     state->body.append(data, size * count);
     return size * count;
+}
+
+// Where a streamed part is read from, and how far.
+struct StreamedRead {
+    const StreamedPart* part = nullptr;
+    std::uint64_t offset = 0;
+};
+
+std::size_t on_part_read(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* read = static_cast<StreamedRead*>(user);
+    const std::uint64_t left = read->part->size - std::min(read->offset, read->part->size);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, left));
+    if (want == 0) {
+        return 0;
+    }
+    const auto got = read->part->read_at(read->offset, std::span<char>(buffer, want));
+    // A file that shrank while it was sent cannot provide the size announced.
+    if (!got || *got == 0) {
+        return CURL_READFUNC_ABORT;
+    }
+    read->offset += *got;
+    return *got;
+}
+
+int on_part_seek(void* user, curl_off_t offset, int origin) {
+    auto* read = static_cast<StreamedRead*>(user);
+    if (origin != SEEK_SET || offset < 0) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    read->offset = static_cast<std::uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -209,6 +262,15 @@ bool add_form(CURL* easy, curl_mime* mime, const MultipartForm& form) {
     return curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
 }
 
+bool add_streamed_part(CURL* easy, curl_mime* mime, StreamedRead& read) {
+    curl_mimepart* field = curl_mime_addpart(mime);
+    return field != nullptr && curl_mime_name(field, read.part->name.c_str()) == CURLE_OK &&
+           curl_mime_filename(field, read.part->file_name.c_str()) == CURLE_OK &&
+           curl_mime_data_cb(field, static_cast<curl_off_t>(read.part->size), on_part_read, on_part_seek,
+                             nullptr, &read) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
+}
+
 // The options every transfer shares: protocols, TLS, the proxy, the URL
 // and where the library puts its description of a failure.
 void set_transport_options(CURL* easy, CURLU* url, char* detail, const std::string& proxy) {
@@ -260,10 +322,20 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
     curl_easy_reset(easy);
     std::array<char, CURL_ERROR_SIZE> detail{};
     ReceiveState state{easy, {}, std::nullopt};
+    state.sink = request.sink;
+    StreamedRead streamed_read{request.streamed, 0};
     const std::string proxy = choose_proxy(url).value_or("");
 
     set_transport_options(easy, url.handle, detail.data(), proxy);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, k_timeout_ms);
+    if (request.streamed != nullptr || request.sink != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, k_timeout_ms);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, k_stall_seconds);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, k_streamed_buffer_bytes);
+        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, k_streamed_buffer_bytes);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, k_timeout_ms);
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.head);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
@@ -279,9 +351,13 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
             break;
         case Method::post:
-            if (request.form != nullptr) {
+            if (request.form != nullptr || request.streamed != nullptr) {
                 mime.emplace(easy);
-                if (mime->handle == nullptr || !add_form(easy, mime->handle, *request.form)) {
+                const bool added =
+                    mime->handle != nullptr &&
+                    (request.form != nullptr ? add_form(easy, mime->handle, *request.form)
+                                             : add_streamed_part(easy, mime->handle, streamed_read));
+                if (!added) {
                     exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
                     curl_easy_reset(easy);
                     return exchange;
@@ -300,6 +376,7 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
 
     exchange.status = state.status;
     exchange.body = std::move(state.body);
+    exchange.handed_over = state.handed_over;
     exchange.body_complete = rc == CURLE_OK;
     if (rc != CURLE_OK) {
         exchange.error = library_error(rc, detail.data());
@@ -307,7 +384,6 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
     return exchange;
 }
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
 
 ClientError status_error(const Exchange& exchange, const std::string& url) {
@@ -335,6 +411,51 @@ ClientResult<Bytes> settle_once(Exchange exchange, const std::string& url) {
 }
 
 CURL* easy_of(const Client& client) { return static_cast<CURL*>(client.http.get()); }
+
+// The retry policy of reads: up to three attempts of `send`, the next one
+// after a transport error or a server error; the first other exchange, or
+// the last attempt's error when all three failed.
+template <class Send>
+std::expected<Exchange, ClientError> with_get_retries(const std::string& url, Send&& send) {
+    std::optional<ClientError> last_error;
+    for (int attempt = 0; attempt < k_get_attempts; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(k_waits_before_attempt[static_cast<std::size_t>(attempt)]);
+            if (support::log::enabled(support::log::Level::debug, k_log_target)) {
+                support::log::debug(k_log_target, "retrying GET",
+                                    {{"url", url}, {"attempt", std::to_string(attempt)}});
+            }
+        }
+        Exchange exchange = send();
+        if (!exchange.status) {
+            last_error = transport_error(std::move(exchange), url);
+            continue;
+        }
+        if (is_server_error(*exchange.status)) {
+            last_error = status_error(exchange, url);
+            continue;
+        }
+        return exchange;
+    }
+    return std::unexpected(std::move(*last_error));
+}
+
+// The parts of `url` that say where a request goes and as whom; nothing
+// when it does not parse.
+std::optional<std::array<std::string, 5>> origin_parts(std::string_view url) {
+    CurlUrl parsed;
+    if (parsed.handle == nullptr ||
+        curl_url_set(parsed.handle, CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::string host = parsed.part(CURLUPART_HOST);
+    for (char& c : host) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return std::array<std::string, 5>{parsed.part(CURLUPART_SCHEME), std::move(host),
+                                      parsed.part(CURLUPART_PORT, CURLU_DEFAULT_PORT),
+                                      parsed.part(CURLUPART_USER), parsed.part(CURLUPART_PASSWORD)};
+}
 
 // A transfer handle, the library set up first; the process ends with an
 // internal failure when either cannot be done.
@@ -499,6 +620,15 @@ std::string encode_component(std::string_view text) {
     return out;
 }
 
+std::optional<bool> same_origin(std::string_view base_url, std::string_view url) {
+    const auto target = origin_parts(url);
+    if (!target) {
+        return std::nullopt;
+    }
+    const auto base = origin_parts(base_url);
+    return base && *base == *target;
+}
+
 // ---- client ----
 
 void HandleDeleter::operator()(void* handle) const { curl_easy_cleanup(static_cast<CURL*>(handle)); }
@@ -527,27 +657,13 @@ Client& Client::operator=(Client&& other) noexcept {
 Client::~Client() { wipe(token.data(), token.size()); }
 
 ClientResult<Bytes> Client::get_with_retry(const std::string& url, std::string_view accept) const {
-    std::optional<ClientError> last_error;
-    for (int attempt = 0; attempt < k_get_attempts; ++attempt) {
-        if (attempt > 0) {
-            std::this_thread::sleep_for(k_waits_before_attempt[static_cast<std::size_t>(attempt)]);
-            if (support::log::enabled(support::log::Level::debug, k_log_target)) {
-                support::log::debug(k_log_target, "retrying GET",
-                                    {{"url", url}, {"attempt", std::to_string(attempt)}});
-            }
-        }
-        Exchange exchange = perform(easy_of(*this), token, Request{Method::get, url, accept});
-        if (!exchange.status) {
-            last_error = transport_error(std::move(exchange), url);
-            continue;
-        }
-        if (is_server_error(*exchange.status)) {
-            last_error = status_error(exchange, url);
-            continue;
-        }
-        return settle_once(std::move(exchange), url);
+    auto exchange = with_get_retries(url, [&] {
+        return perform(easy_of(*this), token, Request{Method::get, url, accept});
+    });
+    if (!exchange) {
+        return std::unexpected(std::move(exchange).error());
     }
-    return std::unexpected(std::move(*last_error));
+    return settle_once(std::move(*exchange), url);
 }
 
 ClientResult<Bytes> Client::get_bytes(std::string_view path) const {
@@ -585,6 +701,33 @@ ClientResult<void> Client::delete_ignore(std::string_view path) const {
         return std::unexpected(std::move(bytes).error());
     }
     return {};
+}
+
+ClientResult<Bytes> Client::post_streamed_bytes(std::string_view path, const StreamedPart& part) const {
+    const std::string url = base_url + std::string(path);
+    Request request{Method::post, url, "application/json"};
+    request.streamed = &part;
+    return settle_once(perform(easy_of(*this), token, request), url);
+}
+
+ClientResult<std::uint64_t> Client::get_streamed(std::string_view path, const BodySink& sink) const {
+    const std::string url = base_url + std::string(path);
+    // Only attempts that gave the sink nothing are repeated: no answer at
+    // all, or a server error, whose body is kept as its text.
+    auto exchange = with_get_retries(url, [&] {
+        Request request{Method::get, url, "*/*"};
+        request.sink = &sink;
+        return perform(easy_of(*this), token, request);
+    });
+    if (!exchange) {
+        return std::unexpected(std::move(exchange).error());
+    }
+    const std::uint64_t handed_over = exchange->handed_over;
+    auto settled = settle_once(std::move(*exchange), url);
+    if (!settled) {
+        return std::unexpected(std::move(settled).error());
+    }
+    return handed_over;
 }
 
 // ---- plain requests ----

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +82,27 @@ struct FormPart {
 struct MultipartForm {
     std::vector<FormPart> parts;
 };
+
+// A file sent as the one part of a multipart/form-data body, read while it
+// is sent rather than held in memory. No content type is set for the part.
+struct StreamedPart {
+    std::string name;
+    std::string file_name;
+    std::uint64_t size = 0;  // the bytes `read_at` will provide
+    // Copy the bytes from `offset` on into `buffer`: the count copied (0 only
+    // at the end), or nullopt when reading failed, which abandons the request.
+    std::function<std::optional<std::size_t>(std::uint64_t offset, std::span<char> buffer)> read_at;
+};
+
+// Takes the body of a successful streamed answer piece by piece, in order;
+// returning false abandons the request.
+using BodySink = std::function<bool(std::string_view piece)>;
+
+// Whether the request URL `url` reaches the same scheme, host, port and
+// credentials as `base_url`, both read the way requests read them (a
+// `base_url` that does not parse matches nothing); nothing when `url` itself
+// does not parse, as a request to it fails before anything is sent.
+std::optional<bool> same_origin(std::string_view base_url, std::string_view url);
 
 // Percent-encode `text` for use as one path segment or query value: ASCII
 // letters, digits, '-', '.', '_' and '~' are kept, every other byte becomes
@@ -151,6 +174,20 @@ struct Client {
     ClientResult<Bytes> post_json_bytes(std::string_view path, const nlohmann::ordered_json& body) const;
     ClientResult<Bytes> post_multipart_bytes(std::string_view path, const MultipartForm& form) const;
 
+    // Transfers of files, which may take longer than 10 seconds: they fail
+    // by time-out only when no byte has moved for 10 seconds.
+    //
+    // POST `part` as a multipart/form-data body to `path` once and decode
+    // the answer as T.
+    template <class T>
+    ClientResult<T> post_streamed_json(std::string_view path, const StreamedPart& part) const;
+    ClientResult<Bytes> post_streamed_bytes(std::string_view path, const StreamedPart& part) const;
+    // GET `path` with "Accept: */*" and the retries of get_with_retry, handing
+    // the body of a successful answer to `sink` instead of holding it; the
+    // number of bytes handed over. Only attempts that handed nothing over are
+    // repeated.
+    ClientResult<std::uint64_t> get_streamed(std::string_view path, const BodySink& sink) const;
+
   private:
     Client() = default;
 };
@@ -216,6 +253,15 @@ ClientResult<T> Client::post_json(std::string_view path, const nlohmann::ordered
 template <class T>
 ClientResult<T> Client::post_multipart_json(std::string_view path, const MultipartForm& form) const {
     auto bytes = post_multipart_bytes(path, form);
+    if (!bytes) {
+        return std::unexpected(std::move(bytes).error());
+    }
+    return decode_response<T>(base_url + std::string(path), *bytes);
+}
+
+template <class T>
+ClientResult<T> Client::post_streamed_json(std::string_view path, const StreamedPart& part) const {
+    auto bytes = post_streamed_bytes(path, part);
     if (!bytes) {
         return std::unexpected(std::move(bytes).error());
     }
