@@ -7,13 +7,10 @@
 // are percent-encoded here; callers pass them as the user typed them.
 
 #include <cstdint>
-<<<<<<< HEAD
 #include <filesystem>
-=======
 #include <expected>
 #include <functional>
 #include <nlohmann/json.hpp>
->>>>>>> i8
 #include <optional>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
@@ -130,7 +127,6 @@ ApiResult<void> apply_command_one(const client::Client& client, std::string_view
 ApiResult<void> set_issues_sprint(const client::Client& client, std::string_view board_name,
                                   std::string_view sprint_name, std::span<const std::string> issue_ids);
 
-<<<<<<< HEAD
 // --- Attachments ---
 
 // Upload the file at `path` as a new attachment of `issue_id`, read while it
@@ -148,7 +144,7 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
 // than the base URL's is refused before anything is sent.
 ApiResult<std::uint64_t> download_attachment(const client::Client& client, std::string_view url,
                                              const client::BodySink& sink);
-=======
+
 // --- Issue changes ---
 
 // What `create_issue` needs; every text is used as given.
@@ -241,7 +237,6 @@ std::optional<std::string> discover_issue_field_type(const client::Client& clien
 // The text before the last '-' of `issue_id` ("A-B-7" gives "A-B"); absent
 // without a '-' or when the id starts with its last one.
 std::optional<std::string> project_short_from_issue_id(std::string_view issue_id);
->>>>>>> i8
 
 // --- Paging ---
 
