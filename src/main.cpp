@@ -27,6 +27,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every failed write must show up as such: a closed pipe on standard
+    // error is ignored, one on standard output ends the process quietly
+    // only once the output module has seen it (support/output.cpp).
     support::platform::prepare_standard_streams();
     try {
         return run(argc, argv);

@@ -1,5 +1,7 @@
 #include <config/config.hpp>
 
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 
 #include <array>
@@ -10,8 +12,7 @@
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
 #include <support/output.hpp>
-#include <support/platform/env.hpp>
-#include <support/platform/file_io.hpp>
+#include <support/replacement_file.hpp>
 #include <support/unicode.hpp>
 
 namespace config {
@@ -46,6 +47,16 @@ constexpr std::array<Key, 4> k_keys{{
 constexpr std::array<std::string_view, 4> k_file_keys{k_keys[0].file_key, k_keys[1].file_key,
                                                       k_keys[2].file_key, k_keys[3].file_key};
 
+// Write a new file beside `path` and rename it over `path`, readable by the
+// owner only, as it holds the token.
+support::Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
+    OV_TRY_ASSIGN(auto file, support::fs::ReplacementFile::create(path, S_IRUSR | S_IWUSR));
+    if (const std::error_code failed = file.write(bytes)) {
+        return std::unexpected(support::fs::error_from(failed));
+    }
+    return file.commit();
+}
+
 }  // namespace
 
 EnvLookup process_env() {
@@ -78,7 +89,7 @@ support::Status write_secure(const std::filesystem::path& path, std::string_view
                 support::context(support::fs::error_from(ec), fmt::format("create {}", parent.string())));
         }
     }
-    return support::with_context(support::platform::replace_owner_only(path, bytes),
+    return support::with_context(replace_file(path, bytes),
                                  [&] { return fmt::format("write {}", path.string()); });
 }
 

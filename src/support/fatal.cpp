@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <support/fs.hpp>
+#include <support/platform/startup.hpp>
 
 namespace support {
 
@@ -14,5 +15,7 @@ void fatal(std::string report) {
     (void)fs::write_all(STDERR_FILENO, report);
     ::_exit(101);
 }
+
+void end_by_sigpipe() { platform::end_as_closed_pipe(); }
 
 }  // namespace support

@@ -236,7 +236,8 @@ void emit(Level level, std::string_view target, std::string_view message, std::v
     if (!enabled(level, target)) {
         return;
     }
-    support::output::print(
+    // Standard error, so that the command's own output stays parseable.
+    support::output::eprint(
         format_line(std::chrono::system_clock::now(), level, target, message, fields, g_subscriber.colour));
 }
 

@@ -9,7 +9,7 @@
 
 // Structured logging: events with a level, a target (the emitting module's
 // path, such as "ov::ov::client"), a message and name=value fields, written
-// as one line each to standard output through support::output:
+// as one line each to standard error through support::output:
 //
 //     2026-12-15T19:13:58.123456Z DEBUG ov::ov::client: retrying GET url=http://x attempt=1
 //

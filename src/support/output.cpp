@@ -11,6 +11,10 @@ namespace support::output {
 
 void print(std::string_view text) {
     if (const std::error_code failed = fs::write_all(STDOUT_FILENO, text)) {
+        // A reader that stops early (`ov list | head -1`) is normal use.
+        if (failed == std::errc::broken_pipe) {
+            support::end_by_sigpipe();
+        }
         support::fatal(fmt::format("internal failure: failed printing to stdout: {} (os error {})",
                                    failed.message(), failed.value()));
     }

@@ -5,10 +5,11 @@
 #include <support/table.hpp>
 
 // Everything the program prints on standard output goes through here, so that
-// a failed write is handled in one place: it is an internal failure, reported
-// on standard error, and the process exits with status 101. Writes are not
-// buffered, so a prompt is visible before input is read and log lines keep
-// their place between command output.
+// a failed write is handled in one place: a reader that has gone away (EPIPE)
+// ends the process silently by SIGPIPE; any other failure is an internal
+// failure, reported on standard error, and the process exits with status 101.
+// Writes are not buffered, so a prompt is visible before input is read and
+// output keeps its order with the log lines and reports on standard error.
 namespace support::output {
 
 // Write `text` to standard output as is.

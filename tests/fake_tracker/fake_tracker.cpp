@@ -200,6 +200,7 @@ struct FakeTracker::State {
         ctx.body = record.body;
         ctx.files = record.files;
         ctx.default_top = options.default_top;
+        ctx.ignore_skip = options.ignore_skip;
 
         std::lock_guard lock(mutex);
         const model::User* me = nullptr;

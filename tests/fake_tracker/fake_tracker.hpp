@@ -17,7 +17,8 @@
 // object carries its "$type" (last), the `fields=` projection is applied
 // (members asked for but unknown to an object are left out; without
 // `fields=` the whole object is sent), collections honour `$top` and `$skip`
-// (`Options::default_top` when `$top` is absent, -1 for all), a missing or
+// (`Options::default_top` when `$top` is absent, -1 for all;
+// `Options::ignore_skip` makes them drop `$skip`), a missing or
 // unknown bearer token gets 401, a banned user's token 403, unknown ids 404,
 // invalid bodies and commands 400 with {"error": ..., "error_description": ...}.
 // Custom-field updates are checked against the project's field settings: a
@@ -170,8 +171,13 @@ struct Options {
     // absent, the seed's times are relative to the system clock at
     // construction and new records take the system clock of their moment.
     std::optional<std::int64_t> now_ms;
-    // Items per collection answer when `$top` is absent (-1: all).
+    // Items per collection answer when `$top` is absent (-1: all), as the
+    // real tracker does: a client that forgets to page loses the rest.
     std::int64_t default_top = 42;
+    // Answer every collection from its start whatever `$skip` says, like a
+    // tracker (or proxy) that drops the parameter, so clients that page must
+    // notice the repeated page instead of looping.
+    bool ignore_skip = false;
     // Port to listen on; 0 picks a free one.
     std::uint16_t port = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <support/error.hpp>
@@ -18,18 +19,15 @@ int open_read_only(const std::filesystem::path& path);
 // turns into EINVAL).
 long write_some(int fd, std::string_view bytes);
 
+// Read up to `size` bytes at `offset` of the file `fd` without moving its
+// position: the count, or -1.
+long read_at(int fd, char* buffer, std::size_t size, std::uint64_t offset);
+
 // Remove the file at `path`: 0, or -1.
 int remove_file(const std::filesystem::path& path);
 
 // The file that replacing `path` must replace: a symbolic link is followed,
 // so a linked configuration file stays linked.
 std::filesystem::path replacement_target(const std::filesystem::path& path);
-
-// Replace the file at `path` (a symbolic link is followed) with one holding
-// exactly `bytes` that only the current user can read and write, also when
-// the old file allowed more: a temporary file beside it is written, flushed
-// to disk and moved over it in one step, so a reader sees the old file or
-// the new one, never a part. The error is the operating system's.
-support::Status replace_owner_only(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace support::platform

@@ -11,6 +11,11 @@ namespace support::platform {
 // translated and the console shows UTF-8.
 void prepare_standard_streams();
 
+// End the process at once and silently, as a filter ends whose reader has
+// gone away: by SIGPIPE with its default action (a shell shows status 141);
+// on Windows, which has no such signal, with exit status 141 all the same.
+[[noreturn]] void end_as_closed_pipe();
+
 // The command-line arguments as UTF-8, the program name first. On Windows
 // they come from the process's UTF-16 command line, not from `argv`, whose
 // text is in the ANSI code page.

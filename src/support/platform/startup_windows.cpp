@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <support/platform/startup.hpp>
 #include <support/platform/wide_windows.hpp>
 
@@ -16,6 +17,8 @@ void prepare_standard_streams() {
     }
     SetConsoleOutputCP(CP_UTF8);
 }
+
+void end_as_closed_pipe() { ::_exit(141); }
 
 std::vector<std::string> command_line(int argc, char** argv) {
     int count = 0;

@@ -251,9 +251,9 @@ std::filesystem::path output_directory() {
 }
 
 // In a death-test child: install the subscriber as `c` says, with standard
-// output sent to `output`, emit the events and exit. Only the file is
-// compared afterwards, so nothing else that reaches standard error while
-// the child runs can spoil the check.
+// error, where log lines go, sent to `output`, emit the events and exit.
+// Only the file is compared afterwards, so nothing else the death-test
+// machinery reads can spoil the check.
 [[noreturn]] void emit_in_child(const SubscriberCase& c, const std::filesystem::path& output) {
     const auto set = [](const char* name, const char* value) {
         if (value != nullptr) {
@@ -265,7 +265,7 @@ std::filesystem::path output_directory() {
     set("OV_LOG", c.ov_log);
     set("NO_COLOR", c.no_color);
     const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
         std::_Exit(2);
     }
     support::log::init_tracing(c.verbose);

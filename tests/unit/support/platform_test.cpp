@@ -1,101 +1,110 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <fmt/format.h>
-
+#include <filesystem>
+#include <optional>
 #include <string>
-#include <support/platform/command_line.hpp>
-#include <support/platform/env.hpp>
-#include <support/platform/local_time.hpp>
-#include <support/platform/sha256.hpp>
-#include <vector>
+#include <support/harness.hpp>
+#include <support/platform/files.hpp>
+#include <support/platform/self.hpp>
+#include <system_error>
 
-namespace {
+namespace fs = std::filesystem;
+namespace platform = support::platform;
 
-std::string hex(const support::platform::Sha256Digest& digest) {
-    std::string text;
-    for (const auto byte : digest) {
-        text += fmt::format("{:02x}", byte);
-    }
-    return text;
-}
-
-TEST(PlatformSha256, KnownDigests) {
+TEST(PlatformAsset, PublishedPlatformsOnly) {
     struct Case {
-        std::string input;
-        std::string digest;
+        const char* os;
+        const char* arch;
+        std::optional<std::string_view> expected;
     };
-    const std::vector<Case> cases = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-        {std::string("\0\xff\n", 3), "712450d3c4a79eea9509e75dc1dacdeff58034df538536cfae2da882bd8a0c50"},
+    const Case cases[] = {
+        {"windows", "x86_64", "ov-windows-x86_64.exe"},
+        {"linux", "x86_64", "ov-linux-x86_64"},
+        {"linux", "aarch64", "ov-linux-aarch64"},
+        {"windows", "aarch64", std::nullopt},
+        {"macos", "aarch64", std::nullopt},
+        {"other", "other", std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input.size());
-        const auto digest = support::platform::sha256(c.input);
-        ASSERT_TRUE(digest.has_value());
-        EXPECT_EQ(hex(*digest), c.digest);
+        SCOPED_TRACE(std::string(c.os) + "/" + c.arch);
+        EXPECT_EQ(platform::asset_name_for(c.os, c.arch), c.expected);
     }
 }
 
-TEST(PlatformCommandLine, QuotesOnlyWhatTheRuntimeWouldSplit) {
+TEST(PlatformSelf, ExecutableIsThisTestProgram) {
+    const auto exe = platform::current_executable();
+    ASSERT_TRUE(exe.has_value());
+    EXPECT_TRUE(exe->is_absolute());
+    EXPECT_EQ(fs::canonical(*exe), fs::canonical("/proc/self/exe"));
+}
+
+TEST(PlatformPermissionDenied, OnlyAccessErrors) {
+    EXPECT_TRUE(platform::is_permission_denied(std::make_error_code(std::errc::permission_denied)));
+    EXPECT_TRUE(platform::is_permission_denied(std::error_code(EPERM, std::system_category())));
+    EXPECT_FALSE(platform::is_permission_denied(std::make_error_code(std::errc::read_only_file_system)));
+    EXPECT_FALSE(platform::is_permission_denied(std::make_error_code(std::errc::no_such_file_or_directory)));
+    EXPECT_FALSE(platform::is_permission_denied(std::error_code(EIO, std::system_category())));
+}
+
+TEST(PlatformCreateNew, FailsWhenTheFileExists) {
+    test_support::TempDir dir;
+    EXPECT_FALSE(platform::create_new_file(dir / "probe"));
+    EXPECT_EQ(fs::file_size(dir / "probe"), 0U);
+    EXPECT_EQ(platform::create_new_file(dir / "probe"), std::errc::file_exists);
+}
+
+TEST(PlatformWriteExecutable, TakesThePermissionBitsAndReplacesWhateverWasThere) {
+    test_support::TempDir dir;
+    const fs::path like = dir / "ov";
+    test_support::write_file(like, "old");
+    ::chmod(like.c_str(), 04750);
+    test_support::write_file(dir / "elsewhere", "keep me");
     struct Case {
-        std::vector<std::string> argv;
-        std::string line;
+        const char* name;
+        void (*prepare)(const fs::path& target, const fs::path& elsewhere);
     };
-    const std::vector<Case> cases = {
-        {{"cmd", "/C", "start", "", "https://x.test/issue/A-1"},
-         R"(cmd /C start "" https://x.test/issue/A-1)"},
-        {{"a b", "c\td"}, R"("a b" "c	d")"},
-        {{R"(say "hi")"}, R"("say \"hi\"")"},
-        {{R"(C:\dir\)"}, R"(C:\dir\)"},
-        {{R"(C:\my dir\)"}, R"("C:\my dir\\")"},
-        {{R"(a\"b)"}, R"("a\\\"b")"},
-        {{R"(a\\b c)"}, R"("a\\b c")"},
-        {{""}, R"("")"},
-        {{"", ""}, R"("" "")"},
-        {{}, ""},
+    const Case cases[] = {
+        {"nothing there", [](const fs::path&, const fs::path&) {}},
+        {"an older file",
+         [](const fs::path& target, const fs::path&) { test_support::write_file(target, "stale bytes"); }},
+        {"a link elsewhere",
+         [](const fs::path& target, const fs::path& elsewhere) { fs::create_symlink(elsewhere, target); }},
     };
+    const mode_t old_mask = ::umask(077);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(support::platform::quote_command_line(c.argv), c.line);
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir / "ov.new";
+        std::error_code ignored;
+        fs::remove(target, ignored);
+        c.prepare(target, dir / "elsewhere");
+        ASSERT_TRUE(platform::write_executable(target, "new bytes", like).has_value());
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(test_support::read_file(target), "new bytes");
+        // Permission bits only, whatever the mask: no set-user-id.
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0750U);
+        EXPECT_EQ(test_support::read_file(dir / "elsewhere"), "keep me");
     }
+    ::umask(old_mask);
+
+    const auto missing = platform::write_executable(dir / "x.new", "bytes", dir / "missing");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().chain, std::vector<std::string>{"No such file or directory"});
+    EXPECT_FALSE(fs::exists(dir / "x.new"));
 }
 
-TEST(PlatformTime, UtcCalendarOfKnownInstants) {
-    struct Case {
-        std::time_t seconds;
-        int year, month, day, hour, minute, second;
-    };
-    const std::vector<Case> cases = {
-        {0, 1970, 1, 1, 0, 0, 0},
-        {951'782'400, 2000, 2, 29, 0, 0, 0},
-        {1'767'225'599, 2025, 12, 31, 23, 59, 59},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.seconds);
-        const auto parts = support::platform::utc_calendar(c.seconds);
-        ASSERT_TRUE(parts.has_value());
-        EXPECT_EQ(parts->tm_year + 1900, c.year);
-        EXPECT_EQ(parts->tm_mon + 1, c.month);
-        EXPECT_EQ(parts->tm_mday, c.day);
-        EXPECT_EQ(parts->tm_hour, c.hour);
-        EXPECT_EQ(parts->tm_min, c.minute);
-        EXPECT_EQ(parts->tm_sec, c.second);
-    }
-}
+TEST(PlatformReplaceExecutable, NewFileTakesTheName) {
+    test_support::TempDir dir;
+    test_support::write_file(dir / "ov", "old");
+    test_support::write_file(dir / "ov.new", "new");
+    ASSERT_TRUE(platform::replace_executable(dir / "ov.new", dir / "ov").has_value());
+    EXPECT_EQ(test_support::read_file(dir / "ov"), "new");
+    EXPECT_FALSE(fs::exists(dir / "ov.new"));
 
-TEST(PlatformTime, LocalOffsetIsWithinTheWorldsZones) {
-    const auto offset = support::platform::local_utc_offset(1'767'225'599);
-    ASSERT_TRUE(offset.has_value());
-    EXPECT_GE(*offset, -12 * 3600);
-    EXPECT_LE(*offset, 14 * 3600);
+    const auto missing = platform::replace_executable(dir / "gone.new", dir / "ov");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().chain, std::vector<std::string>{"No such file or directory"});
+    EXPECT_EQ(test_support::read_file(dir / "ov"), "new");
 }
-
-TEST(PlatformEnv, UnsetVariableIsAbsent) {
-    EXPECT_FALSE(support::platform::env_var("OV_TEST_SURELY_NOT_SET_ANYWHERE").has_value());
-}
-
-}  // namespace

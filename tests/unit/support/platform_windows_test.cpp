@@ -9,12 +9,14 @@
 
 #include <string>
 #include <support/console.hpp>
+#include <support/fs.hpp>
 #include <support/harness.hpp>
 #include <support/platform/command_line.hpp>
 #include <support/platform/env.hpp>
 #include <support/platform/file_io.hpp>
 #include <support/platform/wide_windows.hpp>
 #include <support/process.hpp>
+#include <support/replacement_file.hpp>
 #include <support/terminal.hpp>
 #include <vector>
 
@@ -116,6 +118,14 @@ std::string current_user_sid() {
     return text;
 }
 
+support::Status replace_owner_only(const std::filesystem::path& path, std::string_view bytes) {
+    OV_TRY_ASSIGN(auto file, support::fs::ReplacementFile::create(path, 0600));
+    if (const std::error_code failed = file.write(bytes)) {
+        return std::unexpected(support::fs::error_from(failed));
+    }
+    return file.commit();
+}
+
 // Wine keeps no DACL of its own: it turns the one given into Unix mode bits
 // and shows the file's access from those, with SYSTEM always allowed.
 bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
@@ -146,7 +156,7 @@ TEST(WindowsOwnerOnlyFile, ReplacesWholeAndGrantsTheUserAlone) {
     for (const std::string& bytes :
          {std::string("url: a\n"), std::string("url: b\r\ntoken: t\n"), std::string("x")}) {
         SCOPED_TRACE(bytes);
-        ASSERT_TRUE(platform::replace_owner_only(path, bytes).has_value());
+        ASSERT_TRUE(replace_owner_only(path, bytes).has_value());
         EXPECT_EQ(test_support::read_file(path), bytes);
         const Acl acl = acl_of(path);
         if (!under_wine()) {
@@ -165,7 +175,7 @@ TEST(WindowsOwnerOnlyFile, ReplacesWholeAndGrantsTheUserAlone) {
 
 TEST(WindowsOwnerOnlyFile, MissingDirectoryFailsWithTheSystemsText) {
     test_support::TempDir dir;
-    const auto failed = platform::replace_owner_only(dir / "missing" / "config.yml", "x");
+    const auto failed = replace_owner_only(dir / "missing" / "config.yml", "x");
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().chain, std::vector<std::string>{platform::error_text(ERROR_PATH_NOT_FOUND)});
 }

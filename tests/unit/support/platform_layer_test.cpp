@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <support/platform/command_line.hpp>
+#include <support/platform/env.hpp>
+#include <support/platform/local_time.hpp>
+#include <support/platform/sha256.hpp>
+#include <vector>
+
+namespace {
+
+std::string hex(const support::platform::Sha256Digest& digest) {
+    std::string text;
+    for (const auto byte : digest) {
+        text += fmt::format("{:02x}", byte);
+    }
+    return text;
+}
+
+TEST(PlatformSha256, KnownDigests) {
+    struct Case {
+        std::string input;
+        std::string digest;
+    };
+    const std::vector<Case> cases = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {std::string("\0\xff\n", 3), "712450d3c4a79eea9509e75dc1dacdeff58034df538536cfae2da882bd8a0c50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.size());
+        const auto digest = support::platform::sha256(c.input);
+        ASSERT_TRUE(digest.has_value());
+        EXPECT_EQ(hex(*digest), c.digest);
+    }
+}
+
+TEST(PlatformCommandLine, QuotesOnlyWhatTheRuntimeWouldSplit) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{"cmd", "/C", "start", "", "https://x.test/issue/A-1"},
+         R"(cmd /C start "" https://x.test/issue/A-1)"},
+        {{"a b", "c\td"}, R"("a b" "c	d")"},
+        {{R"(say "hi")"}, R"("say \"hi\"")"},
+        {{R"(C:\dir\)"}, R"(C:\dir\)"},
+        {{R"(C:\my dir\)"}, R"("C:\my dir\\")"},
+        {{R"(a\"b)"}, R"("a\\\"b")"},
+        {{R"(a\\b c)"}, R"("a\\b c")"},
+        {{""}, R"("")"},
+        {{"", ""}, R"("" "")"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(support::platform::quote_command_line(c.argv), c.line);
+    }
+}
+
+TEST(PlatformTime, UtcCalendarOfKnownInstants) {
+    struct Case {
+        std::time_t seconds;
+        int year, month, day, hour, minute, second;
+    };
+    const std::vector<Case> cases = {
+        {0, 1970, 1, 1, 0, 0, 0},
+        {951'782'400, 2000, 2, 29, 0, 0, 0},
+        {1'767'225'599, 2025, 12, 31, 23, 59, 59},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const auto parts = support::platform::utc_calendar(c.seconds);
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_EQ(parts->tm_year + 1900, c.year);
+        EXPECT_EQ(parts->tm_mon + 1, c.month);
+        EXPECT_EQ(parts->tm_mday, c.day);
+        EXPECT_EQ(parts->tm_hour, c.hour);
+        EXPECT_EQ(parts->tm_min, c.minute);
+        EXPECT_EQ(parts->tm_sec, c.second);
+    }
+}
+
+TEST(PlatformTime, LocalOffsetIsWithinTheWorldsZones) {
+    const auto offset = support::platform::local_utc_offset(1'767'225'599);
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_GE(*offset, -12 * 3600);
+    EXPECT_LE(*offset, 14 * 3600);
+}
+
+TEST(PlatformEnv, UnsetVariableIsAbsent) {
+    EXPECT_FALSE(support::platform::env_var("OV_TEST_SURELY_NOT_SET_ANYWHERE").has_value());
+}
+
+}  // namespace
