@@ -6,12 +6,14 @@
 #include <support/log.hpp>
 #include <support/proxy.hpp>
 #include <support/unicode.hpp>
+#include <support/url.hpp>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <string.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -22,10 +24,12 @@ namespace ov::client {
 namespace {
 
 constexpr std::string_view k_log_target = "ov::ov::client";
-constexpr long k_timeout_ms = 10'000;
-constexpr int k_get_attempts = 3;
-constexpr std::array<std::chrono::milliseconds, k_get_attempts> k_waits_before_attempt = {
+// Before attempts 1 and 2; later attempts wait as long as the last.
+constexpr std::array<std::chrono::milliseconds, 3> k_waits_before_attempt = {
     std::chrono::milliseconds(0), std::chrono::milliseconds(200), std::chrono::milliseconds(800)};
+
+constexpr std::string_view k_token_refused =
+    "token contains a control character; it cannot be sent in a request header";
 
 // ---- errors ----
 
@@ -98,6 +102,9 @@ struct CurlMime {
 
 enum class Method { get, post, del };
 
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
+
 struct Request {
     Method method = Method::get;
     const std::string& url;
@@ -106,25 +113,30 @@ struct Request {
     const MultipartForm* form = nullptr;
 };
 
-// What came back from one transfer. Without a complete header block the
-// request counts as not sent.
-struct Exchange {
-    std::optional<std::uint16_t> status;
-    std::string body;
-    bool body_complete = false;
-    TransportError error;  // set whenever the transfer failed
-};
-
 struct ReceiveState {
     CURL* easy = nullptr;
-    std::string body;
+    std::string body;                     // a success's body, or the start of any other
+    std::size_t received = 0;             // body bytes that arrived, kept or not
+    bool too_large = false;               // reading stopped at k_max_body_bytes
     std::optional<std::uint16_t> status;  // set once a final header block has ended
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<ReceiveState*>(user);
-    state->body.append(data, size * count);
-    return size * count;
+    const std::size_t length = size * count;
+    state->received += length;
+    if (state->received > k_max_body_bytes) {
+        // Returning less than was handed over ends the transfer.
+        state->too_large = true;
+        return 0;
+    }
+    if (state->status && is_success(*state->status)) {
+        state->body.append(data, length);
+    } else if (state->body.size() < k_error_body_shown_bytes) {
+        // An error body is only ever shown in part.
+        state->body.append(data, std::min(length, k_error_body_shown_bytes - state->body.size()));
+    }
+    return length;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -179,6 +191,20 @@ TransportError library_error(CURLcode code, const char* detail) {
 
 TransportError url_error(CURLUcode code) { return TransportError{0, "invalid URL", curl_url_strerror(code)}; }
 
+TransportError too_large_error() {
+    return TransportError{0, "response too large",
+                          fmt::format("the body exceeds the limit of {} MiB", k_max_body_bytes >> 20)};
+}
+
+TransportError token_error() { return TransportError{0, "invalid token", std::string(k_token_refused)}; }
+
+bool holds_control_character(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 std::optional<std::string> choose_proxy(const CurlUrl& url) {
     const std::string scheme = url.part(CURLUPART_SCHEME);
     const std::string host = url.part(CURLUPART_HOST);
@@ -209,43 +235,51 @@ bool add_form(CURL* easy, curl_mime* mime, const MultipartForm& form) {
     return curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
 }
 
-// Send one request and collect whatever comes back.
-Exchange perform(CURL* easy, const std::string& token, const Request& request) {
-    Exchange exchange;
+Response failed(TransportError error) { return Response{std::nullopt, {}, std::move(error)}; }
 
+// Send one request and collect whatever comes back.
+Response perform(CURL* easy, const std::string& token, const ClientOptions& options, const Request& request) {
+    if (holds_control_character(token)) {
+        return failed(token_error());
+    }
     CurlUrl url;
     if (url.handle == nullptr) {
-        exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
-        return exchange;
+        return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
     }
     // No scheme guessing: a base URL without one is an error, not "http://".
     if (const CURLUcode rc = curl_url_set(url.handle, CURLUPART_URL, request.url.c_str(), 0);
         rc != CURLUE_OK) {
-        exchange.error = url_error(rc);
-        return exchange;
+        return failed(url_error(rc));
     }
 
     CurlList headers;
-    bool built = headers.append("Authorization: Bearer " + token) &&
-                 headers.append(fmt::format("Accept: {}", request.accept)) && headers.append("Expect:");
+    std::string authorization = "Authorization: Bearer " + token;
+    bool built = headers.append(authorization);
+    support::wipe(authorization);
+    built = built && headers.append(fmt::format("Accept: {}", request.accept)) && headers.append("Expect:");
     if (request.json_body != nullptr) {
         built = built && headers.append("Content-Type: application/json");
     }
     if (!built) {
-        exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
-        return exchange;
+        return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
     }
 
     // Options are set afresh for each request; the reset keeps the
     // connection cache, so connections are still reused.
     curl_easy_reset(easy);
     std::array<char, CURL_ERROR_SIZE> detail{};
-    ReceiveState state{easy, {}, std::nullopt};
+    ReceiveState state;
+    state.easy = easy;
     const std::string proxy = choose_proxy(url).value_or("");
 
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail.data());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, k_timeout_ms);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     options.timeout ? static_cast<long>(options.timeout->count()) : 0L);
+    if (options.max_redirects > 0) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.max_redirects);
+    }
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -276,9 +310,8 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
             if (request.form != nullptr) {
                 mime.emplace(easy);
                 if (mime->handle == nullptr || !add_form(easy, mime->handle, *request.form)) {
-                    exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
                     curl_easy_reset(easy);
-                    return exchange;
+                    return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
                 }
             } else {
                 const std::string& body = request.json_body != nullptr ? *request.json_body : std::string();
@@ -292,40 +325,42 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
     // Nothing in the handle may point at the locals of this call once it returns.
     curl_easy_reset(easy);
 
-    exchange.status = state.status;
-    exchange.body = std::move(state.body);
-    exchange.body_complete = rc == CURLE_OK;
-    if (rc != CURLE_OK) {
-        exchange.error = library_error(rc, detail.data());
+    Response response{state.status, {}, std::nullopt};
+    if (state.too_large) {
+        response.error = too_large_error();
+    } else if (rc != CURLE_OK) {
+        response.error = library_error(rc, detail.data());
     }
-    return exchange;
+    if (state.status && is_success(*state.status)) {
+        response.body = std::move(state.body);
+    } else if (!response.error) {
+        response.body = error_body_text(state.body, state.received);
+    }
+    return response;
 }
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
-bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
-
-ClientError status_error(const Exchange& exchange, const std::string& url) {
-    return ClientError{ClientError::Status{*exchange.status, url,
-                                           exchange.body_complete ? support::unicode::lossy(exchange.body)
-                                                                  : std::string()}};
+ClientError status_error(Response response, const std::string& url) {
+    return ClientError{
+        ClientError::Status{*response.status, support::url::without_password(url), std::move(response.body)}};
 }
 
-ClientError transport_error(Exchange exchange, const std::string& url) {
-    return ClientError{ClientError::Transport{url, std::move(exchange.error)}};
+ClientError transport_error(Response response, const std::string& url) {
+    return ClientError{
+        ClientError::Transport{support::url::without_password(url), std::move(*response.error)}};
 }
 
 // The rule shared by every single-attempt request.
-ClientResult<Bytes> settle_once(Exchange exchange, const std::string& url) {
-    if (!exchange.status) {
-        return std::unexpected(transport_error(std::move(exchange), url));
+ClientResult<Bytes> settle_once(Response response, const std::string& url) {
+    if (!response.status) {
+        return std::unexpected(transport_error(std::move(response), url));
     }
-    if (!is_success(*exchange.status)) {
-        return std::unexpected(status_error(exchange, url));
+    if (!is_success(*response.status)) {
+        return std::unexpected(status_error(std::move(response), url));
     }
-    if (!exchange.body_complete) {
-        return std::unexpected(transport_error(std::move(exchange), url));
+    if (response.error) {
+        return std::unexpected(transport_error(std::move(response), url));
     }
-    return std::move(exchange.body);
+    return std::move(response.body);
 }
 
 CURL* easy_of(const Client& client) { return static_cast<CURL*>(client.http.get()); }
@@ -393,6 +428,13 @@ std::vector<std::string> sources(const ClientError& error) {
     return out;
 }
 
+support::Error into_error(const TransportError& error) {
+    std::vector<std::string> causes = sources(error);
+    support::Error out{{causes.rbegin(), causes.rend()}};
+    out.chain.push_back(to_string(error));
+    return out;
+}
+
 support::Error into_error(ClientError error) {
     std::vector<std::string> causes = sources(error);
     support::Error out{{causes.rbegin(), causes.rend()}};
@@ -422,11 +464,42 @@ std::string encode_component(std::string_view text) {
     return out;
 }
 
+std::string error_body_text(std::string_view kept, std::size_t total) {
+    if (kept.size() > k_error_body_shown_bytes) {
+        kept = kept.substr(0, k_error_body_shown_bytes);
+    }
+    if (total <= kept.size()) {
+        return support::unicode::lossy(kept);
+    }
+    // Leave out a character that the cut would split.
+    std::size_t start = kept.size();
+    std::size_t back = 0;
+    while (start > 0 && back < 3 && (static_cast<unsigned char>(kept[start - 1]) & 0xC0U) == 0x80U) {
+        --start;
+        ++back;
+    }
+    if (start > 0) {
+        const auto lead = static_cast<unsigned char>(kept[start - 1]);
+        const std::size_t needed = lead >= 0xF0U ? 4 : lead >= 0xE0U ? 3 : lead >= 0xC0U ? 2 : 1;
+        if (lead >= 0xC0U && needed > back + 1) {
+            kept = kept.substr(0, start - 1);
+        }
+    }
+    return fmt::format("{}\u2026 ({} bytes)", support::unicode::lossy(kept), total);
+}
+
+support::Status check_token(std::string_view token) {
+    if (holds_control_character(token)) {
+        return std::unexpected(support::make_error(std::string(k_token_refused)));
+    }
+    return {};
+}
+
 // ---- client ----
 
 void HandleDeleter::operator()(void* handle) const { curl_easy_cleanup(static_cast<CURL*>(handle)); }
 
-Client Client::create(std::string_view base_url, std::string_view token) {
+Client Client::create(std::string_view base_url, std::string_view token, ClientOptions options) {
     static const CURLcode k_global = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (k_global != CURLE_OK) {
         support::fatal(fmt::format("Failed initialising the HTTP client: {}", curl_easy_strerror(k_global)));
@@ -441,42 +514,43 @@ Client Client::create(std::string_view base_url, std::string_view token) {
         base_url.remove_suffix(1);
     }
     client.base_url = std::string(base_url);
-    client.token = std::string(token);
+    client.token.assign(std::string(token));
+    client.options = options;
     return client;
 }
 
-Client& Client::operator=(Client&& other) noexcept {
-    if (this != &other) {
-        wipe(token.data(), token.size());
-        base_url = std::move(other.base_url);
-        token = std::move(other.token);
-        http = std::move(other.http);
-    }
-    return *this;
+Response Client::fetch(const std::string& url, std::string_view accept) const {
+    return perform(easy_of(*this), token.expose(), options, Request{Method::get, url, accept});
 }
 
-Client::~Client() { wipe(token.data(), token.size()); }
-
 ClientResult<Bytes> Client::get_with_retry(const std::string& url, std::string_view accept) const {
+    if (holds_control_character(token.expose())) {
+        // Nothing is sent, and a later attempt would not change that.
+        return std::unexpected(transport_error(failed(token_error()), url));
+    }
     std::optional<ClientError> last_error;
-    for (int attempt = 0; attempt < k_get_attempts; ++attempt) {
+    const int attempts = std::max(1, options.read_attempts);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0) {
-            std::this_thread::sleep_for(k_waits_before_attempt[static_cast<std::size_t>(attempt)]);
+            const std::size_t wait = std::min<std::size_t>(static_cast<std::size_t>(attempt),
+                                                           k_waits_before_attempt.size() - 1);
+            std::this_thread::sleep_for(k_waits_before_attempt[wait]);
             if (support::log::enabled(support::log::Level::debug, k_log_target)) {
                 support::log::debug(k_log_target, "retrying GET",
-                                    {{"url", url}, {"attempt", std::to_string(attempt)}});
+                                    {{"url", support::url::without_password(url)},
+                                     {"attempt", std::to_string(attempt)}});
             }
         }
-        Exchange exchange = perform(easy_of(*this), token, Request{Method::get, url, accept});
-        if (!exchange.status) {
-            last_error = transport_error(std::move(exchange), url);
+        Response response = fetch(url, accept);
+        if (!response.status) {
+            last_error = transport_error(std::move(response), url);
             continue;
         }
-        if (is_server_error(*exchange.status)) {
-            last_error = status_error(exchange, url);
+        if (is_server_error(*response.status)) {
+            last_error = status_error(std::move(response), url);
             continue;
         }
-        return settle_once(std::move(exchange), url);
+        return settle_once(std::move(response), url);
     }
     return std::unexpected(std::move(*last_error));
 }
@@ -490,14 +564,14 @@ ClientResult<Bytes> Client::post_json_bytes(std::string_view path, const nlohman
     const std::string text = support::json::compact(body);
     Request request{Method::post, url, "application/json"};
     request.json_body = &text;
-    return settle_once(perform(easy_of(*this), token, request), url);
+    return settle_once(perform(easy_of(*this), token.expose(), options, request), url);
 }
 
 ClientResult<Bytes> Client::post_multipart_bytes(std::string_view path, const MultipartForm& form) const {
     const std::string url = base_url + std::string(path);
     Request request{Method::post, url, "application/json"};
     request.form = &form;
-    return settle_once(perform(easy_of(*this), token, request), url);
+    return settle_once(perform(easy_of(*this), token.expose(), options, request), url);
 }
 
 ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::ordered_json& body) const {
@@ -510,8 +584,8 @@ ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::or
 
 ClientResult<void> Client::delete_ignore(std::string_view path) const {
     const std::string url = base_url + std::string(path);
-    auto bytes =
-        settle_once(perform(easy_of(*this), token, Request{Method::del, url, "application/json"}), url);
+    auto bytes = settle_once(
+        perform(easy_of(*this), token.expose(), options, Request{Method::del, url, "application/json"}), url);
     if (!bytes) {
         return std::unexpected(std::move(bytes).error());
     }
