@@ -8,11 +8,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
 #include <ov/client.hpp>
 #include <ov/models.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>

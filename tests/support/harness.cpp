@@ -1,6 +1,7 @@
 #include <support/harness.hpp>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -54,9 +55,7 @@ struct Pipe {
     Fd write;
 };
 
-std::string os_error(std::string_view what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
+std::string os_error(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 
 Pipe make_pipe() {
     int fds[2];
@@ -296,6 +295,12 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
             (void)!::write(2, message, sizeof message - 1);
             ::_exit(127);
         }
+        if (options.uid &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*options.uid) != 0 || ::setuid(*options.uid) != 0)) {
+            const char message[] = "test harness: cannot change the user\n";
+            (void)!::write(2, message, sizeof message - 1);
+            ::_exit(127);
+        }
         ::execve(program_text.c_str(), argv.data(), envp.data());
         const char message[] = "test harness: exec failed\n";
         (void)!::write(2, message, sizeof message - 1);
@@ -340,9 +345,10 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
             ::kill(pid, SIGKILL);
             break;
         }
-        bool may_write = input_open && !pending.empty() &&
-                         (!options.stdin_after || result.out.find(*options.stdin_after) != std::string::npos ||
-                          result.err.find(*options.stdin_after) != std::string::npos);
+        bool may_write =
+            input_open && !pending.empty() &&
+            (!options.stdin_after || result.out.find(*options.stdin_after) != std::string::npos ||
+             result.err.find(*options.stdin_after) != std::string::npos);
         std::vector<pollfd> fds;
         if (out_open) {
             short events = POLLIN;

@@ -28,7 +28,7 @@ namespace test_support {
 // A fresh directory under the system's temporary directory, removed with all
 // its contents when the object is destroyed.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -40,7 +40,7 @@ public:
     // `path() / relative`.
     std::filesystem::path operator/(const std::filesystem::path& relative) const { return path_ / relative; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -87,6 +87,10 @@ struct RunOptions {
     // Standard output is a pipe whose reading end is already closed when the
     // child starts: every write to it fails (EPIPE, or SIGPIPE when not ignored).
     bool stdout_closed = false;
+    // Run the child under this user id, with the same group id and no
+    // supplementary groups (only a test running as root can ask for it):
+    // for what root is allowed but a user is not.
+    std::optional<unsigned> uid{};
     // The child is killed (SIGKILL) when it runs longer than this.
     std::chrono::milliseconds timeout{30000};
 };
