@@ -3,8 +3,8 @@
 #include <commands/context.hpp>
 #include <commands/open.hpp>
 #include <support/output.hpp>
-#include <support/url.hpp>
 #include <support/process.hpp>
+#include <support/url.hpp>
 
 namespace commands::open {
 

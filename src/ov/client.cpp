@@ -601,13 +601,13 @@ ClientResult<Bytes> Client::get_with_retry(const std::string& url, std::string_v
     const int attempts = std::max(1, options.read_attempts);
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0) {
-            const std::size_t wait = std::min<std::size_t>(static_cast<std::size_t>(attempt),
-                                                           k_waits_before_attempt.size() - 1);
+            const std::size_t wait =
+                std::min<std::size_t>(static_cast<std::size_t>(attempt), k_waits_before_attempt.size() - 1);
             std::this_thread::sleep_for(k_waits_before_attempt[wait]);
             if (support::log::enabled(support::log::Level::debug, k_log_target)) {
-                support::log::debug(k_log_target, "retrying GET",
-                                    {{"url", support::url::without_password(url)},
-                                     {"attempt", std::to_string(attempt)}});
+                support::log::debug(
+                    k_log_target, "retrying GET",
+                    {{"url", support::url::without_password(url)}, {"attempt", std::to_string(attempt)}});
             }
         }
         Response response = fetch(url, accept);

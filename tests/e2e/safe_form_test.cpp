@@ -8,7 +8,9 @@
 namespace {
 
 // A full name that writes to the clipboard (OSC 52) and holds a C1 CSI and DEL.
-const std::string k_hostile_name = "\x1b]52;c;cHduZWQ=\x07 \xc2\x9b" "2J\x7f";
+const std::string k_hostile_name =
+    "\x1b]52;c;cHduZWQ=\x07 \xc2\x9b"
+    "2J\x7f";
 const std::string k_hostile_name_shown = "\\x1b]52;c;cHduZWQ=\\x07 \\u009b2J\\x7f";
 // A summary that retitles the window, clears the screen and overwrites its line.
 const std::string k_hostile_summary = "\x1b]0;pwned\x07\x1b[2J\rFixed";
@@ -34,7 +36,8 @@ TEST(SafeForm, TrackerTextIsShownEscapedAndJsonIsUnchanged) {
     // The JSON writer escapes C0 controls itself; DEL and C1 are valid in JSON and stay raw.
     const auto json = session.run({"user", "me", "--json"});
     ASSERT_EQ(json.exit_code, 0) << json.err;
-    EXPECT_NE(json.out.find("\"fullName\": \"\\u001b]52;c;cHduZWQ=\\u0007 \xc2\x9b" "2J\x7f\",\n"),
+    EXPECT_NE(json.out.find("\"fullName\": \"\\u001b]52;c;cHduZWQ=\\u0007 \xc2\x9b"
+                            "2J\x7f\",\n"),
               std::string::npos)
         << json.out;
 
@@ -101,9 +104,11 @@ TEST(SafeForm, AnswerBeyondTheLimitIsRefused) {
     expect_failure(session, {"one byte over, not retried",
                              {"user", "me"},
                              "Error: fetch /users/me\n\nCaused by:\n"
-                             "    0: transport error to " + me_url + ": response too large\n"
-                             "    1: response too large\n"
-                             "    2: the body exceeds the limit of 64 MiB\n",
+                             "    0: transport error to " +
+                                 me_url +
+                                 ": response too large\n"
+                                 "    1: response too large\n"
+                                 "    2: the body exceeds the limit of 64 MiB\n",
                              {k_me}});
 }
 

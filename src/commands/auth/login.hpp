@@ -2,9 +2,9 @@
 
 #include <cli/cli.hpp>
 #include <config/config.hpp>
-#include <ov/models.hpp>
 #include <filesystem>
 #include <optional>
+#include <ov/models.hpp>
 #include <string>
 #include <string_view>
 #include <support/error.hpp>

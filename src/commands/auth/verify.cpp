@@ -28,9 +28,8 @@ support::Status run(const cli::AuthVerifyArgs& args, std::optional<std::filesyst
     if (!runtime::is_quiet()) {
         const std::string who =
             user.fullName.empty() ? user.login : fmt::format("{} ({})", user.login, user.fullName);
-        support::output::println(
-            fmt::format("OK: authenticated as {} on {} ({}).", who,
-                        support::url::without_password(active.config.url), label));
+        support::output::println(fmt::format("OK: authenticated as {} on {} ({}).", who,
+                                             support::url::without_password(active.config.url), label));
     }
     return {};
 }

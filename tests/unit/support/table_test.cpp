@@ -106,7 +106,11 @@ TEST(TableRender, Layouts) {
          "| key | value |\n"
          "+-----+-------+"},
         {"control characters shown escaped, and measured so",
-         Table{{"Id", "Summary"}, {{"A-1", "\x1b[2J\rx"}, {"A-2", "\xc2\x9b" "1m"}}},
+         Table{{"Id", "Summary"},
+               {{"A-1", "\x1b[2J\rx"},
+                {"A-2",
+                 "\xc2\x9b"
+                 "1m"}}},
          "+-----+--------------+\n"
          "| Id  | Summary      |\n"
          "+====================+\n"
