@@ -34,7 +34,7 @@ support::Status run(const cli::WorkListArgs& args, const ::config::Config& confi
                                             ov::api::work_items_path(args.issue_id)),
                                         "list work items"));
     if (args.json) {
-        support::output::println(ov::models::to_json_text(items));
+        support::output::println_raw(ov::models::to_json_text(items));
         return {};
     }
     if (items.empty()) {
