@@ -629,6 +629,31 @@ TEST_F(ClientTest, ErrorBodiesAreShownInPartAndSuccessBodiesWhole) {
     EXPECT_EQ(client.get_bytes("/api/y"), big_success);
 }
 
+TEST_F(ClientTest, StreamedDownloadsPassTheBodyLimitButNotTheErrorBodyLimit) {
+    const std::size_t big = ov::client::k_max_body_bytes + 1;
+    ScriptedServer server({answer(404, std::string(5000, 'e')), answer(200, std::string(big, 's'))});
+    const std::string address = server.base_url().substr(std::string_view("http://").size());
+    const Client client = Client::create("http://alice:s3cret@" + address, k_token, {.read_attempts = 1});
+    std::size_t received = 0;
+    bool only_body_bytes = true;
+    const ov::client::BodySink sink = [&](std::string_view piece) {
+        received += piece.size();
+        only_body_bytes = only_body_bytes && piece.find_first_not_of('s') == std::string_view::npos;
+        return true;
+    };
+
+    const auto failed = client.get_streamed("/api/x", sink);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(ov::client::to_string(failed.error()), "HTTP 404 from http://alice:***@" + address +
+                                                         "/api/x: " + std::string(4096, 'e') +
+                                                         "\u2026 (5000 bytes)");
+    EXPECT_EQ(received, 0u);
+
+    EXPECT_EQ(client.get_streamed("/api/y", sink), std::uint64_t{big});
+    EXPECT_EQ(received, big);
+    EXPECT_TRUE(only_body_bytes);
+}
+
 TEST(ErrorBodyText, KeepsTheFirstFourKibibytesOfWholeCharacters) {
     const std::string e_acute = "\xc3\xa9";
     const std::string emoji = "\xf0\x9f\x98\x80";
