@@ -9,6 +9,7 @@
 #include <support/output.hpp>
 #include <support/platform/env.hpp>
 #include <support/platform/local_time.hpp>
+#include <support/safe_text.hpp>
 #include <support/unicode.hpp>
 
 namespace support::log {
@@ -216,7 +217,7 @@ std::string format_line(std::chrono::system_clock::time_point time, Level level,
         first = false;
         append_styled(out, colour, k_italic, field.name);
         append_styled(out, colour, k_dim, "=");
-        out += field.value;
+        out += safe_text(field.value);
     }
     out += '\n';
     return out;

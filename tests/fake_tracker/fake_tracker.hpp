@@ -149,6 +149,9 @@ struct Canned {
         drop,
         // Let the model answer as usual (after `delay`).
         model,
+        // Answer `status` with a body of `size` bytes, `body` repeated,
+        // made while it is sent (so a huge body costs the tracker no memory).
+        generated,
     };
     Kind kind = Kind::respond;
     int status = 200;
@@ -157,6 +160,8 @@ struct Canned {
     std::vector<Header> headers;
     // Wait this long before answering (cut short by stop()).
     std::chrono::milliseconds delay{0};
+    // The body size of a generated answer.
+    std::size_t size = 0;
 };
 
 // Shorthands for the canned answers.
@@ -164,6 +169,7 @@ Canned respond(int status, std::string body = {});
 Canned respond_json(int status, const Json& body);
 Canned truncated(int status, std::string body);
 Canned dropped();
+Canned generated(int status, std::size_t size, std::string pattern);
 Canned pass_to_model(std::chrono::milliseconds delay = std::chrono::milliseconds{0});
 
 struct Options {

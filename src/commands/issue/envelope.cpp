@@ -1,27 +1,21 @@
 #include <commands/issue/envelope.hpp>
 
-#include <runtime.hpp>
+#include <commands/issue/shared.hpp>
 #include <support/output.hpp>
 
 namespace commands::issue::envelope {
 
 void print(std::string_view subject_key, nlohmann::ordered_json subject, std::string_view action,
            std::initializer_list<Member> members, bool dry_run) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out[std::string(subject_key)] = std::move(subject);
-    out["action"] = std::string(action);
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
     for (const Member& member : members) {
-        out[std::string(member.first)] = member.second;
+        payload[std::string(member.first)] = member.second;
     }
-    out["dry_run"] = dry_run;
-    out["ok"] = true;
-    support::output::print_json(out);
+    support::output::print_json(outcome_envelope(subject_key, std::move(subject), action, payload, dry_run));
 }
 
 void print_status(bool dry_run, const std::string& dry_run_line, const std::string& done_line) {
-    if (!runtime::is_quiet()) {
-        support::output::println(dry_run ? dry_run_line : done_line);
-    }
+    issue::print_status(dry_run ? dry_run_line : done_line);
 }
 
 }  // namespace commands::issue::envelope

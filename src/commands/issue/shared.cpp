@@ -28,8 +28,14 @@ std::string join_words(std::span<const std::string> words) {
 
 nlohmann::ordered_json outcome_envelope(std::string_view issue_id, std::string_view action,
                                         const nlohmann::ordered_json& payload, bool dry_run) {
+    return outcome_envelope("issue", std::string(issue_id), action, payload, dry_run);
+}
+
+nlohmann::ordered_json outcome_envelope(std::string_view subject_key, nlohmann::ordered_json subject,
+                                        std::string_view action, const nlohmann::ordered_json& payload,
+                                        bool dry_run) {
     nlohmann::ordered_json envelope = nlohmann::ordered_json::object();
-    envelope["issue"] = std::string(issue_id);
+    envelope[std::string(subject_key)] = std::move(subject);
     envelope["action"] = std::string(action);
     for (const auto& [key, value] : payload.items()) {
         envelope[key] = value;

@@ -23,6 +23,11 @@ std::string join_words(std::span<const std::string> words);
 nlohmann::ordered_json outcome_envelope(std::string_view issue_id, std::string_view action,
                                         const nlohmann::ordered_json& payload, bool dry_run);
 
+// The same with another subject than one issue, e.g. {"issues": [...], ...}.
+nlohmann::ordered_json outcome_envelope(std::string_view subject_key, nlohmann::ordered_json subject,
+                                        std::string_view action, const nlohmann::ordered_json& payload,
+                                        bool dry_run);
+
 // With `json`, print `envelope` (also in quiet mode); otherwise print
 // `line` unless quiet mode is on.
 void print_outcome(bool json, const nlohmann::ordered_json& envelope, std::string_view line);

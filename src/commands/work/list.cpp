@@ -32,7 +32,7 @@ support::Status run(const cli::WorkListArgs& args, const ::config::Config& confi
     OV_TRY_ASSIGN(const auto items,
                   support::with_context(ov::api::list_work_items(client, args.issue_id), "list work items"));
     if (args.json) {
-        support::output::println(ov::models::to_json_text(items));
+        support::output::println_raw(ov::models::to_json_text(items));
         return {};
     }
     if (items.empty()) {

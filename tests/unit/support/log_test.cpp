@@ -194,6 +194,15 @@ TEST(LogLine, FullFormat) {
               "\x1b[3murl\x1b[0m\x1b[2m=\x1b[0mhttp://x \x1b[3mattempt\x1b[0m\x1b[2m=\x1b[0m1\n");
 }
 
+TEST(LogLine, FieldValuesAreShownEscaped) {
+    const std::vector<support::log::Field> fields{{"summary", "\x1b]0;pwned\x07\r"},
+                                                  {"name", "\xc2\x9b\x32J"}};
+    EXPECT_EQ(support::log::format_line(std::chrono::system_clock::time_point{}, Level::warn,
+                                        "ov::commands::list", "skipped", fields, false),
+              "1970-01-01T00:00:00.000000Z  WARN ov::commands::list: skipped summary=\\x1b]0;pwned\\x07\\x0d "
+              "name=\\u009b2J\n");
+}
+
 TEST(LogLine, LevelsAreRightAlignedAndColoured) {
     using namespace std::chrono;
     const auto time = sys_days{year{1970} / 1 / 1} + microseconds{5};
