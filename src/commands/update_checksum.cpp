@@ -3,10 +3,10 @@
 
 #include <support/http_status.hpp>
 #include <support/log.hpp>
+#include <support/platform/sha256.hpp>
 #include <support/unicode.hpp>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <array>
 
@@ -77,13 +77,14 @@ std::optional<std::string> parse_sha256_sidecar(std::string_view text) {
 }
 
 std::string sha256_hex(std::string_view bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    const std::optional<support::platform::Sha256Digest> digest = support::platform::sha256(bytes);
     std::string out;
-    out.reserve(std::size_t{length} * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out += fmt::format("{:02x}", digest[i]);
+    if (!digest) {
+        return out;
+    }
+    out.reserve(digest->size() * 2);
+    for (const std::uint8_t byte : *digest) {
+        out += fmt::format("{:02x}", byte);
     }
     return out;
 }

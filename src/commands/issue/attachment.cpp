@@ -1,7 +1,5 @@
 #include <commands/issue/attachment.hpp>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,8 +47,8 @@ support::Status list(const cli::IssueAttachmentListArgs& args, const ::config::C
 }
 
 bool names_regular_file(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 // Where `get` writes without `--output`: the attachment's name in the

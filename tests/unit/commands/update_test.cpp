@@ -176,6 +176,9 @@ TEST(UpdateSha256, KnownDigests) {
 }
 
 TEST(UpdateWritable, ProbeLeavesNothingBehindAndNamesOtherFailures) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows forms of the update's file and process facilities are not written yet";
+#endif
     test_support::TempDir dir;
     EXPECT_TRUE(update::check_writable(dir.path()).has_value());
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -191,6 +194,9 @@ TEST(UpdateWritable, ProbeLeavesNothingBehindAndNamesOtherFailures) {
 }
 
 TEST(UpdateSmokeTest, RunsTheProgramWithVersion) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows forms of the update's file and process facilities are not written yet";
+#endif
     test_support::TempDir dir;
     struct Case {
         const char* name;
