@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <support/json/writer.hpp>
 #include <string_view>
 #include <support/table.hpp>
 
@@ -27,5 +30,12 @@ void print_table(const support::table::Table& table);
 
 // Print `value` in the house JSON layout followed by a line break.
 void print_json(const nlohmann::ordered_json& value);
+
+// Print a JSON array of `count` elements in the house layout followed by a
+// line break, `write_element(writer, index)` writing each element. The text
+// goes out in pieces of about 64 KiB as it is written, so a long array is
+// never held whole.
+void print_json_array(std::size_t count,
+                      const std::function<void(support::json::Writer&, std::size_t)>& write_element);
 
 }  // namespace support::output

@@ -3,6 +3,7 @@
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
 #include <support/log.hpp>
+#include <type_traits>
 
 namespace ov::api {
 
@@ -20,52 +21,54 @@ constexpr std::string_view k_inspect_link_fields =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
     "issues(idReadable,summary)";
 
+std::string_view id_of(const models::Issue& issue) { return issue.idReadable; }
+std::string_view id_of(const models::ListedIssue& issue) { return issue.idReadable(); }
+
+void give_sprints(models::Issue& issue, std::vector<models::Sprint> sprints) { issue.sprints = std::move(sprints); }
+void give_sprints(models::ListedIssue& issue, std::vector<models::Sprint> sprints) {
+    models::set_sprints(issue, sprints);
+}
+
 // Give every issue its sprints, one request after the other. A failed
 // look-up must not lose the search: the issue is left without sprints.
-void attach_sprints(const client::Client& client, std::vector<models::Issue>& issues) {
-    for (models::Issue& issue : issues) {
+template <class Record>
+void attach_sprints(const client::Client& client, std::vector<Record>& issues) {
+    for (Record& issue : issues) {
         auto sprints = client.get_json<std::vector<models::Sprint>>(
-            detail::issue_path(issue.idReadable, "/sprints?fields=id,name"));
+            detail::issue_path(id_of(issue), "/sprints?fields=id,name"));
         if (sprints) {
-            issue.sprints = std::move(*sprints);
+            give_sprints(issue, std::move(*sprints));
             continue;
         }
-        issue.sprints.clear();
+        give_sprints(issue, {});
         support::log::warn(k_log_target, "could not fetch sprints for issue; continuing",
-                           {{"issue", issue.idReadable}, {"error", client::to_string(sprints.error())}});
+                           {{"issue", std::string(id_of(issue))}, {"error", client::to_string(sprints.error())}});
     }
 }
 
 // The issue search with `paging` ("&$top=…&$skip=…" or nothing) appended.
-ApiResult<std::vector<models::Issue>> search_with_sprints(const client::Client& client,
-                                                          std::string_view query, std::string_view paging) {
-    auto issues = detail::get<std::vector<models::Issue>>(
+// Values not wanted are dropped page by page, before the next page is read.
+template <class Record>
+ApiResult<std::vector<Record>> search_with_sprints(const client::Client& client, std::string_view query,
+                                                   std::string_view paging, FieldValues values) {
+    auto issues = detail::get<std::vector<Record>>(
         client, fmt::format("/api/issues?fields={}&query={}{}", k_issue_list_fields,
                             client::encode_component(query), paging));
     if (!issues) {
         return issues;
     }
+    if constexpr (std::is_same_v<Record, models::ListedIssue>) {
+        if (values == FieldValues::drop) {
+            for (models::ListedIssue& issue : *issues) {
+                models::drop_values(issue);
+            }
+        }
+    }
     attach_sprints(client, *issues);
     return issues;
 }
 
-// Read one secondary section of an inspection into `into`; a failure adds
-// "{section}: {error}" to the warnings and leaves the section empty.
-template <class T, class E>
-void take_section(std::expected<std::vector<T>, E> section, std::string_view name, std::vector<T>& into,
-                  std::vector<std::string>& warnings) {
-    if (section) {
-        into = std::move(*section);
-    } else {
-        warnings.push_back(fmt::format("{}: {}", name, to_string(section.error())));
-    }
-}
-
-}  // namespace
-
-ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& client, std::string_view query,
-                                                        std::optional<std::uint32_t> top,
-                                                        std::optional<std::uint32_t> skip) {
+std::string paging_text(std::optional<std::uint32_t> top, std::optional<std::uint32_t> skip) {
     std::string paging;
     if (top) {
         paging += fmt::format("&$top={}", *top);
@@ -73,19 +76,16 @@ ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& cl
     if (skip) {
         paging += fmt::format("&$skip={}", *skip);
     }
-    return search_with_sprints(client, query, paging);
+    return paging;
 }
 
-ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client, std::string_view query) {
-    return search_with_sprints(client, query, "");
-}
-
-ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
-                                                       std::uint32_t page_size) {
-    std::vector<models::Issue> issues;
+template <class Record>
+ApiResult<std::vector<Record>> search_all(const client::Client& client, std::string_view query,
+                                          std::uint32_t page_size, FieldValues values) {
+    std::vector<Record> issues;
     std::uint32_t skip = 0;
     while (true) {
-        auto page = fetch_issues_page(client, query, page_size, skip);
+        auto page = search_with_sprints<Record>(client, query, paging_text(page_size, skip), values);
         if (!page) {
             return page;
         }
@@ -112,6 +112,54 @@ ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& cli
         }
         skip = *next_skip;
     }
+}
+
+// Read one secondary section of an inspection into `into`; a failure adds
+// "{section}: {error}" to the warnings and leaves the section empty.
+template <class T, class E>
+void take_section(std::expected<std::vector<T>, E> section, std::string_view name, std::vector<T>& into,
+                  std::vector<std::string>& warnings) {
+    if (section) {
+        into = std::move(*section);
+    } else {
+        warnings.push_back(fmt::format("{}: {}", name, to_string(section.error())));
+    }
+}
+
+}  // namespace
+
+ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& client, std::string_view query,
+                                                        std::optional<std::uint32_t> top,
+                                                        std::optional<std::uint32_t> skip) {
+    return search_with_sprints<models::Issue>(client, query, paging_text(top, skip), FieldValues::keep);
+}
+
+ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client, std::string_view query) {
+    return search_with_sprints<models::Issue>(client, query, "", FieldValues::keep);
+}
+
+ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
+                                                       std::uint32_t page_size) {
+    return search_all<models::Issue>(client, query, page_size, FieldValues::keep);
+}
+
+ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
+                                                                     std::string_view query,
+                                                                     std::optional<std::uint32_t> top,
+                                                                     std::optional<std::uint32_t> skip,
+                                                                     FieldValues values) {
+    return search_with_sprints<models::ListedIssue>(client, query, paging_text(top, skip), values);
+}
+
+ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues(const client::Client& client,
+                                                                std::string_view query, FieldValues values) {
+    return search_with_sprints<models::ListedIssue>(client, query, "", values);
+}
+
+ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
+                                                                    std::string_view query,
+                                                                    std::uint32_t page_size, FieldValues values) {
+    return search_all<models::ListedIssue>(client, query, page_size, values);
 }
 
 ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,
