@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         const std::string_view flag = argv[i];
         if (flag == "--issues" && i + 1 < argc) {
             const std::string value = argv[++i];
-            if (value.empty() || value.size() > 7 || value.find_first_not_of("0123456789") != std::string::npos) {
+            if (value.empty() || value.size() > 7 ||
+                value.find_first_not_of("0123456789") != std::string::npos) {
                 std::cerr << "bench_tracker: invalid issue count '" << value << "'\n";
                 return 2;
             }

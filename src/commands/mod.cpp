@@ -20,7 +20,8 @@
 namespace commands {
 namespace {
 
-support::Status run_config(const cli::ConfigCommands& commands, const std::optional<std::filesystem::path>& config_path,
+support::Status run_config(const cli::ConfigCommands& commands,
+                           const std::optional<std::filesystem::path>& config_path,
                            const std::optional<std::string>& instance) {
     OV_TRY_ASSIGN(auto active, ::config::Config::load_active(config_path, instance));
     return std::visit(support::Overloaded{
@@ -47,7 +48,9 @@ support::Status dispatch(cli::Cli cli) {
             [&](cli::ListArgs& args) { return list::run(args, config_path, instance); },
             [&](cli::BoardCommands& commands) { return board::run(commands, config_path, instance); },
             [&](cli::SprintCommands& commands) { return sprint::run(commands, config_path, instance); },
-            [&](cli::IssueCommands& commands) { return issue::run(std::move(commands), config_path, instance); },
+            [&](cli::IssueCommands& commands) {
+                return issue::run(std::move(commands), config_path, instance);
+            },
             [&](cli::ConfigCommands& commands) { return run_config(commands, config_path, instance); },
             [&](cli::WorkCommands& commands) { return work::run(commands, config_path, instance); },
             [&](cli::UserCommands& commands) { return user::run(commands, config_path, instance); },

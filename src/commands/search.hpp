@@ -11,6 +11,7 @@
 namespace commands::search {
 
 // Load the active configuration, then run the command.
-support::Status run(const cli::SearchArgs& args, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance);
+support::Status run(const cli::SearchArgs& args, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance);
 
 }  // namespace commands::search

@@ -34,7 +34,8 @@ struct Key {
 constexpr std::array<Key, 4> k_keys{{
     {"url", "url", Written::always, [](const Config& c) -> const std::string& { return c.url; },
      [](Config& c, std::string v) { c.url = std::move(v); }},
-    {"token", "token", Written::always, [](const Config& c) -> const std::string& { return c.token.expose(); },
+    {"token", "token", Written::always,
+     [](const Config& c) -> const std::string& { return c.token.expose(); },
      [](Config& c, std::string v) { c.token.assign(std::move(v)); }},
     {"default_sprint", "sprint", Written::when_not_empty,
      [](const Config& c) -> const std::string& { return c.default_sprint; },
@@ -153,7 +154,8 @@ support::Status write_secure(const std::filesystem::path& path, std::string_view
                 support::context(support::fs::error_from(ec), fmt::format("create {}", parent.string())));
         }
     }
-    return support::with_context(replace_file(path, bytes), [&] { return fmt::format("write {}", path.string()); });
+    return support::with_context(replace_file(path, bytes),
+                                 [&] { return fmt::format("write {}", path.string()); });
 }
 
 std::string ConfigSource::label() const {
@@ -191,7 +193,8 @@ support::Result<Config> Config::load(const std::filesystem::path& path) {
     if (!text) {
         return std::unexpected(support::context(
             std::move(text).error(),
-            fmt::format("config file not found at {}, please run 'ov auth login --base-url <url>'", path.string())));
+            fmt::format("config file not found at {}, please run 'ov auth login --base-url <url>'",
+                        path.string())));
     }
     auto config = parse_config(*text);
     support::wipe(*text);
@@ -280,7 +283,8 @@ support::Status Config::set_value(std::string_view key, std::string value) {
         valid += valid.empty() ? "" : ", ";
         valid += entry.set_key;
     }
-    return std::unexpected(support::make_error(fmt::format("unknown config key: {} (valid: {})", key, valid)));
+    return std::unexpected(
+        support::make_error(fmt::format("unknown config key: {} (valid: {})", key, valid)));
 }
 
 }  // namespace config

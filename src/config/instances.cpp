@@ -69,7 +69,8 @@ support::Result<std::optional<std::string>> Instances::read_default_pointer() co
     }
     auto text = support::fs::read_text_file(path);
     if (!text) {
-        return std::unexpected(support::context(std::move(text).error(), fmt::format("read {}", path.string())));
+        return std::unexpected(
+            support::context(std::move(text).error(), fmt::format("read {}", path.string())));
     }
     if (support::unicode::trim(*text).empty()) {
         return std::nullopt;
@@ -105,7 +106,8 @@ support::Result<std::vector<std::string>> Instances::list() const {
     std::error_code ec;
     std::filesystem::directory_iterator entries(dir, ec);
     if (ec) {
-        return std::unexpected(support::context(support::fs::error_from(ec), fmt::format("read {}", dir.string())));
+        return std::unexpected(
+            support::context(support::fs::error_from(ec), fmt::format("read {}", dir.string())));
     }
     std::vector<std::string> names;
     for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
@@ -132,8 +134,7 @@ support::Status Instances::delete_instance(std::string_view name) const {
     }
     if (::unlink(path.c_str()) != 0) {
         return std::unexpected(
-            support::context(support::fs::last_error(),
-                             fmt::format("remove {}", path.string())));
+            support::context(support::fs::last_error(), fmt::format("remove {}", path.string())));
     }
     return {};
 }
@@ -193,16 +194,15 @@ support::Status validate_instance_name(std::string_view name) {
 }
 
 support::Result<std::string> derive_instance_from_url(std::string_view url) {
-    OV_TRY_ASSIGN(const auto parsed, support::with_context(support::url::parse(url), [&] {
-                      return fmt::format("parse URL {}", url);
-                  }));
+    OV_TRY_ASSIGN(const auto parsed, support::with_context(support::url::parse(url),
+                                                           [&] { return fmt::format("parse URL {}", url); }));
     if (!parsed.host) {
         return std::unexpected(support::make_error(fmt::format("URL has no host: {}", url)));
     }
     const support::url::Host& host = *parsed.host;
     if (host.kind != support::url::HostKind::domain) {
-        return std::unexpected(support::make_error(
-            fmt::format("cannot derive instance name from IP address {}; pass --instance <name>", host.text)));
+        return std::unexpected(support::make_error(fmt::format(
+            "cannot derive instance name from IP address {}; pass --instance <name>", host.text)));
     }
     const std::size_t dot = host.text.find('.');
     if (dot == std::string::npos || dot == 0) {

@@ -133,7 +133,17 @@ std::string double_quoted(std::string_view text) {
 
 // ---- reading ----
 
-enum class Kind { document_start, document_end, null, alias, scalar, sequence_start, sequence_end, map_start, map_end };
+enum class Kind {
+    document_start,
+    document_end,
+    null,
+    alias,
+    scalar,
+    sequence_start,
+    sequence_end,
+    map_start,
+    map_end
+};
 
 struct Event {
     Kind kind;
@@ -145,7 +155,7 @@ struct Event {
 // Records the parser's events; the library's parser reports through this
 // interface only.
 class Recorder final : public YAML::EventHandler {
-public:
+  public:
     std::vector<Event> events;
 
     void OnDocumentStart(const YAML::Mark& mark) override { add(Kind::document_start, mark); }
@@ -167,16 +177,16 @@ public:
     }
     void OnMapEnd() override { add(Kind::map_end); }
 
-private:
-    void add(Kind kind, const YAML::Mark& mark = YAML::Mark::null_mark(), YAML::anchor_t anchor = YAML::NullAnchor,
-             std::string value = {}) {
+  private:
+    void add(Kind kind, const YAML::Mark& mark = YAML::Mark::null_mark(),
+             YAML::anchor_t anchor = YAML::NullAnchor, std::string value = {}) {
         events.push_back(Event{kind, mark, anchor, std::move(value)});
     }
 };
 
 // An input stream over text it does not copy.
 class ViewBuffer final : public std::streambuf {
-public:
+  public:
     explicit ViewBuffer(std::string_view text) {
         char* begin = const_cast<char*>(text.data());
         setg(begin, begin, begin + text.size());
@@ -266,7 +276,7 @@ std::string describe(Kind kind, const std::optional<std::string>& text) {
 
 // Walks the recorded events of one document.
 class Reader {
-public:
+  public:
     Reader(const std::vector<Event>& events, std::string_view source) : events_(events), source_(source) {}
 
     // The text of the scalar node starting at `index`, or nullopt when the
@@ -323,7 +333,7 @@ public:
         return index;
     }
 
-private:
+  private:
     struct Anchored {
         Kind kind;
         std::optional<std::string> text;
@@ -378,7 +388,8 @@ support::Result<std::vector<Event>> parse_events(std::string_view text) {
         if (failure || event.kind != Kind::scalar || event.mark.pos < 0) {
             continue;
         }
-        const std::string_view start = after_properties(text.substr(static_cast<std::size_t>(event.mark.pos)));
+        const std::string_view start =
+            after_properties(text.substr(static_cast<std::size_t>(event.mark.pos)));
         if ((start.starts_with('\'') || start.starts_with('"')) && !quote_closed(start)) {
             failure = error_at("unterminated quoted scalar", event.mark);
         }
@@ -391,9 +402,9 @@ support::Result<std::vector<Event>> parse_events(std::string_view text) {
 }
 
 support::Result<std::vector<std::optional<std::string>>> read_events(const std::vector<Event>& events,
-                                                                      std::string_view source,
-                                                                      std::span<const std::string_view> keys,
-                                                                      std::string_view shape) {
+                                                                     std::string_view source,
+                                                                     std::span<const std::string_view> keys,
+                                                                     std::string_view shape) {
     std::vector<std::optional<std::string>> values(keys.size());
     std::size_t documents = 0;
     for (const Event& event : events) {

@@ -8,12 +8,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
 #include <ov/client.hpp>
 #include <ov/listed_issue.hpp>
 #include <ov/models.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>

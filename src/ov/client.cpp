@@ -305,9 +305,9 @@ bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
 
 ClientError status_error(const Exchange& exchange, const std::string& url) {
-    return ClientError{ClientError::Status{*exchange.status, url,
-                                           exchange.body_complete ? support::unicode::lossy(exchange.body)
-                                                                  : std::string()}};
+    return ClientError{
+        ClientError::Status{*exchange.status, url,
+                            exchange.body_complete ? support::unicode::lossy(exchange.body) : std::string()}};
 }
 
 ClientError transport_error(Exchange exchange, const std::string& url) {

@@ -79,20 +79,20 @@ Error unexpected_into(E&& error) {
 
 // Evaluate `expr` (an std::expected); on failure return its error from the
 // enclosing function, converted with `into_error` when needed.
-#define OV_TRY(expr)                                                                      \
-    do {                                                                                  \
-        auto&& ov_try_result_ = (expr);                                                   \
-        if (!ov_try_result_) {                                                            \
+#define OV_TRY(expr)                                                                               \
+    do {                                                                                           \
+        auto&& ov_try_result_ = (expr);                                                            \
+        if (!ov_try_result_) {                                                                     \
             return std::unexpected(::support::unexpected_into(std::move(ov_try_result_).error())); \
-        }                                                                                 \
+        }                                                                                          \
     } while (false)
 
 // Evaluate `expr`; on failure return its error, else move its value into
 // `decl` (for example `auto value` or an existing variable).
 #define OV_TRY_ASSIGN(decl, expr) OV_DETAIL_TRY_ASSIGN(decl, expr, OV_DETAIL_CONCAT(ov_try_, __LINE__))
-#define OV_DETAIL_TRY_ASSIGN(decl, expr, tmp)                                             \
-    auto tmp = (expr);                                                                    \
-    if (!tmp) {                                                                           \
-        return std::unexpected(::support::unexpected_into(std::move(tmp).error()));       \
-    }                                                                                     \
+#define OV_DETAIL_TRY_ASSIGN(decl, expr, tmp)                                       \
+    auto tmp = (expr);                                                              \
+    if (!tmp) {                                                                     \
+        return std::unexpected(::support::unexpected_into(std::move(tmp).error())); \
+    }                                                                               \
     decl = std::move(*tmp)

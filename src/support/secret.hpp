@@ -14,7 +14,7 @@ void wipe(std::string& text);
 // stream or fmt formatting on purpose: the text is read only through
 // `expose()`, so every use of it can be found.
 class SecretString {
-public:
+  public:
     SecretString() = default;
     // Take `text` over; the argument's own buffer is wiped.
     explicit SecretString(std::string text);
@@ -33,7 +33,7 @@ public:
     const std::string& expose() const { return text_; }
     bool empty() const { return text_.empty(); }
 
-private:
+  private:
     std::string text_;
 };
 

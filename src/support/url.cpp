@@ -441,7 +441,8 @@ Result<std::optional<std::uint16_t>> parse_port(std::string_view text, std::stri
 // userinfo@host:port
 Status parse_authority(std::string_view authority, bool special, Url& url) {
     const std::size_t at = authority.rfind('@');
-    const std::string_view host_and_port = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    const std::string_view host_and_port =
+        at == std::string_view::npos ? authority : authority.substr(at + 1);
     if (at != std::string_view::npos && host_and_port.empty()) {
         return std::unexpected(failure(k_empty_host));
     }

@@ -11,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class AuthChange : public ::testing::Test {
-protected:
+  protected:
     StoreHome store;
 
     void SetUp() override {
@@ -41,7 +41,8 @@ TEST_F(AuthChange, UseUnderTheFlags) {
         std::string pointer;
     };
     const std::vector<Case> cases = {
-        {"dry run", {"--dry-run"},
+        {"dry run",
+         {"--dry-run"},
          "DRY-RUN: would set default instance to 'home' (write " + store.pointer().string() + ")\n",
          "default: work\n"},
         {"dry run and quiet", {"--dry-run", "--quiet"}, "", "default: work\n"},
@@ -67,11 +68,13 @@ TEST_F(AuthChange, UseRefusals) {
     };
     const std::vector<Case> cases = {
         {"gone",
-         "Error: instance 'gone' does not exist; run `ov auth login --base-url <url>` first or `ov auth list` to see "
+         "Error: instance 'gone' does not exist; run `ov auth login --base-url <url>` first or `ov auth "
+         "list` to see "
          "what's available\n"},
         // existence is looked at before the name rules
         {"Missing",
-         "Error: instance 'Missing' does not exist; run `ov auth login --base-url <url>` first or `ov auth list` to "
+         "Error: instance 'Missing' does not exist; run `ov auth login --base-url <url>` first or `ov auth "
+         "list` to "
          "see what's available\n"},
         {"Bad", "Error: instance name must start with a lowercase letter: 'Bad'\n"},
     };
@@ -100,7 +103,8 @@ TEST_F(AuthChange, LogoutOfTheDefaultNeedsForce) {
         const auto refused = store.run(args);
         EXPECT_EQ(refused.exit_code, 1);
         EXPECT_EQ(refused.err,
-                  "Error: 'work' is the default instance; switch the default with `ov auth use <other>` first or pass "
+                  "Error: 'work' is the default instance; switch the default with `ov auth use <other>` "
+                  "first or pass "
                   "`--force`\n");
         EXPECT_TRUE(fs::exists(store.instance("work")));
     }
@@ -121,9 +125,14 @@ TEST_F(AuthChange, LogoutUnderTheFlags) {
         bool removed;
     };
     const std::vector<Case> cases = {
-        {"dry run of the default", {"--dry-run", "auth", "logout", "--force"},
-         "DRY-RUN: would delete " + work + " and clear the default pointer\n", false},
-        {"dry run of another", {"--dry-run", "auth", "logout", "home"}, "DRY-RUN: would delete " + home + "\n", false},
+        {"dry run of the default",
+         {"--dry-run", "auth", "logout", "--force"},
+         "DRY-RUN: would delete " + work + " and clear the default pointer\n",
+         false},
+        {"dry run of another",
+         {"--dry-run", "auth", "logout", "home"},
+         "DRY-RUN: would delete " + home + "\n",
+         false},
         {"dry run and quiet", {"--dry-run", "--quiet", "auth", "logout", "work", "--force"}, "", false},
         {"quiet", {"--quiet", "auth", "logout", "home"}, "", true},
     };
@@ -148,13 +157,22 @@ TEST_F(AuthChange, LogoutRefusals) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"no name and no default", {"auth", "logout"}, "",
+        {"no name and no default",
+         {"auth", "logout"},
+         "",
          "Error: no instance name supplied and no default set; pass a name or run `ov auth list`\n"},
         // a missing default is reported as missing, not as the default
-        {"default without a file", {"auth", "logout"}, "default: gone\n", "Error: instance 'gone' does not exist\n"},
-        {"missing name", {"auth", "logout", "nope", "--force"}, "default: work\n",
+        {"default without a file",
+         {"auth", "logout"},
+         "default: gone\n",
+         "Error: instance 'gone' does not exist\n"},
+        {"missing name",
+         {"auth", "logout", "nope", "--force"},
+         "default: work\n",
          "Error: instance 'nope' does not exist\n"},
-        {"name against the rules", {"auth", "logout", "Bad"}, "default: work\n",
+        {"name against the rules",
+         {"auth", "logout", "Bad"},
+         "default: work\n",
          "Error: instance name must start with a lowercase letter: 'Bad'\n"},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,7 @@ TEST(AuthList, EmptyStore) {
 }
 
 class AuthListStore : public ::testing::Test {
-protected:
+  protected:
     StoreHome store;
 
     void SetUp() override {

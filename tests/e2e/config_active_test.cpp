@@ -11,7 +11,7 @@ namespace {
 
 // Which configuration `config show` finds, by its first line.
 class ActiveConfig : public ::testing::Test {
-protected:
+  protected:
     StoreHome store;
     std::filesystem::path file;
 
@@ -24,7 +24,9 @@ protected:
         test_support::write_file(file, "url: https://file.example.com\ntoken: t\n");
     }
 
-    std::string url_line(const std::string& host) const { return "YouTrack URL: https://" + host + ".example.com"; }
+    std::string url_line(const std::string& host) const {
+        return "YouTrack URL: https://" + host + ".example.com";
+    }
 };
 
 TEST_F(ActiveConfig, Precedence) {
@@ -36,7 +38,10 @@ TEST_F(ActiveConfig, Precedence) {
     };
     const std::vector<Case> cases = {
         {"--config over --instance", {"--config", file.string(), "--instance", "a"}, {}, "file"},
-        {"ORVANTA_CONFIG over ORVANTA_INSTANCE", {}, {{"ORVANTA_CONFIG", file.string()}, {"ORVANTA_INSTANCE", "a"}}, "file"},
+        {"ORVANTA_CONFIG over ORVANTA_INSTANCE",
+         {},
+         {{"ORVANTA_CONFIG", file.string()}, {"ORVANTA_INSTANCE", "a"}},
+         "file"},
         {"--instance over ORVANTA_INSTANCE", {"--instance", "b"}, {{"ORVANTA_INSTANCE", "c"}}, "b"},
         {"ORVANTA_INSTANCE over the pointer", {}, {{"ORVANTA_INSTANCE", "c"}}, "c"},
         {"the pointer last", {}, {}, "d"},
@@ -59,8 +64,9 @@ TEST_F(ActiveConfig, BrokenPointerFailsEvenWithAnInstanceButNotWithAFile) {
     const auto with_instance = store.run({"--instance", "a", "config", "show"});
     EXPECT_EQ(with_instance.exit_code, 1);
     EXPECT_EQ(with_instance.out, "");
-    EXPECT_EQ(with_instance.err, "Error: parse " + store.pointer().string() +
-                                     "\n\nCaused by:\n    invalid type: sequence, expected a string at line 1 column 10\n");
+    EXPECT_EQ(with_instance.err,
+              "Error: parse " + store.pointer().string() +
+                  "\n\nCaused by:\n    invalid type: sequence, expected a string at line 1 column 10\n");
 
     const auto with_file = store.run({"--config", file.string(), "config", "show"});
     EXPECT_EQ(with_file.exit_code, 0) << with_file.err;
@@ -72,15 +78,16 @@ TEST_F(ActiveConfig, BrokenConfigFileReport) {
     const auto result = store.run({"--config", file.string(), "config", "view"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "Error: parse " + file.string() + "\n\nCaused by:\n    duplicate field `url` at line 3 column 1\n");
+    EXPECT_EQ(result.err, "Error: parse " + file.string() +
+                              "\n\nCaused by:\n    duplicate field `url` at line 3 column 1\n");
 }
 
 TEST_F(ActiveConfig, NothingConfigured) {
     std::filesystem::remove(store.pointer());
     const auto result = store.run({"config", "show"});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "Error: no instance configured. Run `ov auth login --base-url <url>` to create one.\n");
+    EXPECT_EQ(result.err,
+              "Error: no instance configured. Run `ov auth login --base-url <url>` to create one.\n");
 }
 
 TEST_F(ActiveConfig, ConfigurationHome) {
@@ -89,7 +96,8 @@ TEST_F(ActiveConfig, ConfigurationHome) {
     const auto empty_xdg = store.run({"config", "show"}, {{"XDG_CONFIG_HOME", ""}});
     EXPECT_EQ(empty_xdg.out.substr(0, empty_xdg.out.find('\n')), url_line("d"));
     const auto empty_home = test_support::run_ov(
-        {"config", "show"}, {.env = {{"HOME", ""}, {"XDG_CONFIG_HOME", std::nullopt}}, .cwd = store.home.path()});
+        {"config", "show"},
+        {.env = {{"HOME", ""}, {"XDG_CONFIG_HOME", std::nullopt}}, .cwd = store.home.path()});
     EXPECT_EQ(empty_home.out.substr(0, empty_home.out.find('\n')), url_line("d")) << empty_home.err;
 
     const auto other = store.home / "xdg";
@@ -101,8 +109,10 @@ TEST_F(ActiveConfig, ConfigurationHome) {
 TEST_F(ActiveConfig, HomeNotSet) {
     const std::map<std::string, std::optional<std::string>> no_home = {{"HOME", std::nullopt},
                                                                        {"XDG_CONFIG_HOME", std::nullopt}};
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"config", "show"}, {"auth", "list"}, {"auth", "use", "a"}, {"auth", "logout", "a"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"config", "show"},
+                                                 {"auth", "list"},
+                                                 {"auth", "use", "a"},
+                                                 {"auth", "logout", "a"}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         const auto result = store.run(args, no_home);
         EXPECT_EQ(result.exit_code, 1);

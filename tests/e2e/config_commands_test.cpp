@@ -10,7 +10,7 @@
 namespace {
 
 class ConfigCommands : public ::testing::Test {
-protected:
+  protected:
     StoreHome store;
 
     void SetUp() override {
@@ -20,17 +20,20 @@ protected:
 };
 
 TEST_F(ConfigCommands, ShowMasksTheToken) {
-    store.add("work", "url: https://work.example.com\ntoken: 123456789\nboard_name: Main\ndefault_sprint: S 1\n");
+    store.add("work",
+              "url: https://work.example.com\ntoken: 123456789\nboard_name: Main\ndefault_sprint: S 1\n");
     const auto result = store.run({"config", "show"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out,
-              "YouTrack URL: https://work.example.com\nAPI Token: 1234...6789\nDefault Board: Main\nDefault Sprint: S 1\n");
+              "YouTrack URL: https://work.example.com\nAPI Token: 1234...6789\nDefault Board: Main\nDefault "
+              "Sprint: S 1\n");
 }
 
 TEST_F(ConfigCommands, ShowWithOnlyAUrl) {
     store.add("work", "url: https://work.example.com\n");
     const auto result = store.run({"config", "show"});
-    EXPECT_EQ(result.out, "YouTrack URL: https://work.example.com\nAPI Token: \nDefault Board: \nDefault Sprint: \n");
+    EXPECT_EQ(result.out,
+              "YouTrack URL: https://work.example.com\nAPI Token: \nDefault Board: \nDefault Sprint: \n");
 }
 
 TEST_F(ConfigCommands, ViewPrintsTheFileFormTokenIncluded) {
@@ -46,11 +49,14 @@ TEST_F(ConfigCommands, SetWritesTheWholeFileOwnerOnly) {
         std::string file;
     };
     const std::vector<Step> steps = {
-        {{"sprint", "Sprint 5"}, "url: https://work.example.com\ntoken: abcd12345wxyz\ndefault_sprint: Sprint 5\n"},
+        {{"sprint", "Sprint 5"},
+         "url: https://work.example.com\ntoken: abcd12345wxyz\ndefault_sprint: Sprint 5\n"},
         {{"board", "yes"},
-         "url: https://work.example.com\ntoken: abcd12345wxyz\ndefault_sprint: Sprint 5\nboard_name: 'yes'\n"},
+         "url: https://work.example.com\ntoken: abcd12345wxyz\ndefault_sprint: Sprint 5\nboard_name: "
+         "'yes'\n"},
         {{"token", "  new token  "},
-         "url: https://work.example.com\ntoken: '  new token  '\ndefault_sprint: Sprint 5\nboard_name: 'yes'\n"},
+         "url: https://work.example.com\ntoken: '  new token  '\ndefault_sprint: Sprint 5\nboard_name: "
+         "'yes'\n"},
         {{"sprint", ""}, "url: https://work.example.com\ntoken: '  new token  '\nboard_name: 'yes'\n"},
         {{"url", ""}, "url: ''\ntoken: '  new token  '\nboard_name: 'yes'\n"},
     };
@@ -75,7 +81,8 @@ TEST_F(ConfigCommands, SetIgnoresDryRunAndQuiet) {
 TEST_F(ConfigCommands, SetWithAConfigFileWritesThatFile) {
     const auto file = store.home / "elsewhere" / "ov.yml";
     test_support::write_file(file, "url: https://file.example.com\ntoken: t\n");
-    const auto result = store.run({"--config", file.string(), "--instance", "work", "config", "set", "url", "true"});
+    const auto result =
+        store.run({"--config", file.string(), "--instance", "work", "config", "set", "url", "true"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "Set url in " + file.string() + "\n");
     EXPECT_EQ(test_support::read_file(file), "url: 'true'\ntoken: t\n");
@@ -98,8 +105,10 @@ TEST_F(ConfigCommands, SetDoesNotCreateAnInstance) {
     const auto result = store.run({"--instance", "fresh", "config", "set", "url", "https://x.example.com"});
     EXPECT_EQ(result.exit_code, 1);
     const std::string path = store.instance("fresh").string();
-    EXPECT_EQ(result.err, "Error: load instance 'fresh' from " + path + "\n\nCaused by:\n    0: config file not found at " +
-                              path + ", please run 'ov auth login --base-url <url>'\n    1: No such file or directory\n");
+    EXPECT_EQ(result.err,
+              "Error: load instance 'fresh' from " + path +
+                  "\n\nCaused by:\n    0: config file not found at " + path +
+                  ", please run 'ov auth login --base-url <url>'\n    1: No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(store.instance("fresh")));
 }
 

@@ -49,7 +49,8 @@ TEST(EntryErrorReport, FailedCommandPrintsTheReportAndExitsOne) {
              ", please run 'ov auth login --base-url <url>'\n\nCaused by:\n    [^\n]+\n"},
         {"numbered causes",
          {"--instance", "work", "config", "show"},
-         "Error: load instance 'work' from [^\n]+config-work\\.yml\n\nCaused by:\n    0: config file not found at "
+         "Error: load instance 'work' from [^\n]+config-work\\.yml\n\nCaused by:\n    0: config file not "
+         "found at "
          "[^\n]+\n    1: [^\n]+\n"},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,9 @@ struct StoreHome {
     test_support::TempDir home;
 
     std::filesystem::path dir() const { return home / ".config" / "orvanta"; }
-    std::filesystem::path instance(const std::string& name) const { return dir() / ("config-" + name + ".yml"); }
+    std::filesystem::path instance(const std::string& name) const {
+        return dir() / ("config-" + name + ".yml");
+    }
     std::filesystem::path pointer() const { return dir() / "config.yml"; }
 
     // Write the instance file of `name` with `text`.
@@ -27,7 +29,9 @@ struct StoreHome {
     void add(const std::string& name) const {
         add(name, "url: https://" + name + ".example.com\ntoken: token-of-" + name + "\n");
     }
-    void set_default(const std::string& name) const { test_support::write_file(pointer(), "default: " + name + "\n"); }
+    void set_default(const std::string& name) const {
+        test_support::write_file(pointer(), "default: " + name + "\n");
+    }
 
     test_support::RunResult run(const std::vector<std::string>& args,
                                 std::map<std::string, std::optional<std::string>> env = {}) const {

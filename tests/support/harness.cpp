@@ -54,9 +54,7 @@ struct Pipe {
     Fd write;
 };
 
-std::string os_error(std::string_view what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
+std::string os_error(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 
 Pipe make_pipe() {
     int fds[2];
@@ -340,9 +338,10 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
             ::kill(pid, SIGKILL);
             break;
         }
-        bool may_write = input_open && !pending.empty() &&
-                         (!options.stdin_after || result.out.find(*options.stdin_after) != std::string::npos ||
-                          result.err.find(*options.stdin_after) != std::string::npos);
+        bool may_write =
+            input_open && !pending.empty() &&
+            (!options.stdin_after || result.out.find(*options.stdin_after) != std::string::npos ||
+             result.err.find(*options.stdin_after) != std::string::npos);
         std::vector<pollfd> fds;
         if (out_open) {
             short events = POLLIN;

@@ -28,7 +28,7 @@ namespace test_support {
 // A fresh directory under the system's temporary directory, removed with all
 // its contents when the object is destroyed.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -40,7 +40,7 @@ public:
     // `path() / relative`.
     std::filesystem::path operator/(const std::filesystem::path& relative) const { return path_ / relative; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -43,14 +43,15 @@ support::Status run(const cli::AuthLogoutArgs& args) {
     OV_TRY_ASSIGN(const auto pointer, store.read_default_pointer());
     const bool is_default = pointer && *pointer == name;
     if (is_default && !args.force) {
-        return std::unexpected(support::make_error(
-            fmt::format("'{}' is the default instance; switch the default with `ov auth use <other>` first or pass "
-                        "`--force`",
-                        name)));
+        return std::unexpected(support::make_error(fmt::format(
+            "'{}' is the default instance; switch the default with `ov auth use <other>` first or pass "
+            "`--force`",
+            name)));
     }
     if (runtime::is_dry_run()) {
         if (!runtime::is_quiet()) {
-            support::output::println(fmt::format("DRY-RUN: would delete {}{}", store.instance_path(name).string(),
+            support::output::println(fmt::format("DRY-RUN: would delete {}{}",
+                                                 store.instance_path(name).string(),
                                                  is_default ? " and clear the default pointer" : ""));
         }
         return {};

@@ -12,6 +12,7 @@ namespace commands::auth {
 
 // Run the chosen subcommand; only login and verify use the `--config` path
 // and the `--instance` name.
-support::Status run(const cli::AuthCommands& commands, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance);
+support::Status run(const cli::AuthCommands& commands, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance);
 
 }  // namespace commands::auth

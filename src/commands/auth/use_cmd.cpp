@@ -13,15 +13,15 @@ support::Status run(const cli::AuthUseArgs& args) {
     // Existence comes first, so a missing instance is reported as missing
     // whatever its name looks like.
     if (!store.instance_exists(args.name)) {
-        return std::unexpected(support::make_error(
-            fmt::format("instance '{}' does not exist; run `ov auth login --base-url <url>` first or `ov auth list` "
-                        "to see what's available",
-                        args.name)));
+        return std::unexpected(support::make_error(fmt::format(
+            "instance '{}' does not exist; run `ov auth login --base-url <url>` first or `ov auth list` "
+            "to see what's available",
+            args.name)));
     }
     if (runtime::is_dry_run()) {
         if (!runtime::is_quiet()) {
-            support::output::println(fmt::format("DRY-RUN: would set default instance to '{}' (write {})", args.name,
-                                                 store.default_pointer_path().string()));
+            support::output::println(fmt::format("DRY-RUN: would set default instance to '{}' (write {})",
+                                                 args.name, store.default_pointer_path().string()));
         }
         return {};
     }

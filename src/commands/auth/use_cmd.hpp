@@ -8,7 +8,8 @@
 #include <config/config.hpp>
 #include <support/error.hpp>
 
-// `ov auth use`: make an instance the default. Works on the instance store under the configuration home alone.
+// `ov auth use`: make an instance the default. Works on the instance store under the configuration home
+// alone.
 namespace commands::auth::use_cmd {
 
 support::Status run(const cli::AuthUseArgs& args);

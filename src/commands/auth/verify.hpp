@@ -11,6 +11,7 @@
 // `ov auth verify`: check the active configuration's token.
 namespace commands::auth::verify {
 
-support::Status run(const cli::AuthVerifyArgs& args, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance);
+support::Status run(const cli::AuthVerifyArgs& args, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance);
 
 }  // namespace commands::auth::verify

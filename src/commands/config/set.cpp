@@ -6,7 +6,8 @@
 
 namespace commands::config::set {
 
-support::Status run(const cli::ConfigSetArgs& args, ::config::Config config, const ::config::ConfigSource& source) {
+support::Status run(const cli::ConfigSetArgs& args, ::config::Config config,
+                    const ::config::ConfigSource& source) {
     OV_TRY(config.set_value(args.key, args.value));
     OV_TRY(config.save_to(source));
     support::output::println(fmt::format("Set {} in {}", args.key, source.label()));

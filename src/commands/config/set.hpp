@@ -8,6 +8,7 @@
 // configuration and save it where it was loaded from.
 namespace commands::config::set {
 
-support::Status run(const cli::ConfigSetArgs& args, ::config::Config config, const ::config::ConfigSource& source);
+support::Status run(const cli::ConfigSetArgs& args, ::config::Config config,
+                    const ::config::ConfigSource& source);
 
 }  // namespace commands::config::set

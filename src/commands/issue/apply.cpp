@@ -4,6 +4,8 @@
 
 namespace commands::issue::apply {
 
-support::Status run(cli::IssueApplyArgs, const ::config::Config&) { return std::unexpected(not_available("issue apply")); }
+support::Status run(cli::IssueApplyArgs, const ::config::Config&) {
+    return std::unexpected(not_available("issue apply"));
+}
 
 }  // namespace commands::issue::apply

@@ -4,6 +4,8 @@
 
 namespace commands::issue::delete_cmd {
 
-support::Status run(cli::IssueDeleteArgs, const ::config::Config&) { return std::unexpected(not_available("issue delete")); }
+support::Status run(cli::IssueDeleteArgs, const ::config::Config&) {
+    return std::unexpected(not_available("issue delete"));
+}
 
 }  // namespace commands::issue::delete_cmd

@@ -18,7 +18,8 @@
 
 namespace commands::issue {
 
-support::Status run(cli::IssueCommands commands, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance) {
+support::Status run(cli::IssueCommands commands, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance) {
     OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
     const ::config::Config& config = active.config;
     return std::visit(
@@ -47,7 +48,9 @@ support::Status run(cli::IssueCommands commands, std::optional<std::filesystem::
             [&](cli::IssueAttachmentCommands& attachments) {
                 return attachment::run(std::move(attachments), config);
             },
-            [&](cli::IssueLink& link) { return link::run_link(std::move(link.args), config, link::Action::link); },
+            [&](cli::IssueLink& link) {
+                return link::run_link(std::move(link.args), config, link::Action::link);
+            },
             [&](cli::IssueUnlink& unlink) {
                 return link::run_link(std::move(unlink.args), config, link::Action::unlink);
             },

@@ -11,6 +11,7 @@
 namespace commands::issue {
 
 // Load the active configuration once, then run the chosen subcommand with it.
-support::Status run(cli::IssueCommands commands, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance);
+support::Status run(cli::IssueCommands commands, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance);
 
 }  // namespace commands::issue

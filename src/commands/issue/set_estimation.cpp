@@ -4,6 +4,8 @@
 
 namespace commands::issue::set_estimation {
 
-support::Status run(cli::IssueSetEstimationArgs, const ::config::Config&) { return std::unexpected(not_available("issue set-estimation")); }
+support::Status run(cli::IssueSetEstimationArgs, const ::config::Config&) {
+    return std::unexpected(not_available("issue set-estimation"));
+}
 
 }  // namespace commands::issue::set_estimation

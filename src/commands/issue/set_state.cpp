@@ -4,6 +4,8 @@
 
 namespace commands::issue::set_state {
 
-support::Status run(cli::IssueSetStateArgs, const ::config::Config&) { return std::unexpected(not_available("issue set-state")); }
+support::Status run(cli::IssueSetStateArgs, const ::config::Config&) {
+    return std::unexpected(not_available("issue set-state"));
+}
 
 }  // namespace commands::issue::set_state

@@ -4,6 +4,8 @@
 
 namespace commands::issue::sprint_show {
 
-support::Status run(cli::IssueSprintShowArgs, const ::config::Config&) { return std::unexpected(not_available("issue sprint show")); }
+support::Status run(cli::IssueSprintShowArgs, const ::config::Config&) {
+    return std::unexpected(not_available("issue sprint show"));
+}
 
 }  // namespace commands::issue::sprint_show

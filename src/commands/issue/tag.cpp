@@ -6,7 +6,8 @@
 namespace commands::issue::tag {
 
 support::Status run(cli::IssueTagCommands commands, const ::config::Config&) {
-    return std::visit(support::Overloaded{
+    return std::visit(
+        support::Overloaded{
             [](const cli::IssueTagAddArgs&) { return std::unexpected(not_available("issue tag add")); },
             [](const cli::IssueTagRemoveArgs&) { return std::unexpected(not_available("issue tag remove")); },
         },

@@ -4,6 +4,8 @@
 
 namespace commands::work::add {
 
-support::Status run(const cli::WorkAddArgs&, const ::config::Config&) { return std::unexpected(not_available("work add")); }
+support::Status run(const cli::WorkAddArgs&, const ::config::Config&) {
+    return std::unexpected(not_available("work add"));
+}
 
 }  // namespace commands::work::add

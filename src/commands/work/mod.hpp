@@ -11,6 +11,7 @@
 namespace commands::work {
 
 // Load the active configuration, then run the chosen subcommand with it.
-support::Status run(const cli::WorkCommands& commands, std::optional<std::filesystem::path> config_path, std::optional<std::string> instance);
+support::Status run(const cli::WorkCommands& commands, std::optional<std::filesystem::path> config_path,
+                    std::optional<std::string> instance);
 
 }  // namespace commands::work

@@ -12,7 +12,8 @@
 #include <vector>
 
 namespace ov::api {
-std::optional<std::uint64_t> next_page_skip(std::uint32_t skip, std::uint32_t page_size, std::size_t page_len);
+std::optional<std::uint64_t> next_page_skip(std::uint32_t skip, std::uint32_t page_size,
+                                            std::size_t page_len);
 }  // namespace ov::api
 
 namespace ov::api::detail {
@@ -47,8 +48,8 @@ ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::strin
     std::string previous;
     std::uint32_t skip = 0;
     while (true) {
-        std::string url =
-            client.base_url + std::string(path) + "&$top=" + std::to_string(k_page_size) + "&$skip=" + std::to_string(skip);
+        std::string url = client.base_url + std::string(path) + "&$top=" + std::to_string(k_page_size) +
+                          "&$skip=" + std::to_string(skip);
         auto bytes = client.get_with_retry(url, "application/json");
         if (!bytes) {
             return std::unexpected(ApiError(std::move(bytes).error()));
@@ -78,6 +79,5 @@ ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::strin
 // "/api/issues/{issue_id}{rest}" with the id percent-encoded; `rest` is
 // appended as written.
 std::string issue_path(std::string_view issue_id, std::string_view rest);
-
 
 }  // namespace ov::api::detail

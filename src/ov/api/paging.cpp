@@ -23,8 +23,9 @@ std::string issue_path(std::string_view issue_id, std::string_view rest) {
 }
 
 ApiError repeated_page(std::uint32_t skip, std::string_view url) {
-    return invalid(fmt::format("the tracker sent the same page again at $skip={} of {}; it does not seem to honour $skip",
-                               skip, url));
+    return invalid(fmt::format(
+        "the tracker sent the same page again at $skip={} of {}; it does not seem to honour $skip", skip,
+        url));
 }
 
 ApiResult<std::uint32_t> checked_skip(std::uint64_t offset) {

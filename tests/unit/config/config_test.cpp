@@ -148,11 +148,12 @@ TEST(ConfigHome, XdgThenHomeThenError) {
 
 TEST(ConfigSource, Labels) {
     EXPECT_EQ(config::ConfigSource{config::ConfigSource::Instance{"work"}}.label(), "instance 'work'");
-    EXPECT_EQ(config::ConfigSource{config::ConfigSource::File{"dir/my config.yml"}}.label(), "dir/my config.yml");
+    EXPECT_EQ(config::ConfigSource{config::ConfigSource::File{"dir/my config.yml"}}.label(),
+              "dir/my config.yml");
 }
 
 class ConfigLoad : public ::testing::Test {
-protected:
+  protected:
     test_support::TempDir dir;
 
     std::string not_found(const std::filesystem::path& path) const {
@@ -164,7 +165,8 @@ TEST_F(ConfigLoad, ReadFailuresCarryTheFileSystemCause) {
     const auto missing = dir / "missing.yml";
     const auto result = config::Config::load(missing);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().chain, (std::vector<std::string>{"No such file or directory", not_found(missing)}));
+    EXPECT_EQ(result.error().chain,
+              (std::vector<std::string>{"No such file or directory", not_found(missing)}));
 
     const auto binary = dir / "binary.yml";
     test_support::write_file(binary, "url: \xff\xfe\n");

@@ -21,12 +21,14 @@ std::vector<std::string> chain_of(const support::Status& status) {
 }
 
 class Store : public ::testing::Test {
-protected:
+  protected:
     test_support::TempDir home;
     Instances store{home / "orvanta"};
 
     void touch(std::string_view name) const { test_support::write_file(store.dir / name, ""); }
-    void pointer(std::string_view text) const { test_support::write_file(store.default_pointer_path(), std::string(text)); }
+    void pointer(std::string_view text) const {
+        test_support::write_file(store.default_pointer_path(), std::string(text));
+    }
 };
 
 TEST(InstanceNames, Rules) {
@@ -44,11 +46,16 @@ TEST(InstanceNames, Rules) {
         {"2work", "instance name must start with a lowercase letter: '2work'"},
         {"-work", "instance name must start with a lowercase letter: '-work'"},
         {"élan", "instance name must start with a lowercase letter: 'élan'"},
-        {"work_2", "instance name contains invalid character '_': only lowercase letters, digits, and '-' allowed"},
-        {"woRk", "instance name contains invalid character 'R': only lowercase letters, digits, and '-' allowed"},
-        {"my work", "instance name contains invalid character ' ': only lowercase letters, digits, and '-' allowed"},
-        {"büro", "instance name contains invalid character 'ü': only lowercase letters, digits, and '-' allowed"},
-        {"key🔑", "instance name contains invalid character '🔑': only lowercase letters, digits, and '-' allowed"},
+        {"work_2",
+         "instance name contains invalid character '_': only lowercase letters, digits, and '-' allowed"},
+        {"woRk",
+         "instance name contains invalid character 'R': only lowercase letters, digits, and '-' allowed"},
+        {"my work",
+         "instance name contains invalid character ' ': only lowercase letters, digits, and '-' allowed"},
+        {"büro",
+         "instance name contains invalid character 'ü': only lowercase letters, digits, and '-' allowed"},
+        {"key🔑",
+         "instance name contains invalid character '🔑': only lowercase letters, digits, and '-' allowed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,22 +83,29 @@ TEST(InstanceNames, DerivedFromTheFirstLabelOfTheHost) {
         {"https://bücher.example.com", {"xn--bcher-kva"}},
         {"https://ex%41mple.example.com", {"example"}},
         {"foo://Opaque.Example/x", {"opaque"}},
-        {"https://localhost:8080", {"cannot derive instance name from single-label host localhost; pass --instance <name>"}},
-        {"https://.example.com", {"cannot derive instance name from single-label host .example.com; pass --instance <name>"}},
-        {"http://127.0.0.1:8080", {"cannot derive instance name from IP address 127.0.0.1; pass --instance <name>"}},
+        {"https://localhost:8080",
+         {"cannot derive instance name from single-label host localhost; pass --instance <name>"}},
+        {"https://.example.com",
+         {"cannot derive instance name from single-label host .example.com; pass --instance <name>"}},
+        {"http://127.0.0.1:8080",
+         {"cannot derive instance name from IP address 127.0.0.1; pass --instance <name>"}},
         {"http://127.1", {"cannot derive instance name from IP address 127.0.0.1; pass --instance <name>"}},
-        {"http://0x7f.0.0.1", {"cannot derive instance name from IP address 127.0.0.1; pass --instance <name>"}},
+        {"http://0x7f.0.0.1",
+         {"cannot derive instance name from IP address 127.0.0.1; pass --instance <name>"}},
         {"http://[::1]/", {"cannot derive instance name from IP address [::1]; pass --instance <name>"}},
         {"mailto:someone@example.com", {"URL has no host: mailto:someone@example.com"}},
         {"file:///etc/hosts", {"URL has no host: file:///etc/hosts"}},
         {"youtrack.example.com", {"relative URL without a base", "parse URL youtrack.example.com"}},
         {"https://", {"empty host", "parse URL https://"}},
-        {"https://my_team.example.com", {invalid_underscore, "subdomain my_team is not a valid instance name"}},
+        {"https://my_team.example.com",
+         {invalid_underscore, "subdomain my_team is not a valid instance name"}},
         // a web URL's host is lower-cased already; another scheme's is not
-        {"https://My_Team.example.com", {invalid_underscore, "subdomain my_team is not a valid instance name"}},
+        {"https://My_Team.example.com",
+         {invalid_underscore, "subdomain my_team is not a valid instance name"}},
         {"foo://My_Team.example", {invalid_underscore, "subdomain My_Team is not a valid instance name"}},
         {"https://9lives.example.com",
-         {"instance name must start with a lowercase letter: '9lives'", "subdomain 9lives is not a valid instance name"}},
+         {"instance name must start with a lowercase letter: '9lives'",
+          "subdomain 9lives is not a valid instance name"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -112,9 +126,9 @@ TEST_F(Store, PathsFollowTheNamingRule) {
 
 TEST_F(Store, ListTakesInstanceFilesInByteOrder) {
     EXPECT_EQ(store.list().value(), std::vector<std::string>{});  // no directory yet
-    for (const auto name : {"config-b.yml", "config-a.yml", "config-.yml", "config.yml", "config-c.yaml", "notes.txt",
-                            "config-ba.yml", "config-a1.yml", "config-a-b.yml", "config-My Notes.yml",
-                            "config-\xff.yml", ".config-t.yml.tmp-123456"}) {
+    for (const auto name : {"config-b.yml", "config-a.yml", "config-.yml", "config.yml", "config-c.yaml",
+                            "notes.txt", "config-ba.yml", "config-a1.yml", "config-a-b.yml",
+                            "config-My Notes.yml", "config-\xff.yml", ".config-t.yml.tmp-123456"}) {
         touch(name);
     }
     fs::create_directories(store.dir / "config-dir.yml");
@@ -191,12 +205,8 @@ TEST_F(Store, WritingThePointerQuotesWordsThatAreNotText) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"work", "default: work\n"},
-        {"true", "default: 'true'\n"},
-        {"null", "default: 'null'\n"},
-        {"on", "default: 'on'\n"},
-        {"y", "default: 'y'\n"},
-        {"a-1", "default: a-1\n"},
+        {"work", "default: work\n"}, {"true", "default: 'true'\n"}, {"null", "default: 'null'\n"},
+        {"on", "default: 'on'\n"},   {"y", "default: 'y'\n"},       {"a-1", "default: a-1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,7 +240,8 @@ TEST_F(Store, DeleteChecksTheNameBeforeTheFile) {
     EXPECT_EQ(chain_of(store.delete_instance("Bad")),
               std::vector<std::string>{"instance name must start with a lowercase letter: 'Bad'"});
     EXPECT_TRUE(store.instance_exists("Bad"));
-    EXPECT_EQ(chain_of(store.delete_instance("gone")), std::vector<std::string>{"instance 'gone' does not exist"});
+    EXPECT_EQ(chain_of(store.delete_instance("gone")),
+              std::vector<std::string>{"instance 'gone' does not exist"});
     EXPECT_EQ(test_support::read_file(store.default_pointer_path()), "default: x\n");
 }
 
@@ -254,7 +265,10 @@ TEST_F(Store, ResolutionOrder) {
         {"nothing at all", std::nullopt, std::nullopt, std::nullopt, {none}},
         {"blank everything", " ", " ", "default: ' '\n", {none}},
         {"not validated", "Not Valid", std::nullopt, std::nullopt, {"Not Valid"}},
-        {"damaged pointer fails even with a flag", "flag", std::nullopt, "default: [x]\n",
+        {"damaged pointer fails even with a flag",
+         "flag",
+         std::nullopt,
+         "default: [x]\n",
          {"invalid type: sequence, expected a string at line 1 column 10",
           "parse " + store.default_pointer_path().string()}},
     };

@@ -31,7 +31,7 @@ std::vector<std::string> entries_of(const fs::path& dir) {
 }
 
 class WriteSecure : public ::testing::Test {
-protected:
+  protected:
     test_support::TempDir dir;
 };
 

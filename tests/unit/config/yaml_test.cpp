@@ -144,8 +144,10 @@ TEST(YamlScalar, QuotedFormsAreTheUsualOnes) {
 }
 
 TEST(YamlWrite, OneLinePerEntryInOrder) {
-    const std::array<config::yaml::Entry, 3> entries{{{"url", "https://a.example.com"}, {"token", ""}, {"n", "1"}}};
-    EXPECT_EQ(config::yaml::write_mapping(entries).value(), "url: https://a.example.com\ntoken: ''\nn: '1'\n");
+    const std::array<config::yaml::Entry, 3> entries{
+        {{"url", "https://a.example.com"}, {"token", ""}, {"n", "1"}}};
+    EXPECT_EQ(config::yaml::write_mapping(entries).value(),
+              "url: https://a.example.com\ntoken: ''\nn: '1'\n");
 }
 
 TEST(YamlWrite, RefusesTextThatIsNotUtf8) {
@@ -187,7 +189,8 @@ TEST(YamlRead, EveryScalarIsTakenAsItsText) {
         {"byte-order mark", "\xEF\xBB\xBFurl: b\n", "b"},
         {"keys compare exactly", "URL: upper\nUrl: mixed\n", std::nullopt},
         {"unknown keys of every shape",
-         "timeout: 30\nlist: [1, 2]\nnested: {a: {b: [c, {d: e}]}}\n? [complex, key]\n: value\nblock:\n  - x\n  - y: "
+         "timeout: 30\nlist: [1, 2]\nnested: {a: {b: [c, {d: e}]}}\n? [complex, key]\n: value\nblock:\n  - "
+         "x\n  - y: "
          "z\nurl: u\nempty:\n",
          "u"},
         {"unknown key repeated", "x: 1\nx: 2\nurl: u\n", "u"},
@@ -220,22 +223,28 @@ TEST(YamlRead, ErrorsNameWhatAndWhere) {
     };
     const std::vector<Case> cases = {
         {"duplicate key", "url: a\ntoken: t\nurl: b\n", "duplicate field `url` at line 3 column 1"},
-        {"duplicate in a flow mapping", "{token: a, token: b}", "duplicate field `token` at line 1 column 12"},
+        {"duplicate in a flow mapping", "{token: a, token: b}",
+         "duplicate field `token` at line 1 column 12"},
         {"duplicate after an empty value", "url:\nurl: x\n", "duplicate field `url` at line 2 column 1"},
         {"duplicate through a quoted key", "url: a\n'url': b\n", "duplicate field `url` at line 2 column 1"},
-        {"sequence document", "- a\n- b\n", "invalid type: sequence, expected struct Config at line 1 column 1"},
+        {"sequence document", "- a\n- b\n",
+         "invalid type: sequence, expected struct Config at line 1 column 1"},
         {"scalar document", "just text\n",
          "invalid type: string \"just text\", expected struct Config at line 1 column 1"},
         {"escaped controls in a scalar document", "\"\\e[31m\\tred\\\"\"\n",
          "invalid type: string \"\\u{1b}[31m\\tred\\\"\", expected struct Config at line 1 column 1"},
         {"null document", "~\n", "invalid type: null, expected struct Config at line 1 column 1"},
         {"sequence value", "url: [a]\n", "invalid type: sequence, expected a string at line 1 column 6"},
-        {"mapping value", "token: t\nurl:\n  a: b\n", "invalid type: map, expected a string at line 3 column 3"},
-        {"alias of a mapping", "m: &m {a: b}\nurl: *m\n", "invalid type: map, expected a string at line 2 column 6"},
+        {"mapping value", "token: t\nurl:\n  a: b\n",
+         "invalid type: map, expected a string at line 3 column 3"},
+        {"alias of a mapping", "m: &m {a: b}\nurl: *m\n",
+         "invalid type: map, expected a string at line 2 column 6"},
         {"second document", "url: a\n---\nurl: b\n", "more than one YAML document at line 2 column 1"},
         {"control character", "url: a\x01\n", "control characters are not allowed at line 1 column 7"},
-        {"unterminated single quote", "url: 'open\ntoken: x\n", "unterminated quoted scalar at line 1 column 6"},
-        {"unterminated double quote", "token: t\nurl: &a \"open \\\" \n", "unterminated quoted scalar at line 2 column 6"},
+        {"unterminated single quote", "url: 'open\ntoken: x\n",
+         "unterminated quoted scalar at line 1 column 6"},
+        {"unterminated double quote", "token: t\nurl: &a \"open \\\" \n",
+         "unterminated quoted scalar at line 2 column 6"},
         {"unterminated on one line", "url: 'open", "illegal EOF in scalar at line 1 column 11"},
         {"mapping inside a plain value", "url: b: c\n", "illegal map value at line 1 column 7"},
         {"undefined alias", "url: *nope\n", "the referenced anchor is not defined at line 1 column 6"},
@@ -250,7 +259,8 @@ TEST(YamlRead, ShapeNamedInTheErrorIsTheCallers) {
     constexpr std::array<std::string_view, 1> keys{"default"};
     const auto result = config::yaml::read_mapping("[a]", keys, "struct DefaultPointer");
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message(), "invalid type: sequence, expected struct DefaultPointer at line 1 column 1");
+    EXPECT_EQ(result.error().message(),
+              "invalid type: sequence, expected struct DefaultPointer at line 1 column 1");
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST(SetIssuesSprint, ChecksBoardSprintAndIdsBeforeAnyRequest) {
     Tracker tracker(seed_with_issues());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(error_text(ov::api::set_issues_sprint(tracker.client, c.board, c.sprint, c.ids)), c.expected);
+        EXPECT_EQ(error_text(ov::api::set_issues_sprint(tracker.client, c.board, c.sprint, c.ids)),
+                  c.expected);
     }
     EXPECT_TRUE(tracker.fake.requests().empty());
 }
@@ -66,8 +67,9 @@ TEST(SetIssuesSprint, SendsTheSprintCommandWithNamesAsGiven) {
     ASSERT_EQ(error_text(ov::api::set_issues_sprint(tracker.client, "GEN Board", "Sprint 1", ids)), "ok");
     const auto requests = tracker.fake.requests();
     ASSERT_EQ(requests.size(), 1U);
-    EXPECT_EQ(requests[0].body,
-              R"({"query":"Board \"GEN Board\" \"Sprint 1\"","issues":[{"idReadable":"GEN-1"},{"idReadable":"GEN-2"}]})");
+    EXPECT_EQ(
+        requests[0].body,
+        R"({"query":"Board \"GEN Board\" \"Sprint 1\"","issues":[{"idReadable":"GEN-1"},{"idReadable":"GEN-2"}]})");
 }
 
 }  // namespace

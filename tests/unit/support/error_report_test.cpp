@@ -26,7 +26,8 @@ TEST(ErrorReport, Layouts) {
         {"no cause", error_with("read config.yml", {}), "Error: read config.yml\n"},
         {"one cause", error_with("parse a.yml", {"bad indentation"}),
          "Error: parse a.yml\n\nCaused by:\n    bad indentation\n"},
-        {"three causes", error_with("fetch issues", {"GET http://x failed", "connection refused", "os error 111"}),
+        {"three causes",
+         error_with("fetch issues", {"GET http://x failed", "connection refused", "os error 111"}),
          "Error: fetch issues\n"
          "\n"
          "Caused by:\n"

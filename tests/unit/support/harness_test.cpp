@@ -3,8 +3,8 @@
 #include <csignal>
 #include <support/harness.hpp>
 
-using test_support::RunOptions;
 using test_support::run_process;
+using test_support::RunOptions;
 
 namespace {
 
@@ -17,8 +17,9 @@ test_support::RunResult shell(const std::string& script, RunOptions options = {}
 TEST(Harness, StartsFromAMinimalEnvironment) {
     ::setenv("ORVANTA_INSTANCE", "leaked", 1);
     test_support::TempDir home;
-    auto result = shell("echo \"$HOME|$XDG_CONFIG_HOME|${ORVANTA_INSTANCE-unset}|${EXTRA}|${PATH:+path}\"; pwd",
-                        {.env = {{"EXTRA", "x"}}, .home = home.path()});
+    auto result =
+        shell("echo \"$HOME|$XDG_CONFIG_HOME|${ORVANTA_INSTANCE-unset}|${EXTRA}|${PATH:+path}\"; pwd",
+              {.env = {{"EXTRA", "x"}}, .home = home.path()});
     ::unsetenv("ORVANTA_INSTANCE");
     EXPECT_EQ(result.exit_code, 0);
     std::string home_text = home.path().string();
@@ -66,8 +67,9 @@ TEST(Harness, TerminalHasTheWindowSizeAndPassesBytesUnchanged) {
 }
 
 TEST(Harness, TypesIntoTheTerminalWithoutEcho) {
-    auto result = shell("printf 'answer? '; read line; echo \"got <$line>\"; read more || echo eof",
-                        {.stdin_text = "yes\n", .stdin_after = "answer? ", .terminal = test_support::Terminal{}});
+    auto result =
+        shell("printf 'answer? '; read line; echo \"got <$line>\"; read more || echo eof",
+              {.stdin_text = "yes\n", .stdin_after = "answer? ", .terminal = test_support::Terminal{}});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "answer? got <yes>\neof\n");
 }

@@ -25,8 +25,8 @@ struct Event {
 
 // The events the program itself emits, by level and target.
 const Event k_own_events[] = {
-    {Level::warn, "ov::ov::api"},        {Level::info, "ov::ov::api"},
-    {Level::debug, "ov::ov::client"},    {Level::debug, "ov::commands::list"},
+    {Level::warn, "ov::ov::api"},           {Level::info, "ov::ov::api"},
+    {Level::debug, "ov::ov::client"},       {Level::debug, "ov::commands::list"},
     {Level::debug, "ov::commands::update"},
 };
 
@@ -74,7 +74,8 @@ TEST(LogFilter, VerbosityCountWithoutVariable) {
         std::uint8_t verbose;
         Level most_verbose_shown;
     };
-    const Case cases[] = {{0, Level::warn}, {1, Level::info}, {2, Level::debug}, {3, Level::trace}, {255, Level::trace}};
+    const Case cases[] = {
+        {0, Level::warn}, {1, Level::info}, {2, Level::debug}, {3, Level::trace}, {255, Level::trace}};
     const Level levels[] = {Level::error, Level::warn, Level::info, Level::debug, Level::trace};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.verbose));
@@ -171,11 +172,8 @@ TEST(LogColour, OnUnlessNoColorIsNonEmptyUnicode) {
         bool colour;
     };
     const Case cases[] = {
-        {"unset", std::nullopt, true},
-        {"empty", "", true},
-        {"set", "1", false},
-        {"any text", "false", false},
-        {"not UTF-8", "\xff", true},
+        {"unset", std::nullopt, true}, {"empty", "", true},         {"set", "1", false},
+        {"any text", "false", false},  {"not UTF-8", "\xff", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,8 +183,8 @@ TEST(LogColour, OnUnlessNoColorIsNonEmptyUnicode) {
 
 TEST(LogLine, FullFormat) {
     using namespace std::chrono;
-    const auto time = sys_days{year{2026} / 12 / 15} + hours{19} + minutes{13} + seconds{58} + microseconds{123456} +
-                      nanoseconds{789};
+    const auto time = sys_days{year{2026} / 12 / 15} + hours{19} + minutes{13} + seconds{58} +
+                      microseconds{123456} + nanoseconds{789};
     const std::vector<support::log::Field> fields{{"url", "http://x"}, {"attempt", "1"}};
     EXPECT_EQ(support::log::format_line(time, Level::debug, "ov::ov::client", "retrying GET", fields, false),
               "2026-12-15T19:13:58.123456Z DEBUG ov::ov::client: retrying GET url=http://x attempt=1\n");

@@ -122,8 +122,13 @@ TEST(UnicodeEncode, WritesEachSequenceLengthAndRoundTrips) {
         char32_t code_point;
         std::string_view bytes;
     } cases[] = {
-        {U'A', "A"},          {0x7F, "\x7F"},         {0x80, "\xC2\x80"},         {0x7FF, "\xDF\xBF"},
-        {0x800, "\xE0\xA0\x80"}, {0xFFFD, "\xEF\xBF\xBD"}, {0x10000, "\xF0\x90\x80\x80"},
+        {U'A', "A"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFD, "\xEF\xBF\xBD"},
+        {0x10000, "\xF0\x90\x80\x80"},
         {0x10FFFF, "\xF4\x8F\xBF\xBF"},
     };
     for (const auto& c : cases) {
@@ -139,7 +144,10 @@ TEST(UnicodeEncode, WritesEachSequenceLengthAndRoundTrips) {
 TEST(UnicodeAsciiLowercase, ChangesOnlyAsciiLetters) {
     EXPECT_EQ(support::unicode::ascii_lowercase("AcMe-9_Z@[`{"), "acme-9_z@[`{");
     // Non-ASCII letters and the bytes of their sequences stay as they are.
-    EXPECT_EQ(support::unicode::ascii_lowercase("\xC3\x89" "COLE \xC3\x84"), "\xC3\x89" "cole \xC3\x84");
+    EXPECT_EQ(support::unicode::ascii_lowercase("\xC3\x89"
+                                                "COLE \xC3\x84"),
+              "\xC3\x89"
+              "cole \xC3\x84");
 }
 
 }  // namespace

@@ -64,22 +64,16 @@ TEST(UrlHost, Domains) {
 
 TEST(UrlHost, Ipv4InEveryForm) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"http://127.0.0.1", "127.0.0.1"},
-        {"http://127.1", "127.0.0.1"},
-        {"http://127.0.1", "127.0.0.1"},
-        {"http://2130706433", "127.0.0.1"},
-        {"http://0x7f.0.0.1", "127.0.0.1"},
-        {"http://0X7F000001", "127.0.0.1"},
-        {"http://0177.0.0.1", "127.0.0.1"},
-        {"http://0x.0.0.0", "0.0.0.0"},
-        {"http://192.168.0.1.", "192.168.0.1"},
-        {"http://255.255.255.255:8080", "255.255.255.255"},
-        {"http://1.2.3.0x10", "1.2.3.16"},
-        {"http://%31%32%37.0.0.1", "127.0.0.1"},
+        {"http://127.0.0.1", "127.0.0.1"},      {"http://127.1", "127.0.0.1"},
+        {"http://127.0.1", "127.0.0.1"},        {"http://2130706433", "127.0.0.1"},
+        {"http://0x7f.0.0.1", "127.0.0.1"},     {"http://0X7F000001", "127.0.0.1"},
+        {"http://0177.0.0.1", "127.0.0.1"},     {"http://0x.0.0.0", "0.0.0.0"},
+        {"http://192.168.0.1.", "192.168.0.1"}, {"http://255.255.255.255:8080", "255.255.255.255"},
+        {"http://1.2.3.0x10", "1.2.3.16"},      {"http://%31%32%37.0.0.1", "127.0.0.1"},
     };
     for (const auto& [input, address] : cases) {
-        check(input, {HostKind::ipv4, address, input.ends_with(":8080") ? std::optional<std::uint16_t>(8080)
-                                                                        : std::nullopt});
+        check(input, {HostKind::ipv4, address,
+                      input.ends_with(":8080") ? std::optional<std::uint16_t>(8080) : std::nullopt});
     }
 }
 
@@ -104,9 +98,9 @@ TEST(UrlHost, Ipv6Compressed) {
 }
 
 TEST(UrlHost, NoHost) {
-    for (const std::string input : {"mailto:someone@example.com", "file:///etc/hosts", "file:/etc/hosts",
-                                    "file://localhost/etc/hosts", "file://C:/x", "urn:isbn:123", "foo:///path",
-                                    "foo:"}) {
+    for (const std::string input :
+         {"mailto:someone@example.com", "file:///etc/hosts", "file:/etc/hosts", "file://localhost/etc/hosts",
+          "file://C:/x", "urn:isbn:123", "foo:///path", "foo:"}) {
         check(input, {std::nullopt, ""});
     }
 }
