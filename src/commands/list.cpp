@@ -75,7 +75,8 @@ support::Result<std::string> choose_query(const cli::ListArgs& args, const ::con
 }
 
 support::Result<std::vector<ov::models::ListedIssue>> fetch(const ov::client::Client& client,
-                                                            const cli::ListArgs& args, std::string_view query) {
+                                                            const cli::ListArgs& args,
+                                                            std::string_view query) {
     // Only the raw custom fields of `--json --custom-fields` need the values.
     const auto values =
         args.json && args.custom_fields ? ov::api::FieldValues::keep : ov::api::FieldValues::drop;
@@ -83,8 +84,8 @@ support::Result<std::vector<ov::models::ListedIssue>> fetch(const ov::client::Cl
         return support::with_context(ov::api::fetch_listed_issues_all(client, query, k_page_size, values),
                                      "fetch issues");
     }
-    return support::with_context(ov::api::fetch_listed_issues_page(client, query, args.top, args.skip, values),
-                                 "fetch issues page");
+    return support::with_context(
+        ov::api::fetch_listed_issues_page(client, query, args.top, args.skip, values), "fetch issues page");
 }
 
 }  // namespace
@@ -202,7 +203,8 @@ void write_flattened_issue(support::json::Writer& writer, const ov::models::List
         const std::string_view name = fields[i].name;
         const auto same_name = [&](const ov::models::ListedField& other) { return other.name == name; };
         // A repeated name keeps its first place and takes its last value.
-        if (name.empty() || is_reserved_key(name) || std::any_of(fields.begin(), fields.begin() + i, same_name)) {
+        if (name.empty() || is_reserved_key(name) ||
+            std::any_of(fields.begin(), fields.begin() + i, same_name)) {
             continue;
         }
         const auto last = std::find_if(fields.rbegin(), fields.rend(), same_name);

@@ -19,15 +19,16 @@ support::Status run(const cli::SearchArgs& args, std::optional<std::filesystem::
     // Only the JSON form writes the custom fields out.
     const auto values = args.json ? ov::api::FieldValues::keep : ov::api::FieldValues::drop;
     OV_TRY_ASSIGN(const auto issues,
-                  support::with_context(
-                      args.top ? ov::api::fetch_listed_issues_page(client, query, args.top, std::nullopt, values)
-                               : ov::api::fetch_listed_issues(client, query, values),
-                      "search"));
+                  support::with_context(args.top ? ov::api::fetch_listed_issues_page(client, query, args.top,
+                                                                                     std::nullopt, values)
+                                                 : ov::api::fetch_listed_issues(client, query, values),
+                                        "search"));
 
     if (args.json) {
-        support::output::print_json_array(issues.size(), [&](support::json::Writer& writer, std::size_t index) {
-            support::json::write(writer, ov::models::to_issue(issues[index]));
-        });
+        support::output::print_json_array(
+            issues.size(), [&](support::json::Writer& writer, std::size_t index) {
+                support::json::write(writer, ov::models::to_issue(issues[index]));
+            });
         return {};
     }
     if (issues.empty()) {

@@ -98,7 +98,8 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues(const client::Cl
                                                                 std::string_view query, FieldValues values);
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
                                                                     std::string_view query,
-                                                                    std::uint32_t page_size, FieldValues values);
+                                                                    std::uint32_t page_size,
+                                                                    FieldValues values);
 
 // The sprints of the issue `issue_id`.
 ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,

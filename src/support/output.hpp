@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <support/json/writer.hpp>
 #include <string_view>
+#include <support/json/writer.hpp>
 #include <support/table.hpp>
 
 // Everything the program prints on standard output goes through here, so that

@@ -24,7 +24,9 @@ constexpr std::string_view k_inspect_link_fields =
 std::string_view id_of(const models::Issue& issue) { return issue.idReadable; }
 std::string_view id_of(const models::ListedIssue& issue) { return issue.idReadable(); }
 
-void give_sprints(models::Issue& issue, std::vector<models::Sprint> sprints) { issue.sprints = std::move(sprints); }
+void give_sprints(models::Issue& issue, std::vector<models::Sprint> sprints) {
+    issue.sprints = std::move(sprints);
+}
 void give_sprints(models::ListedIssue& issue, std::vector<models::Sprint> sprints) {
     models::set_sprints(issue, sprints);
 }
@@ -41,8 +43,9 @@ void attach_sprints(const client::Client& client, std::vector<Record>& issues) {
             continue;
         }
         give_sprints(issue, {});
-        support::log::warn(k_log_target, "could not fetch sprints for issue; continuing",
-                           {{"issue", std::string(id_of(issue))}, {"error", client::to_string(sprints.error())}});
+        support::log::warn(
+            k_log_target, "could not fetch sprints for issue; continuing",
+            {{"issue", std::string(id_of(issue))}, {"error", client::to_string(sprints.error())}});
     }
 }
 
@@ -158,7 +161,8 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues(const client::Cl
 
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
                                                                     std::string_view query,
-                                                                    std::uint32_t page_size, FieldValues values) {
+                                                                    std::uint32_t page_size,
+                                                                    FieldValues values) {
     return search_all<models::ListedIssue>(client, query, page_size, values);
 }
 

@@ -101,8 +101,8 @@ TEST(ApplyGrouping, OrdersByPrefixBytesThenNumber) {
 
 TEST(ApplyGrouping, EqualKeysKeepTheTrackersOrder) {
     // ABC-07, ABC-7 and ABC-+7 share prefix and number; ABC-x and ABC share number 0 with different prefixes.
-    std::vector<ListedIssue> issues = listed({issue("ABC-7"), issue("ABC-1"), issue("ABC-07"), issue("ABC-+7"),
-                                              issue("ABC-x"), issue("ABC-y")});
+    std::vector<ListedIssue> issues = listed(
+        {issue("ABC-7"), issue("ABC-1"), issue("ABC-07"), issue("ABC-+7"), issue("ABC-x"), issue("ABC-y")});
     commands::list::apply_grouping(issues, cli::ListGroupBy::project);
     EXPECT_EQ(ids(issues),
               (std::vector<std::string>{"ABC-x", "ABC-y", "ABC-1", "ABC-7", "ABC-07", "ABC-+7"}));
