@@ -27,6 +27,7 @@ readonly token='perm:ZGFuYQ==.ZGVtbw==.DemoTokenForDana'
 readonly board='Storefront'
 readonly project='WEB'
 readonly word='checkout'
+readonly issue='APP-12'
 
 work_dir=$(mktemp -d "${TMPDIR:-/tmp}/ov-tour.XXXXXX")
 tracker_pid=
@@ -41,6 +42,9 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# Made first: the background job creates its own copy only once it runs, and
+# the wait below may look before that.
+: >"$work_dir/tracker.out"
 "$tracker_bin" --port 0 >"$work_dir/tracker.out" 2>"$work_dir/tracker.err" &
 tracker_pid=$!
 
@@ -91,6 +95,8 @@ step sprint current
 step project states "$project"
 step user me
 step work check
+step issue inspect "$issue"
+step issue attachment list "$issue"
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -7,6 +7,7 @@
 // are percent-encoded here; callers pass them as the user typed them.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
@@ -141,6 +142,24 @@ ApiResult<void> apply_command_one(const client::Client& client, std::string_view
 // any request.
 ApiResult<void> set_issues_sprint(const client::Client& client, std::string_view board_name,
                                   std::string_view sprint_name, std::span<const std::string> issue_ids);
+
+// --- Attachments ---
+
+// Upload the file at `path` as a new attachment of `issue_id`, read while it
+// is sent; the tracker's records of what it stored. Invalid "read {path}:
+// {error}" when the file cannot be opened or read (checked before anything is
+// sent), "invalid filename: {path}" when its last component is missing or not
+// UTF-8.
+ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Client& client,
+                                                             std::string_view issue_id,
+                                                             const std::filesystem::path& path);
+
+// Download the attachment at `url` (as the tracker gives it, appended to the
+// base URL) into `sink`; the number of bytes handed over. A `url` that would
+// take the request, and with it the token, to another scheme, host or port
+// than the base URL's is refused before anything is sent.
+ApiResult<std::uint64_t> download_attachment(const client::Client& client, std::string_view url,
+                                             const client::BodySink& sink);
 
 // --- Paging ---
 

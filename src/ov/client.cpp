@@ -12,8 +12,11 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -23,6 +26,11 @@ namespace {
 
 constexpr std::string_view k_log_target = "ov::ov::client";
 constexpr long k_timeout_ms = 10'000;
+// File transfers: abandoned when less than a byte a second has moved for
+// this long, however long they take in all.
+constexpr long k_stall_seconds = 10;
+// Bigger pieces than the library's default make long downloads cheaper.
+constexpr long k_streamed_buffer_bytes = 256 * 1024;
 constexpr int k_get_attempts = 3;
 constexpr std::array<std::chrono::milliseconds, k_get_attempts> k_waits_before_attempt = {
     std::chrono::milliseconds(0), std::chrono::milliseconds(200), std::chrono::milliseconds(800)};
@@ -104,6 +112,8 @@ struct Request {
     std::string_view accept;
     const std::string* json_body = nullptr;
     const MultipartForm* form = nullptr;
+    const StreamedPart* streamed = nullptr;  // the body of a file upload
+    const BodySink* sink = nullptr;          // where a file download's successful body goes
 };
 
 // What came back from one transfer. Without a complete header block the
@@ -112,19 +122,62 @@ struct Exchange {
     std::optional<std::uint16_t> status;
     std::string body;
     bool body_complete = false;
-    TransportError error;  // set whenever the transfer failed
+    std::uint64_t handed_over = 0;  // body bytes given to the request's sink instead of `body`
+    TransportError error;           // set whenever the transfer failed
 };
 
 struct ReceiveState {
     CURL* easy = nullptr;
     std::string body;
     std::optional<std::uint16_t> status;  // set once a final header block has ended
+    const BodySink* sink = nullptr;
+    std::uint64_t handed_over = 0;  // bytes given to `sink`
 };
+
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<ReceiveState*>(user);
+    if (state->sink != nullptr && state->status && is_success(*state->status)) {
+        if (!(*state->sink)(std::string_view(data, size * count))) {
+            return CURL_WRITEFUNC_ERROR;
+        }
+        state->handed_over += size * count;
+        return size * count;
+    }
     state->body.append(data, size * count);
     return size * count;
+}
+
+// Where a streamed part is read from, and how far.
+struct StreamedRead {
+    const StreamedPart* part = nullptr;
+    std::uint64_t offset = 0;
+};
+
+std::size_t on_part_read(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* read = static_cast<StreamedRead*>(user);
+    const std::uint64_t left = read->part->size - std::min(read->offset, read->part->size);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, left));
+    if (want == 0) {
+        return 0;
+    }
+    const auto got = read->part->read_at(read->offset, std::span<char>(buffer, want));
+    // A file that shrank while it was sent cannot provide the size announced.
+    if (!got || *got == 0) {
+        return CURL_READFUNC_ABORT;
+    }
+    read->offset += *got;
+    return *got;
+}
+
+int on_part_seek(void* user, curl_off_t offset, int origin) {
+    auto* read = static_cast<StreamedRead*>(user);
+    if (origin != SEEK_SET || offset < 0) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    read->offset = static_cast<std::uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -209,6 +262,34 @@ bool add_form(CURL* easy, curl_mime* mime, const MultipartForm& form) {
     return curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
 }
 
+bool add_streamed_part(CURL* easy, curl_mime* mime, StreamedRead& read) {
+    curl_mimepart* field = curl_mime_addpart(mime);
+    return field != nullptr && curl_mime_name(field, read.part->name.c_str()) == CURLE_OK &&
+           curl_mime_filename(field, read.part->file_name.c_str()) == CURLE_OK &&
+           curl_mime_data_cb(field, static_cast<curl_off_t>(read.part->size), on_part_read, on_part_seek,
+                             nullptr, &read) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
+}
+
+// The options every transfer shares: protocols, TLS, the proxy, the URL
+// and where the library puts its description of a failure.
+void set_transport_options(CURL* easy, CURLU* url, char* detail, const std::string& proxy) {
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The proxy is our own decision; an empty string keeps curl from
+    // reading the environment itself, and an empty NO_PROXY from applying
+    // its own exemptions.
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_CURLU, url);
+}
+
 // Send one request and collect whatever comes back.
 Exchange perform(CURL* easy, const std::string& token, const Request& request) {
     Exchange exchange;
@@ -241,23 +322,20 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
     curl_easy_reset(easy);
     std::array<char, CURL_ERROR_SIZE> detail{};
     ReceiveState state{easy, {}, std::nullopt};
+    state.sink = request.sink;
+    StreamedRead streamed_read{request.streamed, 0};
     const std::string proxy = choose_proxy(url).value_or("");
 
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail.data());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, k_timeout_ms);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The proxy is our own decision; an empty string keeps curl from
-    // reading the environment itself, and an empty NO_PROXY from applying
-    // its own exemptions.
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_CURLU, url.handle);
+    set_transport_options(easy, url.handle, detail.data(), proxy);
+    if (request.streamed != nullptr || request.sink != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, k_timeout_ms);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, k_stall_seconds);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, k_streamed_buffer_bytes);
+        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, k_streamed_buffer_bytes);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, k_timeout_ms);
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.head);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
@@ -273,9 +351,13 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
             break;
         case Method::post:
-            if (request.form != nullptr) {
+            if (request.form != nullptr || request.streamed != nullptr) {
                 mime.emplace(easy);
-                if (mime->handle == nullptr || !add_form(easy, mime->handle, *request.form)) {
+                const bool added =
+                    mime->handle != nullptr &&
+                    (request.form != nullptr ? add_form(easy, mime->handle, *request.form)
+                                             : add_streamed_part(easy, mime->handle, streamed_read));
+                if (!added) {
                     exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
                     curl_easy_reset(easy);
                     return exchange;
@@ -294,6 +376,7 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
 
     exchange.status = state.status;
     exchange.body = std::move(state.body);
+    exchange.handed_over = state.handed_over;
     exchange.body_complete = rc == CURLE_OK;
     if (rc != CURLE_OK) {
         exchange.error = library_error(rc, detail.data());
@@ -301,7 +384,6 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
     return exchange;
 }
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
 
 ClientError status_error(const Exchange& exchange, const std::string& url) {
@@ -329,6 +411,122 @@ ClientResult<Bytes> settle_once(Exchange exchange, const std::string& url) {
 }
 
 CURL* easy_of(const Client& client) { return static_cast<CURL*>(client.http.get()); }
+
+// The retry policy of reads: up to three attempts of `send`, the next one
+// after a transport error or a server error; the first other exchange, or
+// the last attempt's error when all three failed.
+template <class Send>
+std::expected<Exchange, ClientError> with_get_retries(const std::string& url, Send&& send) {
+    std::optional<ClientError> last_error;
+    for (int attempt = 0; attempt < k_get_attempts; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(k_waits_before_attempt[static_cast<std::size_t>(attempt)]);
+            if (support::log::enabled(support::log::Level::debug, k_log_target)) {
+                support::log::debug(k_log_target, "retrying GET",
+                                    {{"url", url}, {"attempt", std::to_string(attempt)}});
+            }
+        }
+        Exchange exchange = send();
+        if (!exchange.status) {
+            last_error = transport_error(std::move(exchange), url);
+            continue;
+        }
+        if (is_server_error(*exchange.status)) {
+            last_error = status_error(exchange, url);
+            continue;
+        }
+        return exchange;
+    }
+    return std::unexpected(std::move(*last_error));
+}
+
+// The parts of `url` that say where a request goes and as whom; nothing
+// when it does not parse.
+std::optional<std::array<std::string, 5>> origin_parts(std::string_view url) {
+    CurlUrl parsed;
+    if (parsed.handle == nullptr ||
+        curl_url_set(parsed.handle, CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::string host = parsed.part(CURLUPART_HOST);
+    for (char& c : host) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return std::array<std::string, 5>{parsed.part(CURLUPART_SCHEME), std::move(host),
+                                      parsed.part(CURLUPART_PORT, CURLU_DEFAULT_PORT),
+                                      parsed.part(CURLUPART_USER), parsed.part(CURLUPART_PASSWORD)};
+}
+
+// A transfer handle, the library set up first; the process ends with an
+// internal failure when either cannot be done.
+CURL* new_handle() {
+    static const CURLcode k_global = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (k_global != CURLE_OK) {
+        support::fatal(fmt::format("Failed initialising the HTTP client: {}", curl_easy_strerror(k_global)));
+    }
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        support::fatal("Failed initialising the HTTP client: no transfer handle could be created");
+    }
+    return easy;
+}
+
+// ---- plain requests ----
+
+struct PlainState {
+    CURL* easy = nullptr;
+    std::size_t max_body = 0;
+    bool too_long = false;
+    std::optional<std::uint16_t> status;  // set once a final header block has ended
+    std::vector<HeaderField> headers;
+    std::string body;
+};
+
+std::size_t on_plain_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<PlainState*>(user);
+    const std::size_t n = size * count;
+    if (n > state->max_body - state->body.size()) {
+        state->too_long = true;
+        return 0;  // ends the transfer
+    }
+    state->body.append(data, n);
+    return n;
+}
+
+std::string_view trim_ows(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::size_t on_plain_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<PlainState*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // Each answer (a redirect, an informational one, the final one)
+        // starts afresh.
+        state->status.reset();
+        state->headers.clear();
+    } else if (line == "\r\n" || line == "\n") {
+        long code = 0;
+        curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 200 && code <= 999) {
+            state->status = static_cast<std::uint16_t>(code);
+        }
+    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !state->headers.empty()) {
+        state->headers.back().value += " ";
+        state->headers.back().value += trim_ows(line);
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+        state->headers.push_back(HeaderField{std::string(trim_ows(line.substr(0, colon))),
+                                             std::string(trim_ows(line.substr(colon + 1)))});
+    }
+    return size * count;
+}
 
 }  // namespace
 
@@ -422,21 +620,22 @@ std::string encode_component(std::string_view text) {
     return out;
 }
 
+std::optional<bool> same_origin(std::string_view base_url, std::string_view url) {
+    const auto target = origin_parts(url);
+    if (!target) {
+        return std::nullopt;
+    }
+    const auto base = origin_parts(base_url);
+    return base && *base == *target;
+}
+
 // ---- client ----
 
 void HandleDeleter::operator()(void* handle) const { curl_easy_cleanup(static_cast<CURL*>(handle)); }
 
 Client Client::create(std::string_view base_url, std::string_view token) {
-    static const CURLcode k_global = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (k_global != CURLE_OK) {
-        support::fatal(fmt::format("Failed initialising the HTTP client: {}", curl_easy_strerror(k_global)));
-    }
-    CURL* easy = curl_easy_init();
-    if (easy == nullptr) {
-        support::fatal("Failed initialising the HTTP client: no transfer handle could be created");
-    }
     Client client;
-    client.http.reset(easy);
+    client.http.reset(new_handle());
     while (!base_url.empty() && base_url.back() == '/') {
         base_url.remove_suffix(1);
     }
@@ -458,27 +657,13 @@ Client& Client::operator=(Client&& other) noexcept {
 Client::~Client() { wipe(token.data(), token.size()); }
 
 ClientResult<Bytes> Client::get_with_retry(const std::string& url, std::string_view accept) const {
-    std::optional<ClientError> last_error;
-    for (int attempt = 0; attempt < k_get_attempts; ++attempt) {
-        if (attempt > 0) {
-            std::this_thread::sleep_for(k_waits_before_attempt[static_cast<std::size_t>(attempt)]);
-            if (support::log::enabled(support::log::Level::debug, k_log_target)) {
-                support::log::debug(k_log_target, "retrying GET",
-                                    {{"url", url}, {"attempt", std::to_string(attempt)}});
-            }
-        }
-        Exchange exchange = perform(easy_of(*this), token, Request{Method::get, url, accept});
-        if (!exchange.status) {
-            last_error = transport_error(std::move(exchange), url);
-            continue;
-        }
-        if (is_server_error(*exchange.status)) {
-            last_error = status_error(exchange, url);
-            continue;
-        }
-        return settle_once(std::move(exchange), url);
+    auto exchange = with_get_retries(url, [&] {
+        return perform(easy_of(*this), token, Request{Method::get, url, accept});
+    });
+    if (!exchange) {
+        return std::unexpected(std::move(exchange).error());
     }
-    return std::unexpected(std::move(*last_error));
+    return settle_once(std::move(*exchange), url);
 }
 
 ClientResult<Bytes> Client::get_bytes(std::string_view path) const {
@@ -516,6 +701,91 @@ ClientResult<void> Client::delete_ignore(std::string_view path) const {
         return std::unexpected(std::move(bytes).error());
     }
     return {};
+}
+
+ClientResult<Bytes> Client::post_streamed_bytes(std::string_view path, const StreamedPart& part) const {
+    const std::string url = base_url + std::string(path);
+    Request request{Method::post, url, "application/json"};
+    request.streamed = &part;
+    return settle_once(perform(easy_of(*this), token, request), url);
+}
+
+ClientResult<std::uint64_t> Client::get_streamed(std::string_view path, const BodySink& sink) const {
+    const std::string url = base_url + std::string(path);
+    // Only attempts that gave the sink nothing are repeated: no answer at
+    // all, or a server error, whose body is kept as its text.
+    auto exchange = with_get_retries(url, [&] {
+        Request request{Method::get, url, "*/*"};
+        request.sink = &sink;
+        return perform(easy_of(*this), token, request);
+    });
+    if (!exchange) {
+        return std::unexpected(std::move(exchange).error());
+    }
+    const std::uint64_t handed_over = exchange->handed_over;
+    auto settled = settle_once(std::move(*exchange), url);
+    if (!settled) {
+        return std::unexpected(std::move(settled).error());
+    }
+    return handed_over;
+}
+
+// ---- plain requests ----
+
+std::optional<std::string> PlainResponse::header(std::string_view name) const {
+    for (const HeaderField& field : headers) {
+        if (support::unicode::ascii_lowercase(field.name) == support::unicode::ascii_lowercase(name)) {
+            return field.value;
+        }
+    }
+    return std::nullopt;
+}
+
+ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& url, std::size_t max_body) {
+    const std::unique_ptr<void, HandleDeleter> handle(new_handle());
+    CURL* easy = static_cast<CURL*>(handle.get());
+    auto fail = [&](TransportError error) -> ClientResult<PlainResponse> {
+        return std::unexpected(ClientError{ClientError::Transport{url, std::move(error)}});
+    };
+    CurlUrl parsed;
+    if (parsed.handle == nullptr) {
+        return fail(library_error(CURLE_OUT_OF_MEMORY, nullptr));
+    }
+    if (const CURLUcode rc = curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+        return fail(url_error(rc));
+    }
+    std::array<char, CURL_ERROR_SIZE> detail{};
+    PlainState state{easy, max_body, false, std::nullopt, {}, {}};
+    const std::string proxy = choose_proxy(parsed).value_or("");
+    set_transport_options(easy, parsed.handle, detail.data(), proxy);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    // A redirect may not take an https request to plain http.
+    const bool secure = support::unicode::ascii_lowercase(parsed.part(CURLUPART_SCHEME)) == "https";
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_plain_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_plain_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+    if (method == PlainMethod::head) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    const CURLcode rc = curl_easy_perform(easy);
+    // Nothing in the handle may point at the locals of this call once it returns.
+    curl_easy_reset(easy);
+    if (!state.status) {
+        return fail(library_error(rc, detail.data()));
+    }
+    PlainResponse response{*state.status, std::move(state.headers), std::move(state.body), std::nullopt};
+    if (state.too_long) {
+        response.body_error = TransportError{static_cast<int>(rc), "response body too large",
+                                             fmt::format("the body is longer than {} bytes", max_body)};
+    } else if (rc != CURLE_OK) {
+        response.body_error = library_error(rc, detail.data());
+    }
+    return response;
 }
 
 }  // namespace ov::client

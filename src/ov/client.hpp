@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +82,27 @@ struct FormPart {
 struct MultipartForm {
     std::vector<FormPart> parts;
 };
+
+// A file sent as the one part of a multipart/form-data body, read while it
+// is sent rather than held in memory. No content type is set for the part.
+struct StreamedPart {
+    std::string name;
+    std::string file_name;
+    std::uint64_t size = 0;  // the bytes `read_at` will provide
+    // Copy the bytes from `offset` on into `buffer`: the count copied (0 only
+    // at the end), or nullopt when reading failed, which abandons the request.
+    std::function<std::optional<std::size_t>(std::uint64_t offset, std::span<char> buffer)> read_at;
+};
+
+// Takes the body of a successful streamed answer piece by piece, in order;
+// returning false abandons the request.
+using BodySink = std::function<bool(std::string_view piece)>;
+
+// Whether the request URL `url` reaches the same scheme, host, port and
+// credentials as `base_url`, both read the way requests read them (a
+// `base_url` that does not parse matches nothing); nothing when `url` itself
+// does not parse, as a request to it fails before anything is sent.
+std::optional<bool> same_origin(std::string_view base_url, std::string_view url);
 
 // Percent-encode `text` for use as one path segment or query value: ASCII
 // letters, digits, '-', '.', '_' and '~' are kept, every other byte becomes
@@ -151,9 +174,52 @@ struct Client {
     ClientResult<Bytes> post_json_bytes(std::string_view path, const nlohmann::ordered_json& body) const;
     ClientResult<Bytes> post_multipart_bytes(std::string_view path, const MultipartForm& form) const;
 
+    // Transfers of files, which may take longer than 10 seconds: they fail
+    // by time-out only when no byte has moved for 10 seconds.
+    //
+    // POST `part` as a multipart/form-data body to `path` once and decode
+    // the answer as T.
+    template <class T>
+    ClientResult<T> post_streamed_json(std::string_view path, const StreamedPart& part) const;
+    ClientResult<Bytes> post_streamed_bytes(std::string_view path, const StreamedPart& part) const;
+    // GET `path` with "Accept: */*" and the retries of get_with_retry, handing
+    // the body of a successful answer to `sink` instead of holding it; the
+    // number of bytes handed over. Only attempts that handed nothing over are
+    // repeated.
+    ClientResult<std::uint64_t> get_streamed(std::string_view path, const BodySink& sink) const;
+
   private:
     Client() = default;
 };
+
+// ---- Requests to servers other than the tracker ----
+
+enum class PlainMethod { get, head };
+
+struct HeaderField {
+    std::string name;   // as sent
+    std::string value;  // without the surrounding spaces and tabs, bytes as sent
+};
+
+// The answer to `send_plain`.
+struct PlainResponse {
+    std::uint16_t status = 0;
+    std::vector<HeaderField> headers;  // of the final answer, in the order sent
+    Bytes body;
+    // Set when the body could not be read to its end or was longer than allowed.
+    std::optional<TransportError> body_error;
+
+    // The value of the first header field called `name` (any case).
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// Send one request to the complete `url` on a connection of its own, with
+// the HTTP library's defaults and nothing of the tracker's: no time-out, no
+// Authorization, Accept or other header of ours. Redirects are followed (at
+// most 10, never from https to http); proxies and TLS as for the tracker. A
+// body longer than `max_body` bytes is not read further (`body_error`).
+// Transport error when no complete answer head arrived.
+ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& url, std::size_t max_body);
 
 // Decode a successful answer from `url` as T.
 template <class T>
@@ -187,6 +253,15 @@ ClientResult<T> Client::post_json(std::string_view path, const nlohmann::ordered
 template <class T>
 ClientResult<T> Client::post_multipart_json(std::string_view path, const MultipartForm& form) const {
     auto bytes = post_multipart_bytes(path, form);
+    if (!bytes) {
+        return std::unexpected(std::move(bytes).error());
+    }
+    return decode_response<T>(base_url + std::string(path), *bytes);
+}
+
+template <class T>
+ClientResult<T> Client::post_streamed_json(std::string_view path, const StreamedPart& part) const {
+    auto bytes = post_streamed_bytes(path, part);
     if (!bytes) {
         return std::unexpected(std::move(bytes).error());
     }

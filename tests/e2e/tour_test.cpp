@@ -22,8 +22,14 @@ using test_support::RunResult;
 using test_support::TempDir;
 
 const std::vector<std::string> k_headings = {
-    "==> ov list\n",    "==> ov search checkout\n", "==> ov sprint current\n", "==> ov project states WEB\n",
-    "==> ov user me\n", "==> ov work check\n",
+    "==> ov list\n",
+    "==> ov search checkout\n",
+    "==> ov sprint current\n",
+    "==> ov project states WEB\n",
+    "==> ov user me\n",
+    "==> ov work check\n",
+    "==> ov issue inspect APP-12\n",
+    "==> ov issue attachment list APP-12\n",
 };
 
 fs::path build_dir() { return test_support::ov_binary().parent_path(); }
