@@ -6,7 +6,7 @@
 #
 # Starts build-dir/tools/demo_tracker/demo_tracker on a free port of
 # 127.0.0.1, writes a configuration file for it into a temporary directory
-# and runs a few read-only commands with `--config` pointing at that file, so
+# and runs a few commands with `--config` pointing at that file, so
 # the user's own instance store is neither read nor changed. The tracker is
 # stopped and the directory removed on the way out, whatever happens. Exits
 # with status 1 when any tour command fails (after running the rest).
@@ -97,6 +97,13 @@ step user me
 step work check
 step issue inspect "$issue"
 step issue attachment list "$issue"
+# Changes: the first and last only shown with --dry-run, the others made
+# on the demo tracker's own data (it forgets them when it stops).
+step --dry-run issue create --project "$project" --summary 'Gift cards at checkout'
+step issue comment WEB-102 'The carrier API gives the estimate.'
+step issue set-state APP-13 Doing
+step issue daily-sync WEB-105 --minutes 30 --work 'Drafted the notes' --state 'In Progress'
+step --dry-run issue delete WEB-107
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <expected>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
@@ -160,6 +163,99 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
 // than the base URL's is refused before anything is sent.
 ApiResult<std::uint64_t> download_attachment(const client::Client& client, std::string_view url,
                                              const client::BodySink& sink);
+
+// --- Issue changes ---
+
+// What `create_issue` needs; every text is used as given.
+struct CreateIssueRequest {
+    std::string project{};  // the project's short name
+    std::string summary{};
+    std::string description{};  // empty when not given
+    std::optional<std::string> issue_type{};
+    std::optional<std::string> assignee{};  // a login
+};
+
+// Create an issue in the project `request.project` (looked up by exact short
+// name) and return it as the tracker answers. Invalid "summary is required"
+// or "project short name is required" (both tested trimmed), in that order,
+// before any request; the look-up's "project '{short_name}' not found".
+ApiResult<models::Issue> create_issue(const client::Client& client, const CreateIssueRequest& request);
+
+// The "customFields" of a create body: the Type, then the Assignee, each
+// only when given and not blank, with the value trimmed.
+std::vector<nlohmann::ordered_json> build_create_custom_fields(const CreateIssueRequest& request);
+
+// The path of the top-level field update of `issue_id`, answered with the
+// issue (sent by `issue update` itself with Client::post_json).
+std::string issue_update_path(std::string_view issue_id);
+
+// Delete the issue `issue_id`.
+ApiResult<void> delete_issue(const client::Client& client, std::string_view issue_id);
+
+// Add the comment `text` (sent as given, also when empty) to `issue_id`.
+ApiResult<void> add_comment(const client::Client& client, std::string_view issue_id, std::string_view text);
+
+// Log `minutes` with `text` on `issue_id`. Invalid "minutes must be
+// positive" or "description is required" (empty, not trimmed), in that
+// order, before any request.
+ApiResult<void> add_work_item(const client::Client& client, std::string_view issue_id, std::uint32_t minutes,
+                              std::string_view text);
+
+// Delete the work item `work_id` of `issue_id`.
+ApiResult<void> delete_work_item(const client::Client& client, std::string_view issue_id,
+                                 std::string_view work_id);
+
+// The steps of a daily sync; 0 minutes and empty texts are steps not wanted.
+struct DailySyncRequest {
+    std::uint32_t minutes = 0;
+    std::string work{};
+    std::string comment{};
+    std::string state{};
+};
+
+// A daily sync that stopped: the steps done before `error`, in order.
+struct DailySyncFailure {
+    std::vector<std::string> actions;
+    ApiError error;
+};
+
+// Log the work, add the comment and set the state of `issue_id`, each when
+// wanted, in that order, stopping at the first failure. On success the
+// action texts of the steps done ("logged {minutes} minutes", "added
+// comment", "set state to {state}").
+std::expected<std::vector<std::string>, DailySyncFailure> daily_sync(const client::Client& client,
+                                                                     std::string_view issue_id,
+                                                                     const DailySyncRequest& request);
+
+// --- Custom-field updates ---
+
+// Turns a custom field's issue-level type name into a request body.
+using FieldBodyBuilder = std::function<nlohmann::ordered_json(std::string_view type)>;
+
+// Set the State field of `issue_id` to the value named `state` (as given).
+ApiResult<void> update_state(const client::Client& client, std::string_view issue_id, std::string_view state);
+
+// Set the Estimation field of `issue_id` to `minutes`.
+ApiResult<void> update_estimation(const client::Client& client, std::string_view issue_id,
+                                  std::uint32_t minutes);
+
+// POST the body built for `default_type` to `path`; only when the tracker
+// answers exactly 400, look the field's type up in the issue's project and,
+// when one is found that differs from the default, POST once more with it.
+// A failed look-up leaves the first 400 as the result.
+ApiResult<void> post_with_type_retry(const client::Client& client, std::string_view path,
+                                     std::string_view issue_id, std::string_view field_name,
+                                     std::string_view default_type, const FieldBodyBuilder& build_body);
+
+// The issue-level type name ("…IssueCustomField") of the first field named
+// exactly `field_name` in the project of `issue_id`; absent when it cannot
+// be found, for whatever reason.
+std::optional<std::string> discover_issue_field_type(const client::Client& client, std::string_view issue_id,
+                                                     std::string_view field_name);
+
+// The text before the last '-' of `issue_id` ("A-B-7" gives "A-B"); absent
+// without a '-' or when the id starts with its last one.
+std::optional<std::string> project_short_from_issue_id(std::string_view issue_id);
 
 // --- Paging ---
 
