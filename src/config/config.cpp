@@ -16,6 +16,7 @@
 #include <support/output.hpp>
 #include <support/replacement_file.hpp>
 #include <support/unicode.hpp>
+#include <support/url.hpp>
 
 namespace config {
 namespace {
@@ -196,7 +197,7 @@ std::string mask_token(std::string_view token) {
 }
 
 void Config::print_masked() const {
-    support::output::println(fmt::format("YouTrack URL: {}", url));
+    support::output::println(fmt::format("YouTrack URL: {}", support::url::without_password(url)));
     support::output::println(fmt::format("API Token: {}", mask_token(token.expose())));
     support::output::println(fmt::format("Default Board: {}", board_name));
     support::output::println(fmt::format("Default Sprint: {}", default_sprint));
@@ -204,7 +205,7 @@ void Config::print_masked() const {
 
 support::Status Config::print_raw() const {
     OV_TRY_ASSIGN(auto text, support::with_context(serialize_config(*this), "serialize config"));
-    support::output::print(text);
+    support::output::print_raw(text);
     support::wipe(text);
     return {};
 }

@@ -41,6 +41,10 @@ ApiResult<std::vector<models::User>> list_users(const client::Client& client, st
                                                 const std::optional<std::string>& query);
 
 // Every project, in the tracker's order.
+//
+// Every read of a whole collection here goes page by page ("&$top=100&$skip=…"
+// until a shorter page): without $top the tracker sends only its first few
+// elements, and says nothing of the rest.
 ApiResult<std::vector<models::Project>> list_projects(const client::Client& client);
 
 // The first project whose short name equals `short_name` byte for byte;
@@ -61,9 +65,11 @@ ApiResult<std::vector<models::Sprint>> fetch_all_sprints(const client::Client& c
 ApiResult<std::vector<models::BundleValue>> list_project_states(const client::Client& client,
                                                                 std::string_view short_name);
 
-// The board list, read as a list of AgileBoard (sent by the board command
-// itself with Client::get_json).
+// The path of the board list, before its paging.
 inline constexpr std::string_view k_agile_boards_path = "/api/agiles?fields=id,name";
+
+// Every agile board, in the tracker's order.
+ApiResult<std::vector<models::AgileBoard>> list_agile_boards(const client::Client& client);
 
 // --- Issue search and issue reads ---
 
@@ -118,9 +124,9 @@ ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client
 // and adds a warning "{section}: {error}".
 ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std::string_view issue_id);
 
-// The path of the work-item list of `issue_id`, read as a list of
-// WorkItemFull (sent by `work list` itself with Client::get_json).
-std::string work_items_path(std::string_view issue_id);
+// Every work item of the issue `issue_id`, in the tracker's order.
+ApiResult<std::vector<models::WorkItemFull>> list_work_items(const client::Client& client,
+                                                             std::string_view issue_id);
 
 // "{idReadable}: {summary}" for every issue assigned to the token's user
 // that has no work item dated in [window_start, window_end). An issue whose

@@ -32,4 +32,9 @@ struct Url {
 // "invalid international domain name".
 Result<Url> parse(std::string_view input);
 
+// `url` as it may be shown in a message: a password in its user information
+// replaced by "***" ("http://alice:***@host/x"), everything else unchanged.
+// Text without a scheme is read as starting with its authority.
+std::string without_password(std::string_view url);
+
 }  // namespace support::url

@@ -15,7 +15,8 @@
 inline const std::string k_projects_request =
     "GET "
     "/api/admin/"
-    "projects?fields=id,shortName,name,description,archived,leader(id,login,fullName,email,banned)";
+    "projects?fields=id,shortName,name,description,archived,leader(id,login,fullName,email,banned)&$top=100&$"
+    "skip=0";
 
 // One command line that changes the tracker, with what it must print and
 // send. "{url}" in `out` and `err` stands for the tracker's base URL.

@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 constexpr std::int64_t k_t0 = 1700000000000;  // 2023-11-14 22:13 UTC
 
 const std::string k_attachment_fields = "fields=id,name,url,size,mimeType,created,author(login,fullName)";
-const std::string k_list_a1 = "GET /api/issues/A-1/attachments?" + k_attachment_fields;
+// The list is a collection, read from its first page on.
+const std::string k_first_page = "&$top=100&$skip=0";
+const std::string k_list_a1 = "GET /api/issues/A-1/attachments?" + k_attachment_fields + k_first_page;
 const std::string k_upload_a1 = "POST /api/issues/A-1/attachments?" + k_attachment_fields;
 
 // A-1 holds two attachments, A-2 none.
@@ -70,7 +72,7 @@ TEST(IssueAttachmentList, ShowsATableJsonOrTheEmptyLine) {
         "|-----+-----------+---------+------------------|\n"
         "| 8-2 | big.bin   | 1.50 KB | 2023-11-14 23:13 |\n"
         "+-----+-----------+---------+------------------+\n";
-    const std::string list_a2 = "GET /api/issues/A-2/attachments?" + k_attachment_fields;
+    const std::string list_a2 = "GET /api/issues/A-2/attachments?" + k_attachment_fields + k_first_page;
     const std::string url1 = download_url(session, 0);
     const std::string url2 = download_url(session, 1);
     const CommandCase cases[] = {
@@ -101,9 +103,9 @@ TEST(IssueAttachmentList, ShowsATableJsonOrTheEmptyLine) {
                    {"unknown issue",
                     {"issue", "attachment", "list", "A-9"},
                     "Error: list attachments\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
-                        "/api/issues/A-9/attachments?" + k_attachment_fields +
+                        "/api/issues/A-9/attachments?" + k_attachment_fields + k_first_page +
                         ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
-                    {"GET /api/issues/A-9/attachments?" + k_attachment_fields}});
+                    {"GET /api/issues/A-9/attachments?" + k_attachment_fields + k_first_page}});
 }
 
 TEST(IssueAttachmentAdd, UploadsTheFileAsOnePartNamedFileUnderItsLastComponent) {

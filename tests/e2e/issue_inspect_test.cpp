@@ -11,13 +11,18 @@ constexpr std::int64_t k_hour = 3600000;
 const std::string k_issue_fields =
     "?fields=idReadable,summary,description,customFields(name,value(login,fullName,presentation,name,minutes)"
     ")";
-const std::string k_comment_fields = "/comments?fields=id,created,updated,text,author(login,fullName)";
+// The sections are collections, each read from its first page on.
+const std::string k_first_page = "&$top=100&$skip=0";
+const std::string k_comment_fields =
+    "/comments?fields=id,created,updated,text,author(login,fullName)" + k_first_page;
 const std::string k_work_fields =
-    "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text";
-const std::string k_sprint_fields = "/sprints?fields=id,name,isCurrent,start,finish,archived";
+    "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text" +
+    k_first_page;
+const std::string k_sprint_fields = "/sprints?fields=id,name,isCurrent,start,finish,archived" + k_first_page;
 const std::string k_link_fields =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),issues(idReadable,"
-    "summary)";
+    "summary)" +
+    k_first_page;
 
 // The five requests of one inspection of `id`, in order.
 std::vector<std::string> inspect_requests(const std::string& id) {

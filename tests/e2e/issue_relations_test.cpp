@@ -56,8 +56,10 @@ std::string command_body(const std::string& query, const std::vector<std::string
 
 TEST(IssueSprintShow, ListsTheIssuesSprintsMarkingTheCurrentOne) {
     TrackerSession session(relations_seed());
-    const std::string a1 = "GET /api/issues/A-1/sprints?fields=id,name,isCurrent,start,finish,archived";
-    const std::string a2 = "GET /api/issues/A-2/sprints?fields=id,name,isCurrent,start,finish,archived";
+    const std::string a1 =
+        "GET /api/issues/A-1/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0";
+    const std::string a2 =
+        "GET /api/issues/A-2/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0";
     const std::string text = "Sprints for issue 'A-1':\n  S1\n* S2 [current]\n";
     const CommandCase cases[] = {
         {"two sprints", {"issue", "sprint", "show", "A-1"}, text, {a1}},
@@ -80,12 +82,13 @@ TEST(IssueSprintShow, ListsTheIssuesSprintsMarkingTheCurrentOne) {
         expect_success(session, c);
     }
     expect_failure(
-        session, {"unknown issue",
-                  {"issue", "sprint", "show", "A-9"},
-                  "Error: list issue sprints\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
-                      "/api/issues/A-9/sprints?fields=id,name,isCurrent,start,finish,archived: "
-                      "{\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
-                  {"GET /api/issues/A-9/sprints?fields=id,name,isCurrent,start,finish,archived"}});
+        session,
+        {"unknown issue",
+         {"issue", "sprint", "show", "A-9"},
+         "Error: list issue sprints\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
+             "/api/issues/A-9/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0: "
+             "{\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+         {"GET /api/issues/A-9/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0"}});
 }
 
 TEST(IssueSprintSet, ChoosesBoardAndSprintThenSendsOneCommandForAllIds) {

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
 #include <support/log.hpp>
@@ -15,8 +16,11 @@ constexpr std::string_view k_inspect_issue_fields =
     "customFields(name,value(login,fullName,presentation,name,minutes))";
 constexpr std::string_view k_inspect_comment_fields =
     "/comments?fields=id,created,updated,text,author(login,fullName)";
+// The id is asked for although unused: without it a page of work items of
+// one day could equal the page before it, which paging takes for a tracker
+// that ignores $skip.
 constexpr std::string_view k_inspect_work_item_fields =
-    "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text";
+    "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text";
 constexpr std::string_view k_inspect_link_fields =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
     "issues(idReadable,summary)";
@@ -36,42 +40,37 @@ void give_sprints(models::ListedIssue& issue, std::vector<models::Sprint> sprint
 template <class Record>
 void attach_sprints(const client::Client& client, std::vector<Record>& issues) {
     for (Record& issue : issues) {
-        auto sprints = client.get_json<std::vector<models::Sprint>>(
-            detail::issue_path(id_of(issue), "/sprints?fields=id,name"));
+        auto sprints = detail::get_all_pages<models::Sprint>(
+            client, detail::issue_path(id_of(issue), "/sprints?fields=id,name"));
         if (sprints) {
             give_sprints(issue, std::move(*sprints));
             continue;
         }
         give_sprints(issue, {});
-        support::log::warn(
-            k_log_target, "could not fetch sprints for issue; continuing",
-            {{"issue", std::string(id_of(issue))}, {"error", client::to_string(sprints.error())}});
+        support::log::warn(k_log_target, "could not fetch sprints for issue; continuing",
+                           {{"issue", std::string(id_of(issue))}, {"error", to_string(sprints.error())}});
     }
 }
 
-// The issue search with `paging` ("&$top=…&$skip=…" or nothing) appended.
 // Values not wanted are dropped page by page, before the next page is read.
 template <class Record>
-ApiResult<std::vector<Record>> search_with_sprints(const client::Client& client, std::string_view query,
-                                                   std::string_view paging, FieldValues values) {
-    auto issues = detail::get<std::vector<Record>>(
-        client, fmt::format("/api/issues?fields={}&query={}{}", k_issue_list_fields,
-                            client::encode_component(query), paging));
-    if (!issues) {
-        return issues;
-    }
+void keep_values(std::vector<Record>& issues, FieldValues values) {
     if constexpr (std::is_same_v<Record, models::ListedIssue>) {
         if (values == FieldValues::drop) {
-            for (models::ListedIssue& issue : *issues) {
+            for (models::ListedIssue& issue : issues) {
                 models::drop_values(issue);
             }
         }
     }
-    attach_sprints(client, *issues);
-    return issues;
 }
 
-std::string paging_text(std::optional<std::uint32_t> top, std::optional<std::uint32_t> skip) {
+// The path of the issue search with `paging` ("&$top=…&$skip=…" or nothing) appended.
+std::string search_path(std::string_view query, std::string_view paging) {
+    return fmt::format("/api/issues?fields={}&query={}{}", k_issue_list_fields,
+                       client::encode_component(query), paging);
+}
+
+std::string paging_part(std::optional<std::uint32_t> top, std::optional<std::uint32_t> skip) {
     std::string paging;
     if (top) {
         paging += fmt::format("&$top={}", *top);
@@ -83,21 +82,53 @@ std::string paging_text(std::optional<std::uint32_t> top, std::optional<std::uin
 }
 
 template <class Record>
+ApiResult<std::vector<Record>> search_with_sprints(const client::Client& client, std::string_view query,
+                                                   std::string_view paging, FieldValues values) {
+    auto issues = detail::get<std::vector<Record>>(client, search_path(query, paging));
+    if (!issues) {
+        return issues;
+    }
+    keep_values(*issues, values);
+    attach_sprints(client, *issues);
+    return issues;
+}
+
+// Whether `page` holds the same issues, in the same order, as the page
+// before it, whose ids are `previous`: a tracker that ignores $skip.
+template <class Record>
+bool repeats(const std::vector<Record>& page, const std::vector<std::string>& previous) {
+    return !page.empty() &&
+           std::ranges::equal(page, previous, {}, [](const Record& issue) { return id_of(issue); });
+}
+
+template <class Record>
 ApiResult<std::vector<Record>> search_all(const client::Client& client, std::string_view query,
                                           std::uint32_t page_size, FieldValues values) {
     std::vector<Record> issues;
+    std::vector<std::string> previous_ids;
     std::uint32_t skip = 0;
     while (true) {
-        auto page = search_with_sprints<Record>(client, query, paging_text(page_size, skip), values);
+        const std::string path = search_path(query, paging_part(page_size, skip));
+        auto page = detail::get<std::vector<Record>>(client, path);
         if (!page) {
             return page;
         }
+        // Checked before the sprint look-ups, which a repeated page would only waste.
+        if (skip != 0 && repeats(*page, previous_ids)) {
+            return std::unexpected(detail::repeated_page(skip, client.base_url + path));
+        }
+        keep_values(*page, values);
+        attach_sprints(client, *page);
         const std::size_t page_len = page->size();
         if (support::log::enabled(support::log::Level::info, k_log_target)) {
             support::log::info(k_log_target, "fetched issue page",
                                {{"skip", std::to_string(skip)},
                                 {"page_size", std::to_string(page_size)},
                                 {"page_len", std::to_string(page_len)}});
+        }
+        previous_ids.clear();
+        for (const Record& issue : *page) {
+            previous_ids.emplace_back(id_of(issue));
         }
         issues.insert(issues.end(), std::make_move_iterator(page->begin()),
                       std::make_move_iterator(page->end()));
@@ -134,7 +165,7 @@ void take_section(std::expected<std::vector<T>, E> section, std::string_view nam
 ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& client, std::string_view query,
                                                         std::optional<std::uint32_t> top,
                                                         std::optional<std::uint32_t> skip) {
-    return search_with_sprints<models::Issue>(client, query, paging_text(top, skip), FieldValues::keep);
+    return search_with_sprints<models::Issue>(client, query, paging_part(top, skip), FieldValues::keep);
 }
 
 ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client, std::string_view query) {
@@ -151,7 +182,7 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const clien
                                                                      std::optional<std::uint32_t> top,
                                                                      std::optional<std::uint32_t> skip,
                                                                      FieldValues values) {
-    return search_with_sprints<models::ListedIssue>(client, query, paging_text(top, skip), values);
+    return search_with_sprints<models::ListedIssue>(client, query, paging_part(top, skip), values);
 }
 
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues(const client::Client& client,
@@ -168,13 +199,12 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client
 
 ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,
                                                           std::string_view issue_id) {
-    return detail::get<std::vector<models::Sprint>>(client,
-                                                    detail::issue_path(issue_id, k_issue_sprint_fields));
+    return detail::get_all_pages<models::Sprint>(client, detail::issue_path(issue_id, k_issue_sprint_fields));
 }
 
 ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client& client,
                                                             std::string_view issue_id) {
-    return detail::get<std::vector<models::Attachment>>(
+    return detail::get_all_pages<models::Attachment>(
         client,
         detail::issue_path(issue_id,
                            "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)"));
@@ -188,15 +218,15 @@ ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std:
     }
     models::IssueInspect report;
     report.issue = std::move(*issue);
-    take_section(client.get_json<std::vector<models::IssueComment>>(
-                     detail::issue_path(issue_id, k_inspect_comment_fields)),
+    take_section(detail::get_all_pages<models::IssueComment>(
+                     client, detail::issue_path(issue_id, k_inspect_comment_fields)),
                  "comments", report.comments, report.warnings);
-    take_section(client.get_json<std::vector<models::WorkItem>>(
-                     detail::issue_path(issue_id, k_inspect_work_item_fields)),
+    take_section(detail::get_all_pages<models::WorkItem>(
+                     client, detail::issue_path(issue_id, k_inspect_work_item_fields)),
                  "work items", report.workItems, report.warnings);
     take_section(list_issue_sprints(client, issue_id), "sprints", report.sprints, report.warnings);
     take_section(
-        client.get_json<std::vector<models::IssueLink>>(detail::issue_path(issue_id, k_inspect_link_fields)),
+        detail::get_all_pages<models::IssueLink>(client, detail::issue_path(issue_id, k_inspect_link_fields)),
         "links", report.links, report.warnings);
     return report;
 }
