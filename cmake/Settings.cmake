@@ -1,10 +1,17 @@
 add_library(ov_warnings INTERFACE)
-target_compile_options(ov_warnings INTERFACE -Wall -Wextra -Werror)
+option(OV_WERROR "Treat compiler warnings as errors (the project's scripts and CI turn this on)" OFF)
+target_compile_options(ov_warnings INTERFACE -Wall -Wextra $<$<BOOL:${OV_WERROR}>:-Werror>)
+# GCC 12 at -O3 reports -Wrestrict inside an inlined std::string operator+
+# whose operands cannot overlap, a known false positive of that release.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(ov_warnings INTERFACE -Wno-restrict)
+endif()
 
 add_library(ov_settings INTERFACE)
 option(OV_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
 if(OV_SANITIZE)
-  target_compile_options(ov_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_compile_options(ov_settings INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+                         -fno-omit-frame-pointer)
   target_link_options(ov_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
