@@ -6,6 +6,7 @@
 #include <support/log.hpp>
 #include <support/proxy.hpp>
 #include <support/unicode.hpp>
+#include <support/url.hpp>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -437,10 +438,7 @@ Client Client::create(std::string_view base_url, std::string_view token) {
     }
     Client client;
     client.http.reset(easy);
-    while (!base_url.empty() && base_url.back() == '/') {
-        base_url.remove_suffix(1);
-    }
-    client.base_url = std::string(base_url);
+    client.base_url = std::string(support::url::without_trailing_slashes(base_url));
     client.token = std::string(token);
     return client;
 }

@@ -531,4 +531,9 @@ Result<Url> parse(std::string_view input) {
     return url;
 }
 
+std::string_view without_trailing_slashes(std::string_view text) {
+    const std::size_t end = text.find_last_not_of('/');
+    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
 }  // namespace support::url

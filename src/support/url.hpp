@@ -32,4 +32,7 @@ struct Url {
 // "invalid international domain name".
 Result<Url> parse(std::string_view input);
 
+// `text` without every '/' at its end: the base URL that paths are appended to.
+std::string_view without_trailing_slashes(std::string_view text);
+
 }  // namespace support::url
