@@ -15,6 +15,15 @@ if(OV_SANITIZE)
   target_link_options(ov_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
+option(OV_FUZZ "Build the fuzz targets as libFuzzer programs (clang; see scripts/fuzz.sh)" OFF)
+if(OV_FUZZ)
+  # Coverage for the fuzzer in every layer, and the sanitizers that turn a
+  # fault into a crash it keeps the input of.
+  target_compile_options(ov_settings INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(ov_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
 # ov_layer(name sources-or-dirs...): a static library of every .cpp below the
 # given folders (or the given files), with src/ as the include root.
 function(ov_layer name)
