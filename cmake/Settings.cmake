@@ -8,6 +8,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
 endif()
 
 add_library(ov_settings INTERFACE)
+# Clang before 19 implements what libstdc++'s <expected> needs but announces
+# the older concepts level, for which the header leaves std::expected out.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+  target_compile_options(ov_settings INTERFACE -U__cpp_concepts -D__cpp_concepts=202002L)
+endif()
 option(OV_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
 if(OV_SANITIZE)
   target_compile_options(ov_settings INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
