@@ -1,9 +1,207 @@
 #include <commands/update.hpp>
 
-#include <commands/context.hpp>
+#include <build/version.hpp>
+#include <support/fs.hpp>
+#include <support/http_status.hpp>
+#include <support/log.hpp>
+#include <support/output.hpp>
+#include <support/platform/child.hpp>
+#include <support/platform/files.hpp>
+#include <support/platform/self.hpp>
+#include <support/unicode.hpp>
+#include <support/url.hpp>
+
+#include <fmt/format.h>
+
+#include <chrono>
 
 namespace commands::update {
 
-support::Status run(const cli::UpdateArgs&) { return std::unexpected(not_available("update")); }
+namespace {
+
+constexpr std::string_view k_log_target = "ov::commands::update";
+// The whole build is held in memory; a registry cannot make it grow past this.
+constexpr std::size_t k_max_asset_bytes = std::size_t{512} << 20;
+
+// The error on one line, outermost message first, the links joined by ": ".
+std::string one_line(const support::Error& error) {
+    std::string out;
+    for (auto it = error.chain.rbegin(); it != error.chain.rend(); ++it) {
+        if (!out.empty()) {
+            out += ": ";
+        }
+        out += *it;
+    }
+    return out;
+}
+
+support::Error no_registry_error() {
+    return support::make_error(
+        "no package registry was set when this ov was built (ORVANTA_UPDATE_URL); pass --url <registry base "
+        "URL>");
+}
+
+support::Result<std::string> download(const std::string& url) {
+    namespace client = ov::client;
+    OV_TRY_ASSIGN(client::PlainResponse response,
+                  support::with_context(client::send_plain(client::PlainMethod::get, url, k_max_asset_bytes),
+                                        "GET " + url));
+    if (!support::http_status::is_success(response.status)) {
+        const std::string body = response.body_error ? std::string() : client::lossy_utf8(response.body);
+        return std::unexpected(support::context(
+            client::into_error(client::ClientError{client::ClientError::Status{response.status, url, body}}),
+            "download " + url));
+    }
+    if (response.body_error) {
+        return std::unexpected(support::context(
+            client::into_error(
+                client::ClientError{client::ClientError::Transport{url, *response.body_error}}),
+            "read body from " + url));
+    }
+    return std::move(response.body);
+}
+
+// The banner without the program's name in front.
+std::string version_of(std::string_view banner) {
+    constexpr std::string_view k_name = "ov ";
+    if (banner.starts_with(k_name)) {
+        banner.remove_prefix(k_name.size());
+    }
+    return std::string(banner);
+}
+
+std::string trimmed_text(std::string_view bytes) {
+    return std::string(support::unicode::trim(support::unicode::lossy(bytes)));
+}
+
+}  // namespace
+
+std::optional<std::string> choose_base(const std::optional<std::string>& url, std::string_view built_in) {
+    if (url && !support::unicode::trim(*url).empty()) {
+        return *url;
+    }
+    if (!built_in.empty()) {
+        return std::string(built_in);
+    }
+    return std::nullopt;
+}
+
+std::string build_download_url(std::string_view base, std::string_view asset) {
+    return fmt::format("{}/latest/{}", support::url::without_trailing_slashes(base), asset);
+}
+
+std::filesystem::path new_file_path(const std::filesystem::path& exe) {
+    std::filesystem::path path = exe;
+    path.replace_extension("new");
+    if (path == exe) {
+        path += ".new";
+    }
+    return path;
+}
+
+support::Status check_writable(const std::filesystem::path& dir) {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto nanos =
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
+    const std::filesystem::path probe =
+        dir / fmt::format(".ov-update-probe-{}-{}", support::platform::process_id(), nanos);
+    const std::error_code error = support::platform::create_new_file(probe);
+    if (!error) {
+        std::error_code ignored;
+        std::filesystem::remove(probe, ignored);
+        return {};
+    }
+    if (support::platform::is_permission_denied(error)) {
+        return std::unexpected(
+            support::make_error(fmt::format("permission denied: cannot write to {}. Re-run from an "
+                                            "Administrator prompt, or move the binary to "
+                                            "a directory you own (e.g. `%USERPROFILE%\\bin\\ov.exe`).",
+                                            dir.string())));
+    }
+    return std::unexpected(support::context(support::fs::error_from(error),
+                                            fmt::format("probe write access for {}", dir.string())));
+}
+
+support::Result<std::string> verify_installed_binary(const std::filesystem::path& exe) {
+    OV_TRY_ASSIGN(const support::platform::Captured captured,
+                  support::with_context(support::platform::run_captured(exe, {"--version"}),
+                                        [&] { return fmt::format("spawn {} --version", exe.string()); }));
+    if (!captured.success) {
+        std::string err = trimmed_text(captured.err);
+        if (err.empty()) {
+            err = "no stderr";
+        }
+        return std::unexpected(support::make_error(
+            fmt::format("{} --version exited with {}: {}", exe.string(), captured.status, err)));
+    }
+    std::string banner = trimmed_text(captured.out);
+    if (banner.empty()) {
+        return std::unexpected(support::make_error(
+            fmt::format("{} --version produced no output (expected the version banner)", exe.string())));
+    }
+    return banner;
+}
+
+support::Status run(const cli::UpdateArgs& args) {
+    const std::optional<std::string> base = choose_base(args.url, build::k_update_url);
+    if (!base) {
+        return std::unexpected(no_registry_error());
+    }
+    const std::optional<std::string_view> asset = support::platform::asset_name();
+    if (!asset) {
+        return std::unexpected(support::make_error(
+            fmt::format("no prebuilt binary published for the current platform at {}", *base)));
+    }
+    const std::string download_url = build_download_url(*base, *asset);
+
+    OV_TRY_ASSIGN(const std::filesystem::path exe,
+                  support::with_context(support::platform::current_executable(), "locate current binary"));
+    if (exe.empty() || exe == exe.root_path()) {
+        return std::unexpected(
+            support::make_error(fmt::format("current binary {} has no parent dir", exe.string())));
+    }
+    OV_TRY(check_writable(exe.parent_path()));
+
+    support::output::println(fmt::format("Updating from {}", download_url));
+    if (args.dry_run) {
+        support::output::println("(dry-run) would download and replace the running binary");
+        return {};
+    }
+
+    if (!args.force) {
+        const support::Result<bool> newer = remote_newer_than_baked(download_url);
+        if (newer && !*newer) {
+            support::output::println(fmt::format(
+                "Already up to date (built {}). Pass `--force` to reinstall anyway.", build::k_build_time));
+            return {};
+        }
+        if (!newer) {
+            support::log::debug(
+                k_log_target,
+                fmt::format("freshness check failed, continuing with download: {}", one_line(newer.error())));
+        }
+    }
+
+    OV_TRY_ASSIGN(const std::string body, download(download_url));
+    OV_TRY(verify_checksum(download_url, body));
+
+    const std::filesystem::path new_file = new_file_path(exe);
+    OV_TRY(support::with_context(support::platform::write_executable(new_file, body, exe),
+                                 [&] { return fmt::format("write {}", new_file.string()); }));
+    OV_TRY(support::with_context(support::platform::replace_executable(new_file, exe), [&] {
+        return fmt::format("swap {} into place at {}", new_file.string(), exe.string());
+    }));
+    std::error_code ignored;
+    std::filesystem::remove(new_file, ignored);
+
+    OV_TRY_ASSIGN(const std::string banner, support::with_context(verify_installed_binary(exe), [&] {
+                      return fmt::format("swap succeeded but smoke test of the new binary at {} failed",
+                                         exe.string());
+                  }));
+    support::output::println(fmt::format("Updated {}", exe.string()));
+    support::output::println(fmt::format("  from: {}", build::k_version_text));
+    support::output::println(fmt::format("  to:   {}", version_of(banner)));
+    return {};
+}
 
 }  // namespace commands::update

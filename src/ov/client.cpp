@@ -210,6 +210,25 @@ bool add_form(CURL* easy, curl_mime* mime, const MultipartForm& form) {
     return curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
 }
 
+// The options every transfer shares: protocols, TLS, the proxy, the URL
+// and where the library puts its description of a failure.
+void set_transport_options(CURL* easy, CURLU* url, char* detail, const std::string& proxy) {
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The proxy is our own decision; an empty string keeps curl from
+    // reading the environment itself, and an empty NO_PROXY from applying
+    // its own exemptions.
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_CURLU, url);
+}
+
 // Send one request and collect whatever comes back.
 Exchange perform(CURL* easy, const std::string& token, const Request& request) {
     Exchange exchange;
@@ -244,21 +263,8 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
     ReceiveState state{easy, {}, std::nullopt};
     const std::string proxy = choose_proxy(url).value_or("");
 
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail.data());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    set_transport_options(easy, url.handle, detail.data(), proxy);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, k_timeout_ms);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The proxy is our own decision; an empty string keeps curl from
-    // reading the environment itself, and an empty NO_PROXY from applying
-    // its own exemptions.
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_CURLU, url.handle);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.head);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
@@ -330,6 +336,77 @@ ClientResult<Bytes> settle_once(Exchange exchange, const std::string& url) {
 }
 
 CURL* easy_of(const Client& client) { return static_cast<CURL*>(client.http.get()); }
+
+// A transfer handle, the library set up first; the process ends with an
+// internal failure when either cannot be done.
+CURL* new_handle() {
+    static const CURLcode k_global = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (k_global != CURLE_OK) {
+        support::fatal(fmt::format("Failed initialising the HTTP client: {}", curl_easy_strerror(k_global)));
+    }
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        support::fatal("Failed initialising the HTTP client: no transfer handle could be created");
+    }
+    return easy;
+}
+
+// ---- plain requests ----
+
+struct PlainState {
+    CURL* easy = nullptr;
+    std::size_t max_body = 0;
+    bool too_long = false;
+    std::optional<std::uint16_t> status;  // set once a final header block has ended
+    std::vector<HeaderField> headers;
+    std::string body;
+};
+
+std::size_t on_plain_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<PlainState*>(user);
+    const std::size_t n = size * count;
+    if (n > state->max_body - state->body.size()) {
+        state->too_long = true;
+        return 0;  // ends the transfer
+    }
+    state->body.append(data, n);
+    return n;
+}
+
+std::string_view trim_ows(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::size_t on_plain_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<PlainState*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // Each answer (a redirect, an informational one, the final one)
+        // starts afresh.
+        state->status.reset();
+        state->headers.clear();
+    } else if (line == "\r\n" || line == "\n") {
+        long code = 0;
+        curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 200 && code <= 999) {
+            state->status = static_cast<std::uint16_t>(code);
+        }
+    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !state->headers.empty()) {
+        state->headers.back().value += " ";
+        state->headers.back().value += trim_ows(line);
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+        state->headers.push_back(HeaderField{std::string(trim_ows(line.substr(0, colon))),
+                                             std::string(trim_ows(line.substr(colon + 1)))});
+    }
+    return size * count;
+}
 
 }  // namespace
 
@@ -428,16 +505,8 @@ std::string encode_component(std::string_view text) {
 void HandleDeleter::operator()(void* handle) const { curl_easy_cleanup(static_cast<CURL*>(handle)); }
 
 Client Client::create(std::string_view base_url, std::string_view token) {
-    static const CURLcode k_global = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (k_global != CURLE_OK) {
-        support::fatal(fmt::format("Failed initialising the HTTP client: {}", curl_easy_strerror(k_global)));
-    }
-    CURL* easy = curl_easy_init();
-    if (easy == nullptr) {
-        support::fatal("Failed initialising the HTTP client: no transfer handle could be created");
-    }
     Client client;
-    client.http.reset(easy);
+    client.http.reset(new_handle());
     client.base_url = std::string(support::url::without_trailing_slashes(base_url));
     client.token = std::string(token);
     return client;
@@ -514,6 +583,64 @@ ClientResult<void> Client::delete_ignore(std::string_view path) const {
         return std::unexpected(std::move(bytes).error());
     }
     return {};
+}
+
+// ---- plain requests ----
+
+std::optional<std::string> PlainResponse::header(std::string_view name) const {
+    for (const HeaderField& field : headers) {
+        if (support::unicode::ascii_lowercase(field.name) == support::unicode::ascii_lowercase(name)) {
+            return field.value;
+        }
+    }
+    return std::nullopt;
+}
+
+ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& url, std::size_t max_body) {
+    const std::unique_ptr<void, HandleDeleter> handle(new_handle());
+    CURL* easy = static_cast<CURL*>(handle.get());
+    auto fail = [&](TransportError error) -> ClientResult<PlainResponse> {
+        return std::unexpected(ClientError{ClientError::Transport{url, std::move(error)}});
+    };
+    CurlUrl parsed;
+    if (parsed.handle == nullptr) {
+        return fail(library_error(CURLE_OUT_OF_MEMORY, nullptr));
+    }
+    if (const CURLUcode rc = curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+        return fail(url_error(rc));
+    }
+    std::array<char, CURL_ERROR_SIZE> detail{};
+    PlainState state{easy, max_body, false, std::nullopt, {}, {}};
+    const std::string proxy = choose_proxy(parsed).value_or("");
+    set_transport_options(easy, parsed.handle, detail.data(), proxy);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    // A redirect may not take an https request to plain http.
+    const bool secure = support::unicode::ascii_lowercase(parsed.part(CURLUPART_SCHEME)) == "https";
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_plain_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_plain_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+    if (method == PlainMethod::head) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    const CURLcode rc = curl_easy_perform(easy);
+    // Nothing in the handle may point at the locals of this call once it returns.
+    curl_easy_reset(easy);
+    if (!state.status) {
+        return fail(library_error(rc, detail.data()));
+    }
+    PlainResponse response{*state.status, std::move(state.headers), std::move(state.body), std::nullopt};
+    if (state.too_long) {
+        response.body_error = TransportError{static_cast<int>(rc), "response body too large",
+                                             fmt::format("the body is longer than {} bytes", max_body)};
+    } else if (rc != CURLE_OK) {
+        response.body_error = library_error(rc, detail.data());
+    }
+    return response;
 }
 
 }  // namespace ov::client

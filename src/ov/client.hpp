@@ -155,6 +155,35 @@ struct Client {
     Client() = default;
 };
 
+// ---- Requests to servers other than the tracker ----
+
+enum class PlainMethod { get, head };
+
+struct HeaderField {
+    std::string name;   // as sent
+    std::string value;  // without the surrounding spaces and tabs, bytes as sent
+};
+
+// The answer to `send_plain`.
+struct PlainResponse {
+    std::uint16_t status = 0;
+    std::vector<HeaderField> headers;  // of the final answer, in the order sent
+    Bytes body;
+    // Set when the body could not be read to its end or was longer than allowed.
+    std::optional<TransportError> body_error;
+
+    // The value of the first header field called `name` (any case).
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// Send one request to the complete `url` on a connection of its own, with
+// the HTTP library's defaults and nothing of the tracker's: no time-out, no
+// Authorization, Accept or other header of ours. Redirects are followed (at
+// most 10, never from https to http); proxies and TLS as for the tracker. A
+// body longer than `max_body` bytes is not read further (`body_error`).
+// Transport error when no complete answer head arrived.
+ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& url, std::size_t max_body);
+
 // Decode a successful answer from `url` as T.
 template <class T>
 ClientResult<T> decode_response(std::string url, std::string_view bytes) {

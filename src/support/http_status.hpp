@@ -7,6 +7,9 @@
 
 namespace support::http_status {
 
+// Whether `status` is a success (200 to 299).
+constexpr bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
 // The standard reason phrase of an HTTP status code ("Not Found" for 404);
 // absent for a code without one.
 std::optional<std::string_view> reason_phrase(std::uint16_t status);

@@ -1,6 +1,7 @@
 #include <support/harness.hpp>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -298,6 +299,12 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         ::dup2(err_pipe.write.fd, 2);
         if (::chdir(cwd.c_str()) != 0) {
             const char message[] = "test harness: chdir failed\n";
+            (void)!::write(2, message, sizeof message - 1);
+            ::_exit(127);
+        }
+        if (options.uid &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*options.uid) != 0 || ::setuid(*options.uid) != 0)) {
+            const char message[] = "test harness: cannot change the user\n";
             (void)!::write(2, message, sizeof message - 1);
             ::_exit(127);
         }

@@ -87,6 +87,10 @@ struct RunOptions {
     // Standard output is a pipe whose reading end is already closed when the
     // child starts: every write to it fails (EPIPE, or SIGPIPE when not ignored).
     bool stdout_closed = false;
+    // Run the child under this user id, with the same group id and no
+    // supplementary groups (only a test running as root can ask for it):
+    // for what root is allowed but a user is not.
+    std::optional<unsigned> uid{};
     // The child is killed (SIGKILL) when it runs longer than this.
     std::chrono::milliseconds timeout{30000};
 };

@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <build/version.hpp>
+#include <ctime>
+#include <fake_registry/fake_registry.hpp>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <support/datetime.hpp>
+#include <support/harness.hpp>
+#include <support/platform/self.hpp>
+#include <vector>
+#include "issue_search_home.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The build time of the program under test as an HTTP date, moved by `shift` seconds.
+std::string http_date_of_build(std::int64_t shift) {
+    const auto instant = support::datetime::parse_rfc3339(build::k_build_time);
+    const std::time_t seconds = static_cast<std::time_t>(instant->seconds + shift);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    return text;
+}
+
+std::string script(const std::string& body) { return "#!/bin/sh\n" + body; }
+
+constexpr const char* k_new_banner = "ov 9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)";
+const std::string k_new_build = script(std::string("echo '") + k_new_banner + "'\n");
+
+// A copy of `ov` installed in a directory of its own, and a registry that
+// publishes a newer build under "/generic/orvanta".
+struct UpdateSetup {
+    test_support::TempDir root;
+    fs::path dir = root / "bin";
+    fs::path exe = dir / "ov";
+    std::string asset{support::platform::asset_name().value_or("no-asset")};
+    fake::FakeRegistry registry;
+    std::string original = test_support::read_file(test_support::ov_binary());
+
+    UpdateSetup() {
+        fs::create_directories(dir);
+        fs::copy_file(test_support::ov_binary(), exe);
+        // Readable and searchable by anyone, for the runs under another user.
+        fs::permissions(root.path(), fs::perms(0755));
+        fs::permissions(dir, fs::perms(0755));
+        fs::permissions(exe, fs::perms(0755));
+        registry.publish(asset_path(), k_new_build, http_date_of_build(1));
+        registry.start();
+    }
+    ~UpdateSetup() {
+        std::error_code ignored;
+        fs::permissions(dir, fs::perms(0755), ignored);
+    }
+
+    std::string base() const { return registry.base_url() + "/generic/orvanta/"; }
+    std::string asset_path() const { return "/generic/orvanta/latest/" + asset; }
+    std::string download_url() const { return registry.base_url() + asset_path(); }
+    void put(const std::string& suffix, fake::RegistryFile file) {
+        registry.put(asset_path() + suffix, std::move(file));
+    }
+
+    test_support::RunResult run(std::vector<std::string> args, test_support::RunOptions options = {}) const {
+        return test_support::run_process(exe, args, std::move(options));
+    }
+    test_support::RunResult update(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> args{"update", "--url", base()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run(args);
+    }
+
+    std::vector<std::string> sent() const {
+        std::vector<std::string> lines;
+        for (const auto& request : registry.requests()) {
+            lines.push_back(request.line());
+        }
+        return lines;
+    }
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+    // The install as it was: the old program alone in its directory.
+    void expect_untouched() const {
+        EXPECT_EQ(files(), std::set<std::string>{"ov"});
+        EXPECT_TRUE(test_support::read_file(exe) == original) << "the installed program changed";
+    }
+    std::string updated_output(const std::string& to) const {
+        return "Updating from " + download_url() + "\nUpdated " + exe.string() +
+               "\n  from: " + build::k_version_text + "\n  to:   " + to + "\n";
+    }
+    std::vector<std::string> full_exchange() const {
+        return {"HEAD " + asset_path(), "GET " + asset_path(), "GET " + asset_path() + ".sha256"};
+    }
+};
+
+}  // namespace
+
+TEST(Update, DryRunInEitherPositionSendsNothing) {
+    const std::vector<std::vector<std::string>> spellings = {{"update", "--dry-run"},
+                                                             {"--dry-run", "update"}};
+    for (const auto& spelling : spellings) {
+        SCOPED_TRACE(spelling.front());
+        UpdateSetup setup;
+        std::vector<std::string> args = spelling;
+        args.insert(args.end(), {"--url", setup.base()});
+        const auto result = setup.run(args);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out, "Updating from " + setup.download_url() +
+                                  "\n(dry-run) would download and replace the running binary\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(setup.sent().empty());
+        setup.expect_untouched();
+    }
+}
+
+TEST(Update, UnwritableInstallDirectoryFailsBeforeAnythingIsPrinted) {
+    for (const bool dry_run : {true, false}) {
+        SCOPED_TRACE(dry_run ? "dry run" : "update");
+        UpdateSetup setup;
+        fs::permissions(setup.dir, fs::perms(0555));
+        test_support::RunOptions options;
+        // Root may write anywhere: the program then runs as an ordinary user.
+        if (::geteuid() == 0) {
+            options.uid = 65534;
+        }
+        std::vector<std::string> args{"update", "--url", setup.base()};
+        if (dry_run) {
+            args.push_back("--dry-run");
+        }
+        const auto result = setup.run(args, options);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "Error: permission denied: cannot write to " + setup.dir.string() +
+                      ". Re-run from an Administrator prompt, or move the binary to a directory you own "
+                      "(e.g. `%USERPROFILE%\\bin\\ov.exe`).\n");
+        EXPECT_TRUE(setup.sent().empty());
+        fs::permissions(setup.dir, fs::perms(0755));
+        setup.expect_untouched();
+    }
+}
+
+TEST(Update, LastModifiedDecidesWhetherToDownload) {
+    struct Case {
+        const char* name;
+        int head_status;
+        std::optional<std::string> last_modified;
+        bool downloads;
+    };
+    const Case cases[] = {
+        {"HEAD answered 404", 404, http_date_of_build(0), true},
+        {"no Last-Modified", 200, std::nullopt, true},
+        {"not a date", 200, "yesterday", true},
+        {"one second after the build", 200, http_date_of_build(1), true},
+        {"the build time itself", 200, http_date_of_build(0), false},
+        {"an hour before the build", 200, http_date_of_build(-3600), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSetup setup;
+        setup.put("", {.body = k_new_build, .last_modified = c.last_modified, .head_status = c.head_status});
+        const auto result = setup.update();
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        if (c.downloads) {
+            EXPECT_EQ(result.out, setup.updated_output("9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)"));
+            EXPECT_EQ(setup.sent(), setup.full_exchange());
+            EXPECT_TRUE(test_support::read_file(setup.exe) == k_new_build);
+            EXPECT_EQ(setup.files(), std::set<std::string>{"ov"});
+        } else {
+            EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\nAlready up to date (built " +
+                                      build::k_build_time + "). Pass `--force` to reinstall anyway.\n");
+            EXPECT_EQ(setup.sent(), std::vector<std::string>{"HEAD " + setup.asset_path()});
+            setup.expect_untouched();
+        }
+    }
+}
+
+TEST(Update, ForceSkipsTheFreshnessCheck) {
+    UpdateSetup setup;
+    setup.put("", {.body = k_new_build, .last_modified = http_date_of_build(0)});
+    const auto result = setup.update({"--force"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, setup.updated_output("9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)"));
+    EXPECT_EQ(setup.sent(), (std::vector<std::string>{"GET " + setup.asset_path(),
+                                                      "GET " + setup.asset_path() + ".sha256"}));
+}
+
+TEST(Update, RequestsCarryNoCredentialsOrHeadersOfOurs) {
+    UpdateSetup setup;
+    const auto result = setup.update();
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    ASSERT_EQ(setup.registry.requests().size(), 3U);
+    for (const auto& request : setup.registry.requests()) {
+        SCOPED_TRACE(request.line());
+        EXPECT_EQ(request.header("Authorization"), std::nullopt);
+        std::set<std::string> names;
+        for (const auto& [name, value] : request.headers) {
+            names.insert(name);
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"Accept", "Host"}));
+        EXPECT_EQ(request.header("Accept"), "*/*");
+    }
+}
+
+TEST(Update, InstallsTheRealProgramAndReportsItsVersion) {
+    UpdateSetup setup;
+    setup.registry.publish(setup.asset_path(), setup.original, http_date_of_build(1));
+    fs::permissions(setup.exe, fs::perms(0750));
+    struct stat before {};
+    ASSERT_EQ(::stat(setup.exe.c_str(), &before), 0);
+    const auto result = setup.update();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, setup.updated_output(build::k_version_text));
+    // The same bytes, but a new file in the old one's place.
+    EXPECT_TRUE(test_support::read_file(setup.exe) == setup.original);
+    struct stat after {};
+    ASSERT_EQ(::stat(setup.exe.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(fs::status(setup.exe).permissions(), fs::perms(0750));
+    EXPECT_EQ(setup.files(), std::set<std::string>{"ov"});
+}
+
+TEST(Update, AcceptsEverySidecarForm) {
+    const std::string digest = fake::sha256_hex_of(k_new_build);
+    std::string upper = digest;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    struct Case {
+        const char* name;
+        std::string (*text)(const std::string& digest, const std::string& upper, const std::string& asset);
+    };
+    const Case cases[] = {
+        {"BSD form", [](const std::string& d, const std::string&,
+                        const std::string& a) { return "SHA256 (" + a + ") = " + d + "\n"; }},
+        {"upper case with CRLF", [](const std::string&, const std::string& u,
+                                    const std::string& a) { return u + "  " + a + "\r\n"; }},
+        {"comment line first",
+         [](const std::string& d, const std::string&, const std::string& a) {
+             return "# built by the release job\n" + d + "  " + a + "\n";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSetup setup;
+        setup.put(".sha256", {.body = c.text(digest, upper, setup.asset)});
+        const auto result = setup.update();
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out, setup.updated_output("9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)"));
+    }
+}
+
+TEST(Update, RefusesToInstallWithoutAMatchingDigest) {
+    const std::string digest = fake::sha256_hex_of(k_new_build);
+    struct Case {
+        const char* name;
+        fake::RegistryFile sidecar;
+        std::string error;  // after "Error: ", with the sidecar URL as {url}
+    };
+    const std::string other = fake::sha256_hex_of("something else");
+    const Case cases[] = {
+        {"63 characters",
+         {.body = digest.substr(1) + "  ov\n"},
+         "sidecar at {url} did not contain a SHA-256 digest: " + digest.substr(1) + "  ov"},
+        {"65 characters",
+         {.body = digest + "0  ov\n"},
+         "sidecar at {url} did not contain a SHA-256 digest: " + digest + "0  ov"},
+        {"another build's digest",
+         {.body = other + "  ov\n"},
+         "checksum mismatch: expected " + other + " (from {url}), got " + digest +
+             ". Refusing to install. Re-run `ov update` later, or fetch the binary manually."},
+        {"no sidecar",
+         {.body = "gone", .status = 404},
+         "no checksum at {url} (HTTP 404 Not Found); refusing to install an unverified binary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSetup setup;
+        setup.put(".sha256", c.sidecar);
+        const auto result = setup.update();
+        std::string error = c.error;
+        const std::string sidecar_url = setup.download_url() + ".sha256";
+        error.replace(error.find("{url}"), 5, sidecar_url);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
+        EXPECT_EQ(result.err, "Error: " + error + "\n");
+        EXPECT_EQ(setup.sent(), setup.full_exchange());
+        setup.expect_untouched();
+    }
+}
+
+TEST(Update, SmokeTestOfTheNewBuild) {
+    const std::string failed =
+        "Error: swap succeeded but smoke test of the new binary at {exe} failed\n\nCaused by:\n    ";
+    struct Case {
+        const char* name;
+        std::string build;
+        std::optional<std::string> to;  // the "to" version on success
+        std::string err;                // {exe} stands for the installed program
+    };
+    const Case cases[] = {
+        {"banner with the name", k_new_build, "9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)", ""},
+        {"banner without the name", script("echo '  9.9.9 (x)  '\n"), "9.9.9 (x)", ""},
+        {"name not followed by a space", script("echo 'ovx 1.0'\n"), "ovx 1.0", ""},
+        {"prints nothing", script("exit 0\n"), std::nullopt,
+         failed + "{exe} --version produced no output (expected the version banner)\n"},
+        {"fails with a message", script("echo ' no such option ' >&2\nexit 3\n"), std::nullopt,
+         failed + "{exe} --version exited with exit status: 3: no such option\n"},
+        {"fails silently", script("exit 4\n"), std::nullopt,
+         failed + "{exe} --version exited with exit status: 4: no stderr\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSetup setup;
+        setup.registry.publish(setup.asset_path(), c.build, http_date_of_build(1));
+        const auto result = setup.update();
+        std::string err = c.err;
+        for (std::size_t at = err.find("{exe}"); at != std::string::npos; at = err.find("{exe}")) {
+            err.replace(at, 5, setup.exe.string());
+        }
+        EXPECT_EQ(result.exit_code, c.to ? 0 : 1);
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(result.out,
+                  c.to ? setup.updated_output(*c.to) : "Updating from " + setup.download_url() + "\n");
+        // The swap happened either way.
+        EXPECT_TRUE(test_support::read_file(setup.exe) == c.build);
+        EXPECT_EQ(setup.files(), std::set<std::string>{"ov"});
+    }
+}
+
+TEST(Update, DownloadFailures) {
+    UpdateSetup setup;
+    setup.put("", {.body = "no such build", .status = 404});
+    const auto result = setup.update();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
+    EXPECT_EQ(result.err, "Error: download " + setup.download_url() + "\n\nCaused by:\n    HTTP 404 from " +
+                              setup.download_url() + ": no such build\n");
+    EXPECT_EQ(setup.sent(),
+              (std::vector<std::string>{"HEAD " + setup.asset_path(), "GET " + setup.asset_path()}));
+    setup.expect_untouched();
+}
+
+TEST(Update, NewFileThatCannotBeWrittenLeavesTheProgram) {
+    UpdateSetup setup;
+    fs::create_directory(setup.dir / "ov.new");
+    const auto result = setup.update();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
+    EXPECT_EQ(result.err,
+              "Error: write " + (setup.dir / "ov.new").string() + "\n\nCaused by:\n    Is a directory\n");
+    EXPECT_TRUE(test_support::read_file(setup.exe) == setup.original);
+    EXPECT_EQ(setup.files(), (std::set<std::string>{"ov", "ov.new"}));
+}
+
+TEST(Update, UnreachableRegistryFailsAtTheDownload) {
+    UpdateSetup setup;
+    const std::string base = setup.base();
+    setup.registry.stop();
+    const auto result = setup.run({"update", "--url", base});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
+    const std::string head = "Error: GET " + setup.download_url() + "\n\nCaused by:\n";
+    EXPECT_EQ(result.err.substr(0, head.size()), head) << result.err;
+    setup.expect_untouched();
+}
+
+TEST(Update, WithoutARegistryTheUrlIsNeeded) {
+    if (std::string_view(build::k_update_url).empty()) {
+        for (const char* url : {"", "   "}) {
+            SCOPED_TRACE(std::string("url '") + url + "'");
+            UpdateSetup setup;
+            std::vector<std::string> args{"update"};
+            if (*url != '\0') {
+                args.insert(args.end(), {"--url", url});
+            }
+            const auto result = setup.run(args);
+            EXPECT_EQ(result.exit_code, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(
+                result.err,
+                "Error: no package registry was set when this ov was built (ORVANTA_UPDATE_URL); pass --url "
+                "<registry base URL>\n");
+            EXPECT_TRUE(setup.sent().empty());
+        }
+    } else {
+        GTEST_SKIP() << "this build has a registry: " << build::k_update_url;
+    }
+}
+
+TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
+    UpdateSetup setup;
+    const auto verbose = setup.run({"-vv", "update", "--url", setup.base()}, {.env = {{"NO_COLOR", "1"}}});
+    ASSERT_EQ(verbose.exit_code, 0) << verbose.err;
+    const std::string out = IssueSearchHome::without_timestamps(verbose.out);
+    const std::string checked =
+        "Updating from " + setup.download_url() +
+        "\nDEBUG ov::commands::update: checksum verified: " + fake::sha256_hex_of(k_new_build) + "\nUpdated ";
+    EXPECT_EQ(out.substr(0, checked.size()), checked) << out;
+
+    // Unreachable: the freshness check only leaves a debug line, with its
+    // whole chain on one line; the download then fails.
+    UpdateSetup offline;
+    const std::string base = offline.base();
+    offline.registry.stop();
+    const auto failed = offline.run({"-vv", "update", "--url", base}, {.env = {{"NO_COLOR", "1"}}});
+    EXPECT_EQ(failed.exit_code, 1);
+    const std::string lines = IssueSearchHome::without_timestamps(failed.out);
+    const std::string url = offline.download_url();
+    const std::string debug =
+        "Updating from " + url +
+        "\nDEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " + url +
+        ": transport error to " + url + ": ";
+    EXPECT_EQ(lines.substr(0, debug.size()), debug) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+}
