@@ -6,7 +6,7 @@
 #
 # Starts build-dir/tools/demo_tracker/demo_tracker on a free port of
 # 127.0.0.1, writes a configuration file for it into a temporary directory
-# and runs a few read-only commands with `--config` pointing at that file, so
+# and runs a few commands with `--config` pointing at that file, so
 # the user's own instance store is neither read nor changed. The tracker is
 # stopped and the directory removed on the way out, whatever happens. Exits
 # with status 1 when any tour command fails (after running the rest).
@@ -27,6 +27,7 @@ readonly token='perm:ZGFuYQ==.ZGVtbw==.DemoTokenForDana'
 readonly board='Storefront'
 readonly project='WEB'
 readonly word='checkout'
+readonly issue='APP-12'
 
 work_dir=$(mktemp -d "${TMPDIR:-/tmp}/ov-tour.XXXXXX")
 tracker_pid=
@@ -41,6 +42,9 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# Made first: the background job creates its own copy only once it runs, and
+# the wait below may look before that.
+: >"$work_dir/tracker.out"
 "$tracker_bin" --port 0 >"$work_dir/tracker.out" 2>"$work_dir/tracker.err" &
 tracker_pid=$!
 
@@ -91,6 +95,15 @@ step sprint current
 step project states "$project"
 step user me
 step work check
+step issue inspect "$issue"
+step issue attachment list "$issue"
+# Changes: the first and last only shown with --dry-run, the others made
+# on the demo tracker's own data (it forgets them when it stops).
+step --dry-run issue create --project "$project" --summary 'Gift cards at checkout'
+step issue comment WEB-102 'The carrier API gives the estimate.'
+step issue set-state APP-13 Doing
+step issue daily-sync WEB-105 --minutes 30 --work 'Drafted the notes' --state 'In Progress'
+step --dry-run issue delete WEB-107
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -27,8 +27,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe on standard output must show up as a failed write (an
-    // internal failure with its own report), not as death by signal.
+    // Every failed write must show up as such: a closed pipe on standard
+    // error is ignored, one on standard output ends the process by SIGPIPE
+    // only once the output module has seen it (support/output.cpp).
     std::signal(SIGPIPE, SIG_IGN);
     try {
         return run(argc, argv);

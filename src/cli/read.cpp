@@ -467,7 +467,7 @@ Cli Cli::parse(int argc, char** argv) {
     }
     const auto& exit = std::get<sc::ParseExit>(parsed);
     if (!exit.out.empty()) {
-        support::output::print(exit.out);
+        support::output::print_raw(exit.out);
     }
     if (!exit.err.empty()) {
         support::output::eprint(exit.err);

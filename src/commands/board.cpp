@@ -21,9 +21,7 @@ support::Status run(const cli::BoardCommands& commands, std::optional<std::files
 support::Status list(const cli::BoardListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const auto boards,
-                  support::with_context(
-                      client.get_json<std::vector<ov::models::AgileBoard>>(ov::api::k_agile_boards_path),
-                      "fetch agile boards"));
+                  support::with_context(ov::api::list_agile_boards(client), "fetch agile boards"));
     if (args.json) {
         print_records_json(boards);
         return {};

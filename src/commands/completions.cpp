@@ -5,7 +5,7 @@
 namespace commands::completions {
 
 support::Status run(const cli::CompletionsArgs& args) {
-    support::output::print(support::cli::completion_script(args.shell, cli::Cli::command(), "ov"));
+    support::output::print_raw(support::cli::completion_script(args.shell, cli::Cli::command(), "ov"));
     return {};
 }
 

@@ -21,6 +21,7 @@ support::Status require_url(const ::config::Config& config) {
 
 support::Result<ov::client::Client> client_from_cfg(const ::config::Config& config) {
     OV_TRY(require_url_and_token(config));
+    OV_TRY(ov::client::check_token(config.token.expose()));
     return ov::client::Client::create(config.url, config.token.expose());
 }
 

@@ -19,7 +19,8 @@ support::Status require_url_and_token(const ::config::Config& config);
 support::Status require_url(const ::config::Config& config);
 
 // The tracker client of a command that talks to the tracker, built only from
-// a configuration that passes `require_url_and_token`.
+// a configuration that passes `require_url_and_token` and whose token can be
+// sent (ov::client::check_token).
 support::Result<ov::client::Client> client_from_cfg(const ::config::Config& config);
 
 // The error of a command that is not built yet: "`ov {command_path}` is not

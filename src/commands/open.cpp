@@ -43,7 +43,7 @@ support::Status run(const cli::OpenArgs& args, std::optional<std::filesystem::pa
     if (args.browser) {
         OV_TRY(spawn_browser(url));
     }
-    support::output::println(url);
+    support::output::println(support::url::without_password(url));
     return {};
 }
 
@@ -65,7 +65,7 @@ std::vector<std::string> browser_command(Platform platform, std::string_view url
 
 support::Status spawn_browser(std::string_view url) {
     return support::with_context(support::process::spawn_detached(browser_command(k_platform, url)),
-                                 fmt::format("spawn start {}", url));
+                                 fmt::format("spawn start {}", support::url::without_password(url)));
 }
 
 }  // namespace commands::open

@@ -12,7 +12,7 @@ namespace commands {
 // followed by a line break.
 template <class T>
 void print_records_json(const T& value) {
-    support::output::println(ov::models::to_json_text(value));
+    support::output::println_raw(ov::models::to_json_text(value));
 }
 
 // With `json`, print `records` as a JSON array (`[]` when empty); otherwise,

@@ -23,7 +23,7 @@ support::Status run(const cli::SearchArgs& args, std::optional<std::filesystem::
                               "search"));
 
     if (args.json) {
-        support::output::println(ov::models::to_json_text(issues));
+        support::output::println_raw(ov::models::to_json_text(issues));
         return {};
     }
     if (issues.empty()) {

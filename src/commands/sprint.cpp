@@ -68,7 +68,7 @@ support::Status current(const cli::SprintCurrentArgs& args, const ::config::Conf
     const std::string& board = found.board;
     const ov::models::Sprint* sprint = ov::sprint_resolution::determine_current_sprint_now(found.sprints);
     if (args.json) {
-        support::output::println(sprint ? ov::models::to_json_text(*sprint) : "null");
+        support::output::println_raw(sprint ? ov::models::to_json_text(*sprint) : "null");
         return {};
     }
     if (sprint) {

@@ -14,7 +14,9 @@
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
 #include <support/output.hpp>
+#include <support/replacement_file.hpp>
 #include <support/unicode.hpp>
+#include <support/url.hpp>
 
 namespace config {
 namespace {
@@ -48,76 +50,14 @@ constexpr std::array<Key, 4> k_keys{{
 constexpr std::array<std::string_view, 4> k_file_keys{k_keys[0].file_key, k_keys[1].file_key,
                                                       k_keys[2].file_key, k_keys[3].file_key};
 
-// Closes a descriptor and removes a temporary file unless released.
-struct TemporaryFile {
-    std::string path;
-    int fd = -1;
-
-    TemporaryFile() = default;
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!path.empty()) {
-            ::unlink(path.c_str());
-        }
-    }
-};
-
-// The file that replacing `path` must replace: a symbolic link is followed,
-// so a linked configuration file stays linked.
-std::filesystem::path replacement_target(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec)) {
-        return path;
-    }
-    auto resolved = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : resolved;
-}
-
-// Write a temporary file beside `path` and rename it over `path`.
+// Write a new file beside `path` and rename it over `path`, readable by the
+// owner only, as it holds the token.
 support::Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
-    const std::filesystem::path target = replacement_target(path);
-    // A leading dot keeps the half-written file out of the instance listing.
-    const std::filesystem::path pattern =
-        target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX");
-    std::string name = pattern.string();
-
-    TemporaryFile temporary;
-    temporary.fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (temporary.fd < 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    temporary.path = name;
-    if (::fchmod(temporary.fd, S_IRUSR | S_IWUSR) != 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    if (const std::error_code failed = support::fs::write_all(temporary.fd, bytes)) {
+    OV_TRY_ASSIGN(auto file, support::fs::ReplacementFile::create(path, S_IRUSR | S_IWUSR));
+    if (const std::error_code failed = file.write(bytes)) {
         return std::unexpected(support::fs::error_from(failed));
     }
-    if (::fsync(temporary.fd) != 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    const int fd = temporary.fd;
-    temporary.fd = -1;
-    if (::close(fd) != 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    if (::rename(name.c_str(), target.c_str()) != 0) {
-        return std::unexpected(support::fs::last_error());
-    }
-    temporary.path.clear();
-
-    // Make the rename itself durable; a failure here loses nothing.
-    const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
-    const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
-    return {};
+    return file.commit();
 }
 
 }  // namespace
@@ -247,7 +187,7 @@ std::string mask_token(std::string_view token) {
 }
 
 void Config::print_masked() const {
-    support::output::println(fmt::format("YouTrack URL: {}", url));
+    support::output::println(fmt::format("YouTrack URL: {}", support::url::without_password(url)));
     support::output::println(fmt::format("API Token: {}", mask_token(token.expose())));
     support::output::println(fmt::format("Default Board: {}", board_name));
     support::output::println(fmt::format("Default Sprint: {}", default_sprint));
@@ -255,7 +195,7 @@ void Config::print_masked() const {
 
 support::Status Config::print_raw() const {
     OV_TRY_ASSIGN(auto text, support::with_context(serialize_config(*this), "serialize config"));
-    support::output::print(text);
+    support::output::print_raw(text);
     support::wipe(text);
     return {};
 }

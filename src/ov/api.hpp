@@ -7,6 +7,10 @@
 // are percent-encoded here; callers pass them as the user typed them.
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
@@ -36,6 +40,10 @@ ApiResult<std::vector<models::User>> list_users(const client::Client& client, st
                                                 const std::optional<std::string>& query);
 
 // Every project, in the tracker's order.
+//
+// Every read of a whole collection here goes page by page ("&$top=100&$skip=…"
+// until a shorter page): without $top the tracker sends only its first few
+// elements, and says nothing of the rest.
 ApiResult<std::vector<models::Project>> list_projects(const client::Client& client);
 
 // The first project whose short name equals `short_name` byte for byte;
@@ -56,9 +64,11 @@ ApiResult<std::vector<models::Sprint>> fetch_all_sprints(const client::Client& c
 ApiResult<std::vector<models::BundleValue>> list_project_states(const client::Client& client,
                                                                 std::string_view short_name);
 
-// The board list, read as a list of AgileBoard (sent by the board command
-// itself with Client::get_json).
+// The path of the board list, before its paging.
 inline constexpr std::string_view k_agile_boards_path = "/api/agiles?fields=id,name";
+
+// Every agile board, in the tracker's order.
+ApiResult<std::vector<models::AgileBoard>> list_agile_boards(const client::Client& client);
 
 // --- Issue search and issue reads ---
 
@@ -95,9 +105,9 @@ ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client
 // and adds a warning "{section}: {error}".
 ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std::string_view issue_id);
 
-// The path of the work-item list of `issue_id`, read as a list of
-// WorkItemFull (sent by `work list` itself with Client::get_json).
-std::string work_items_path(std::string_view issue_id);
+// Every work item of the issue `issue_id`, in the tracker's order.
+ApiResult<std::vector<models::WorkItemFull>> list_work_items(const client::Client& client,
+                                                             std::string_view issue_id);
 
 // "{idReadable}: {summary}" for every issue assigned to the token's user
 // that has no work item dated in [window_start, window_end). An issue whose
@@ -122,6 +132,117 @@ ApiResult<void> apply_command_one(const client::Client& client, std::string_view
 // any request.
 ApiResult<void> set_issues_sprint(const client::Client& client, std::string_view board_name,
                                   std::string_view sprint_name, std::span<const std::string> issue_ids);
+
+// --- Attachments ---
+
+// Upload the file at `path` as a new attachment of `issue_id`, read while it
+// is sent; the tracker's records of what it stored. Invalid "read {path}:
+// {error}" when the file cannot be opened or read (checked before anything is
+// sent), "invalid filename: {path}" when its last component is missing or not
+// UTF-8.
+ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Client& client,
+                                                             std::string_view issue_id,
+                                                             const std::filesystem::path& path);
+
+// Download the attachment at `url` (as the tracker gives it, appended to the
+// base URL) into `sink`; the number of bytes handed over. A `url` that would
+// take the request, and with it the token, to another scheme, host or port
+// than the base URL's is refused before anything is sent.
+ApiResult<std::uint64_t> download_attachment(const client::Client& client, std::string_view url,
+                                             const client::BodySink& sink);
+
+// --- Issue changes ---
+
+// What `create_issue` needs; every text is used as given.
+struct CreateIssueRequest {
+    std::string project{};  // the project's short name
+    std::string summary{};
+    std::string description{};  // empty when not given
+    std::optional<std::string> issue_type{};
+    std::optional<std::string> assignee{};  // a login
+};
+
+// Create an issue in the project `request.project` (looked up by exact short
+// name) and return it as the tracker answers. Invalid "summary is required"
+// or "project short name is required" (both tested trimmed), in that order,
+// before any request; the look-up's "project '{short_name}' not found".
+ApiResult<models::Issue> create_issue(const client::Client& client, const CreateIssueRequest& request);
+
+// The "customFields" of a create body: the Type, then the Assignee, each
+// only when given and not blank, with the value trimmed.
+std::vector<nlohmann::ordered_json> build_create_custom_fields(const CreateIssueRequest& request);
+
+// The path of the top-level field update of `issue_id`, answered with the
+// issue (sent by `issue update` itself with Client::post_json).
+std::string issue_update_path(std::string_view issue_id);
+
+// Delete the issue `issue_id`.
+ApiResult<void> delete_issue(const client::Client& client, std::string_view issue_id);
+
+// Add the comment `text` (sent as given, also when empty) to `issue_id`.
+ApiResult<void> add_comment(const client::Client& client, std::string_view issue_id, std::string_view text);
+
+// Log `minutes` with `text` on `issue_id`. Invalid "minutes must be
+// positive" or "description is required" (empty, not trimmed), in that
+// order, before any request.
+ApiResult<void> add_work_item(const client::Client& client, std::string_view issue_id, std::uint32_t minutes,
+                              std::string_view text);
+
+// Delete the work item `work_id` of `issue_id`.
+ApiResult<void> delete_work_item(const client::Client& client, std::string_view issue_id,
+                                 std::string_view work_id);
+
+// The steps of a daily sync; 0 minutes and empty texts are steps not wanted.
+struct DailySyncRequest {
+    std::uint32_t minutes = 0;
+    std::string work{};
+    std::string comment{};
+    std::string state{};
+};
+
+// A daily sync that stopped: the steps done before `error`, in order.
+struct DailySyncFailure {
+    std::vector<std::string> actions;
+    ApiError error;
+};
+
+// Log the work, add the comment and set the state of `issue_id`, each when
+// wanted, in that order, stopping at the first failure. On success the
+// action texts of the steps done ("logged {minutes} minutes", "added
+// comment", "set state to {state}").
+std::expected<std::vector<std::string>, DailySyncFailure> daily_sync(const client::Client& client,
+                                                                     std::string_view issue_id,
+                                                                     const DailySyncRequest& request);
+
+// --- Custom-field updates ---
+
+// Turns a custom field's issue-level type name into a request body.
+using FieldBodyBuilder = std::function<nlohmann::ordered_json(std::string_view type)>;
+
+// Set the State field of `issue_id` to the value named `state` (as given).
+ApiResult<void> update_state(const client::Client& client, std::string_view issue_id, std::string_view state);
+
+// Set the Estimation field of `issue_id` to `minutes`.
+ApiResult<void> update_estimation(const client::Client& client, std::string_view issue_id,
+                                  std::uint32_t minutes);
+
+// POST the body built for `default_type` to `path`; only when the tracker
+// answers exactly 400, look the field's type up in the issue's project and,
+// when one is found that differs from the default, POST once more with it.
+// A failed look-up leaves the first 400 as the result.
+ApiResult<void> post_with_type_retry(const client::Client& client, std::string_view path,
+                                     std::string_view issue_id, std::string_view field_name,
+                                     std::string_view default_type, const FieldBodyBuilder& build_body);
+
+// The issue-level type name ("…IssueCustomField") of the first field named
+// exactly `field_name` in the project of `issue_id`; absent when it cannot
+// be found, for whatever reason.
+std::optional<std::string> discover_issue_field_type(const client::Client& client, std::string_view issue_id,
+                                                     std::string_view field_name);
+
+// The text before the last '-' of `issue_id` ("A-B-7" gives "A-B"); absent
+// without a '-' or when the id starts with its last one.
+std::optional<std::string> project_short_from_issue_id(std::string_view issue_id);
 
 // --- Paging ---
 

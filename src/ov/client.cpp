@@ -13,8 +13,11 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -23,10 +26,17 @@ namespace ov::client {
 namespace {
 
 constexpr std::string_view k_log_target = "ov::ov::client";
-constexpr long k_timeout_ms = 10'000;
-constexpr int k_get_attempts = 3;
-constexpr std::array<std::chrono::milliseconds, k_get_attempts> k_waits_before_attempt = {
+// File transfers: abandoned when less than a byte a second has moved for
+// this long, however long they take in all.
+constexpr long k_stall_seconds = 10;
+// Bigger pieces than the library's default make long downloads cheaper.
+constexpr long k_streamed_buffer_bytes = 256 * 1024;
+// Before attempts 1 and 2; later attempts wait as long as the last.
+constexpr std::array<std::chrono::milliseconds, 3> k_waits_before_attempt = {
     std::chrono::milliseconds(0), std::chrono::milliseconds(200), std::chrono::milliseconds(800)};
+
+constexpr std::string_view k_token_refused =
+    "token contains a control character; it cannot be sent in a request header";
 
 // ---- errors ----
 
@@ -99,33 +109,91 @@ struct CurlMime {
 
 enum class Method { get, post, del };
 
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
+
 struct Request {
     Method method = Method::get;
     const std::string& url;
     std::string_view accept;
     const std::string* json_body = nullptr;
     const MultipartForm* form = nullptr;
+    const StreamedPart* streamed = nullptr;  // the body of a file upload
+    const BodySink* sink = nullptr;          // where a file download's successful body goes
 };
 
-// What came back from one transfer. Without a complete header block the
-// request counts as not sent.
+// What came back from one transfer, with the body bytes given to the
+// request's sink instead of the response.
 struct Exchange {
-    std::optional<std::uint16_t> status;
-    std::string body;
-    bool body_complete = false;
-    TransportError error;  // set whenever the transfer failed
+    Response response;
+    std::uint64_t handed_over = 0;
 };
 
 struct ReceiveState {
     CURL* easy = nullptr;
-    std::string body;
+    std::string body;                     // a success's body, or the start of any other
+    std::size_t received = 0;             // body bytes that arrived, kept or not
+    bool too_large = false;               // reading stopped at k_max_body_bytes
     std::optional<std::uint16_t> status;  // set once a final header block has ended
+    const BodySink* sink = nullptr;
+    std::uint64_t handed_over = 0;  // bytes given to `sink`
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<ReceiveState*>(user);
-    state->body.append(data, size * count);
-    return size * count;
+    const std::size_t length = size * count;
+    if (state->sink != nullptr && state->status && is_success(*state->status)) {
+        // A download's body goes to its sink and is never held, so no limit applies.
+        if (!(*state->sink)(std::string_view(data, length))) {
+            return CURL_WRITEFUNC_ERROR;
+        }
+        state->handed_over += length;
+        return length;
+    }
+    state->received += length;
+    if (state->received > k_max_body_bytes) {
+        // Returning less than was handed over ends the transfer.
+        state->too_large = true;
+        return 0;
+    }
+    if (state->status && is_success(*state->status)) {
+        state->body.append(data, length);
+    } else if (state->body.size() < k_error_body_shown_bytes) {
+        // An error body is only ever shown in part.
+        state->body.append(data, std::min(length, k_error_body_shown_bytes - state->body.size()));
+    }
+    return length;
+}
+
+// Where a streamed part is read from, and how far.
+struct StreamedRead {
+    const StreamedPart* part = nullptr;
+    std::uint64_t offset = 0;
+};
+
+std::size_t on_part_read(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* read = static_cast<StreamedRead*>(user);
+    const std::uint64_t left = read->part->size - std::min(read->offset, read->part->size);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, left));
+    if (want == 0) {
+        return 0;
+    }
+    const auto got = read->part->read_at(read->offset, std::span<char>(buffer, want));
+    // A file that shrank while it was sent cannot provide the size announced.
+    if (!got || *got == 0) {
+        return CURL_READFUNC_ABORT;
+    }
+    read->offset += *got;
+    return *got;
+}
+
+int on_part_seek(void* user, curl_off_t offset, int origin) {
+    auto* read = static_cast<StreamedRead*>(user);
+    if (origin != SEEK_SET || offset < 0) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    read->offset = static_cast<std::uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -180,6 +248,20 @@ TransportError library_error(CURLcode code, const char* detail) {
 
 TransportError url_error(CURLUcode code) { return TransportError{0, "invalid URL", curl_url_strerror(code)}; }
 
+TransportError too_large_error() {
+    return TransportError{0, "response too large",
+                          fmt::format("the body exceeds the limit of {} MiB", k_max_body_bytes >> 20)};
+}
+
+TransportError token_error() { return TransportError{0, "invalid token", std::string(k_token_refused)}; }
+
+bool holds_control_character(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 std::optional<std::string> choose_proxy(const CurlUrl& url) {
     const std::string scheme = url.part(CURLUPART_SCHEME);
     const std::string host = url.part(CURLUPART_HOST);
@@ -210,6 +292,15 @@ bool add_form(CURL* easy, curl_mime* mime, const MultipartForm& form) {
     return curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
 }
 
+bool add_streamed_part(CURL* easy, curl_mime* mime, StreamedRead& read) {
+    curl_mimepart* field = curl_mime_addpart(mime);
+    return field != nullptr && curl_mime_name(field, read.part->name.c_str()) == CURLE_OK &&
+           curl_mime_filename(field, read.part->file_name.c_str()) == CURLE_OK &&
+           curl_mime_data_cb(field, static_cast<curl_off_t>(read.part->size), on_part_read, on_part_seek,
+                             nullptr, &read) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
+}
+
 // The options every transfer shares: protocols, TLS, the proxy, the URL
 // and where the library puts its description of a failure.
 void set_transport_options(CURL* easy, CURLU* url, char* detail, const std::string& proxy) {
@@ -229,42 +320,60 @@ void set_transport_options(CURL* easy, CURLU* url, char* detail, const std::stri
     curl_easy_setopt(easy, CURLOPT_CURLU, url);
 }
 
-// Send one request and collect whatever comes back.
-Exchange perform(CURL* easy, const std::string& token, const Request& request) {
-    Exchange exchange;
+Exchange failed(TransportError error) { return Exchange{Response{std::nullopt, {}, std::move(error)}}; }
 
+// Send one request and collect whatever comes back.
+Exchange perform(CURL* easy, const std::string& token, const ClientOptions& options, const Request& request) {
+    if (holds_control_character(token)) {
+        return failed(token_error());
+    }
     CurlUrl url;
     if (url.handle == nullptr) {
-        exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
-        return exchange;
+        return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
     }
     // No scheme guessing: a base URL without one is an error, not "http://".
     if (const CURLUcode rc = curl_url_set(url.handle, CURLUPART_URL, request.url.c_str(), 0);
         rc != CURLUE_OK) {
-        exchange.error = url_error(rc);
-        return exchange;
+        return failed(url_error(rc));
     }
 
     CurlList headers;
-    bool built = headers.append("Authorization: Bearer " + token) &&
-                 headers.append(fmt::format("Accept: {}", request.accept)) && headers.append("Expect:");
+    std::string authorization = "Authorization: Bearer " + token;
+    bool built = headers.append(authorization);
+    support::wipe(authorization);
+    built = built && headers.append(fmt::format("Accept: {}", request.accept)) && headers.append("Expect:");
     if (request.json_body != nullptr) {
         built = built && headers.append("Content-Type: application/json");
     }
     if (!built) {
-        exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
-        return exchange;
+        return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
     }
 
     // Options are set afresh for each request; the reset keeps the
     // connection cache, so connections are still reused.
     curl_easy_reset(easy);
     std::array<char, CURL_ERROR_SIZE> detail{};
-    ReceiveState state{easy, {}, std::nullopt};
+    ReceiveState state;
+    state.easy = easy;
+    state.sink = request.sink;
+    StreamedRead streamed_read{request.streamed, 0};
     const std::string proxy = choose_proxy(url).value_or("");
 
     set_transport_options(easy, url.handle, detail.data(), proxy);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, k_timeout_ms);
+    const long timeout_ms = options.timeout ? static_cast<long>(options.timeout->count()) : 0L;
+    if (request.streamed != nullptr || request.sink != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, k_stall_seconds);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, k_streamed_buffer_bytes);
+        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, k_streamed_buffer_bytes);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
+    }
+    if (options.max_redirects > 0) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.max_redirects);
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.head);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
@@ -280,12 +389,15 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
             break;
         case Method::post:
-            if (request.form != nullptr) {
+            if (request.form != nullptr || request.streamed != nullptr) {
                 mime.emplace(easy);
-                if (mime->handle == nullptr || !add_form(easy, mime->handle, *request.form)) {
-                    exchange.error = library_error(CURLE_OUT_OF_MEMORY, nullptr);
+                const bool added =
+                    mime->handle != nullptr &&
+                    (request.form != nullptr ? add_form(easy, mime->handle, *request.form)
+                                             : add_streamed_part(easy, mime->handle, streamed_read));
+                if (!added) {
                     curl_easy_reset(easy);
-                    return exchange;
+                    return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
                 }
             } else {
                 const std::string& body = request.json_body != nullptr ? *request.json_body : std::string();
@@ -299,43 +411,102 @@ Exchange perform(CURL* easy, const std::string& token, const Request& request) {
     // Nothing in the handle may point at the locals of this call once it returns.
     curl_easy_reset(easy);
 
-    exchange.status = state.status;
-    exchange.body = std::move(state.body);
-    exchange.body_complete = rc == CURLE_OK;
-    if (rc != CURLE_OK) {
-        exchange.error = library_error(rc, detail.data());
+    Exchange exchange{Response{state.status, {}, std::nullopt}, state.handed_over};
+    Response& response = exchange.response;
+    if (state.too_large) {
+        response.error = too_large_error();
+    } else if (rc != CURLE_OK) {
+        response.error = library_error(rc, detail.data());
+    }
+    if (state.status && is_success(*state.status)) {
+        response.body = std::move(state.body);
+    } else if (!response.error) {
+        response.body = error_body_text(state.body, state.received);
     }
     return exchange;
 }
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
-bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
-
-ClientError status_error(const Exchange& exchange, const std::string& url) {
+ClientError status_error(Response response, const std::string& url) {
     return ClientError{
-        ClientError::Status{*exchange.status, url,
-                            exchange.body_complete ? support::unicode::lossy(exchange.body) : std::string()}};
+        ClientError::Status{*response.status, support::url::without_password(url), std::move(response.body)}};
 }
 
-ClientError transport_error(Exchange exchange, const std::string& url) {
-    return ClientError{ClientError::Transport{url, std::move(exchange.error)}};
+ClientError transport_error(Response response, const std::string& url) {
+    return ClientError{
+        ClientError::Transport{support::url::without_password(url), std::move(*response.error)}};
 }
 
 // The rule shared by every single-attempt request.
-ClientResult<Bytes> settle_once(Exchange exchange, const std::string& url) {
-    if (!exchange.status) {
-        return std::unexpected(transport_error(std::move(exchange), url));
+ClientResult<Bytes> settle_once(Response response, const std::string& url) {
+    if (!response.status) {
+        return std::unexpected(transport_error(std::move(response), url));
     }
-    if (!is_success(*exchange.status)) {
-        return std::unexpected(status_error(exchange, url));
+    if (!is_success(*response.status)) {
+        return std::unexpected(status_error(std::move(response), url));
     }
-    if (!exchange.body_complete) {
-        return std::unexpected(transport_error(std::move(exchange), url));
+    if (response.error) {
+        return std::unexpected(transport_error(std::move(response), url));
     }
-    return std::move(exchange.body);
+    return std::move(response.body);
 }
 
-CURL* easy_of(const Client& client) { return static_cast<CURL*>(client.http.get()); }
+// Send `request` with the client's connection, token and options.
+Exchange send(const Client& client, const Request& request) {
+    return perform(static_cast<CURL*>(client.http.get()), client.token.expose(), client.options, request);
+}
+
+// The retry policy of reads: up to `read_attempts` sendings of `request`,
+// the next one after a transport error or a server error; the first other
+// exchange, or the last attempt's error when all failed.
+std::expected<Exchange, ClientError> with_get_retries(const Client& client, const Request& request) {
+    const std::string& url = request.url;
+    if (holds_control_character(client.token.expose())) {
+        // Nothing is sent, and a later attempt would not change that.
+        return std::unexpected(transport_error(failed(token_error()).response, url));
+    }
+    std::optional<ClientError> last_error;
+    const int attempts = std::max(1, client.options.read_attempts);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) {
+            const std::size_t wait =
+                std::min<std::size_t>(static_cast<std::size_t>(attempt), k_waits_before_attempt.size() - 1);
+            std::this_thread::sleep_for(k_waits_before_attempt[wait]);
+            if (support::log::enabled(support::log::Level::debug, k_log_target)) {
+                support::log::debug(
+                    k_log_target, "retrying GET",
+                    {{"url", support::url::without_password(url)}, {"attempt", std::to_string(attempt)}});
+            }
+        }
+        Exchange exchange = send(client, request);
+        if (!exchange.response.status) {
+            last_error = transport_error(std::move(exchange.response), url);
+            continue;
+        }
+        if (is_server_error(*exchange.response.status)) {
+            last_error = status_error(std::move(exchange.response), url);
+            continue;
+        }
+        return exchange;
+    }
+    return std::unexpected(std::move(*last_error));
+}
+
+// The parts of `url` that say where a request goes and as whom; nothing
+// when it does not parse.
+std::optional<std::array<std::string, 5>> origin_parts(std::string_view url) {
+    CurlUrl parsed;
+    if (parsed.handle == nullptr ||
+        curl_url_set(parsed.handle, CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::string host = parsed.part(CURLUPART_HOST);
+    for (char& c : host) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return std::array<std::string, 5>{parsed.part(CURLUPART_SCHEME), std::move(host),
+                                      parsed.part(CURLUPART_PORT, CURLU_DEFAULT_PORT),
+                                      parsed.part(CURLUPART_USER), parsed.part(CURLUPART_PASSWORD)};
+}
 
 // A transfer handle, the library set up first; the process ends with an
 // internal failure when either cannot be done.
@@ -471,6 +642,13 @@ std::vector<std::string> sources(const ClientError& error) {
     return out;
 }
 
+support::Error into_error(const TransportError& error) {
+    std::vector<std::string> causes = sources(error);
+    support::Error out{{causes.rbegin(), causes.rend()}};
+    out.chain.push_back(to_string(error));
+    return out;
+}
+
 support::Error into_error(ClientError error) {
     std::vector<std::string> causes = sources(error);
     support::Error out{{causes.rbegin(), causes.rend()}};
@@ -500,52 +678,69 @@ std::string encode_component(std::string_view text) {
     return out;
 }
 
+std::string error_body_text(std::string_view kept, std::size_t total) {
+    if (kept.size() > k_error_body_shown_bytes) {
+        kept = kept.substr(0, k_error_body_shown_bytes);
+    }
+    if (total <= kept.size()) {
+        return support::unicode::lossy(kept);
+    }
+    // Leave out a character that the cut would split.
+    std::size_t start = kept.size();
+    std::size_t back = 0;
+    while (start > 0 && back < 3 && (static_cast<unsigned char>(kept[start - 1]) & 0xC0U) == 0x80U) {
+        --start;
+        ++back;
+    }
+    if (start > 0) {
+        const auto lead = static_cast<unsigned char>(kept[start - 1]);
+        const std::size_t needed = lead >= 0xF0U ? 4 : lead >= 0xE0U ? 3 : lead >= 0xC0U ? 2 : 1;
+        if (lead >= 0xC0U && needed > back + 1) {
+            kept = kept.substr(0, start - 1);
+        }
+    }
+    return fmt::format("{}\u2026 ({} bytes)", support::unicode::lossy(kept), total);
+}
+
+support::Status check_token(std::string_view token) {
+    if (holds_control_character(token)) {
+        return std::unexpected(support::make_error(std::string(k_token_refused)));
+    }
+    return {};
+}
+
+std::optional<bool> same_origin(std::string_view base_url, std::string_view url) {
+    const auto target = origin_parts(url);
+    if (!target) {
+        return std::nullopt;
+    }
+    const auto base = origin_parts(base_url);
+    return base && *base == *target;
+}
+
 // ---- client ----
 
 void HandleDeleter::operator()(void* handle) const { curl_easy_cleanup(static_cast<CURL*>(handle)); }
 
-Client Client::create(std::string_view base_url, std::string_view token) {
+Client Client::create(std::string_view base_url, std::string_view token, ClientOptions options) {
     Client client;
     client.http.reset(new_handle());
     client.base_url = std::string(support::url::without_trailing_slashes(base_url));
-    client.token = std::string(token);
+    client.token.assign(std::string(token));
+    client.options = options;
     return client;
 }
 
-Client& Client::operator=(Client&& other) noexcept {
-    if (this != &other) {
-        wipe(token.data(), token.size());
-        base_url = std::move(other.base_url);
-        token = std::move(other.token);
-        http = std::move(other.http);
-    }
-    return *this;
+Response Client::fetch(const std::string& url, std::string_view accept) const {
+    return send(*this, Request{Method::get, url, accept}).response;
 }
 
-Client::~Client() { wipe(token.data(), token.size()); }
-
 ClientResult<Bytes> Client::get_with_retry(const std::string& url, std::string_view accept) const {
-    std::optional<ClientError> last_error;
-    for (int attempt = 0; attempt < k_get_attempts; ++attempt) {
-        if (attempt > 0) {
-            std::this_thread::sleep_for(k_waits_before_attempt[static_cast<std::size_t>(attempt)]);
-            if (support::log::enabled(support::log::Level::debug, k_log_target)) {
-                support::log::debug(k_log_target, "retrying GET",
-                                    {{"url", url}, {"attempt", std::to_string(attempt)}});
-            }
-        }
-        Exchange exchange = perform(easy_of(*this), token, Request{Method::get, url, accept});
-        if (!exchange.status) {
-            last_error = transport_error(std::move(exchange), url);
-            continue;
-        }
-        if (is_server_error(*exchange.status)) {
-            last_error = status_error(exchange, url);
-            continue;
-        }
-        return settle_once(std::move(exchange), url);
+    auto exchange = with_get_retries(*this, Request{Method::get, url, accept});
+    if (!exchange) {
+        return std::unexpected(std::move(exchange).error());
     }
-    return std::unexpected(std::move(*last_error));
+    return settle_once(std::move(exchange->response), url);
 }
 
 ClientResult<Bytes> Client::get_bytes(std::string_view path) const {
@@ -557,14 +752,14 @@ ClientResult<Bytes> Client::post_json_bytes(std::string_view path, const nlohman
     const std::string text = support::json::compact(body);
     Request request{Method::post, url, "application/json"};
     request.json_body = &text;
-    return settle_once(perform(easy_of(*this), token, request), url);
+    return settle_once(send(*this, request).response, url);
 }
 
 ClientResult<Bytes> Client::post_multipart_bytes(std::string_view path, const MultipartForm& form) const {
     const std::string url = base_url + std::string(path);
     Request request{Method::post, url, "application/json"};
     request.form = &form;
-    return settle_once(perform(easy_of(*this), token, request), url);
+    return settle_once(send(*this, request).response, url);
 }
 
 ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::ordered_json& body) const {
@@ -577,12 +772,36 @@ ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::or
 
 ClientResult<void> Client::delete_ignore(std::string_view path) const {
     const std::string url = base_url + std::string(path);
-    auto bytes =
-        settle_once(perform(easy_of(*this), token, Request{Method::del, url, "application/json"}), url);
+    auto bytes = settle_once(send(*this, Request{Method::del, url, "application/json"}).response, url);
     if (!bytes) {
         return std::unexpected(std::move(bytes).error());
     }
     return {};
+}
+
+ClientResult<Bytes> Client::post_streamed_bytes(std::string_view path, const StreamedPart& part) const {
+    const std::string url = base_url + std::string(path);
+    Request request{Method::post, url, "application/json"};
+    request.streamed = &part;
+    return settle_once(send(*this, request).response, url);
+}
+
+ClientResult<std::uint64_t> Client::get_streamed(std::string_view path, const BodySink& sink) const {
+    const std::string url = base_url + std::string(path);
+    // Only attempts that gave the sink nothing are repeated: no answer at
+    // all, or a server error, whose body is kept as its text.
+    Request request{Method::get, url, "*/*"};
+    request.sink = &sink;
+    auto exchange = with_get_retries(*this, request);
+    if (!exchange) {
+        return std::unexpected(std::move(exchange).error());
+    }
+    const std::uint64_t handed_over = exchange->handed_over;
+    auto settled = settle_once(std::move(exchange->response), url);
+    if (!settled) {
+        return std::unexpected(std::move(settled).error());
+    }
+    return handed_over;
 }
 
 // ---- plain requests ----
@@ -600,7 +819,8 @@ ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& ur
     const std::unique_ptr<void, HandleDeleter> handle(new_handle());
     CURL* easy = static_cast<CURL*>(handle.get());
     auto fail = [&](TransportError error) -> ClientResult<PlainResponse> {
-        return std::unexpected(ClientError{ClientError::Transport{url, std::move(error)}});
+        return std::unexpected(
+            ClientError{ClientError::Transport{support::url::without_password(url), std::move(error)}});
     };
     CurlUrl parsed;
     if (parsed.handle == nullptr) {

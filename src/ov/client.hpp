@@ -3,14 +3,20 @@
 #include <ov/models.hpp>
 #include <support/error.hpp>
 #include <support/json/error.hpp>
+#include <support/secret.hpp>
 #include <support/unicode.hpp>
+#include <support/url.hpp>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,13 +39,16 @@ struct TransportError {
 std::string to_string(const TransportError& error);
 // The next errors in the chain, outermost first: `detail` when it adds anything.
 std::vector<std::string> sources(const TransportError& error);
+// A support::Error whose message is the display text and whose causes are
+// the sources.
+support::Error into_error(const TransportError& error);
 
 struct ClientError {
     // The tracker answered with a status that is not a success.
     struct Status {
         std::uint16_t status = 0;
-        std::string url;   // the complete request URL
-        std::string body;  // the whole body as text (invalid UTF-8 replaced), empty when unreadable
+        std::string url;   // the complete request URL, a password in it shown as "***"
+        std::string body;  // the body as shown in errors (see `error_body_text`), empty when unreadable
     };
     // A success whose body does not decode into the wanted record.
     struct Decode {
@@ -81,14 +90,77 @@ struct MultipartForm {
     std::vector<FormPart> parts;
 };
 
+// A file sent as the one part of a multipart/form-data body, read while it
+// is sent rather than held in memory. No content type is set for the part.
+struct StreamedPart {
+    std::string name;
+    std::string file_name;
+    std::uint64_t size = 0;  // the bytes `read_at` will provide
+    // Copy the bytes from `offset` on into `buffer`: the count copied (0 only
+    // at the end), or nullopt when reading failed, which abandons the request.
+    std::function<std::optional<std::size_t>(std::uint64_t offset, std::span<char> buffer)> read_at;
+};
+
+// Takes the body of a successful streamed answer piece by piece, in order;
+// returning false abandons the request.
+using BodySink = std::function<bool(std::string_view piece)>;
+
+// Whether the request URL `url` reaches the same scheme, host, port and
+// credentials as `base_url`, both read the way requests read them (a
+// `base_url` that does not parse matches nothing); nothing when `url` itself
+// does not parse, as a request to it fails before anything is sent.
+std::optional<bool> same_origin(std::string_view base_url, std::string_view url);
+
 // Percent-encode `text` for use as one path segment or query value: ASCII
 // letters, digits, '-', '.', '_' and '~' are kept, every other byte becomes
 // '%' and two upper-case hexadecimal digits (a space is "%20").
 std::string encode_component(std::string_view text);
 
-// `bytes` as text, every ill-formed UTF-8 sequence replaced by U+FFFD: how
-// a response body is shown in an error.
+// `bytes` as text, every ill-formed UTF-8 sequence replaced by U+FFFD.
 inline std::string lossy_utf8(std::string_view bytes) { return support::unicode::lossy(bytes); }
+
+// The most of a response body that is held in memory; a longer answer fails
+// as "response too large" instead of growing without limit.
+inline constexpr std::size_t k_max_body_bytes = std::size_t{64} << 20;
+
+// The most of an error body that is kept and shown.
+inline constexpr std::size_t k_error_body_shown_bytes = 4096;
+
+// How an error body is shown: its first `kept` bytes (at most
+// k_error_body_shown_bytes, cut before a character that would not fit) as
+// text with ill-formed UTF-8 replaced by U+FFFD, followed by "… ({total}
+// bytes)" when the body had `total` bytes and was longer than that.
+std::string error_body_text(std::string_view kept, std::size_t total);
+
+// Whether `token` can travel in a request header: CR, LF or another control
+// character would end the header early and let the rest of the token pose
+// as headers of its own. Fails with "token contains a control character; it
+// cannot be sent in a request header".
+support::Status check_token(std::string_view token);
+
+// The settings of a client that differ between uses.
+struct ClientOptions {
+    // The whole-request time-out, from connecting to the last byte of the
+    // body; absent for none.
+    std::optional<std::chrono::milliseconds> timeout = std::chrono::seconds(10);
+    // How many times a GET is sent at most (get_with_retry).
+    int read_attempts = 3;
+    // How many redirects are followed; 0 for none (a 3xx is then an answer
+    // like any other).
+    long max_redirects = 0;
+};
+
+// What came back from one request, before any interpretation.
+struct Response {
+    // The status of the final header block; absent when none arrived (the
+    // request counts as not sent).
+    std::optional<std::uint16_t> status;
+    // For a success the whole body; for any other status the body as shown
+    // in errors (error_body_text), empty when it could not be read.
+    std::string body;
+    // Set whenever the transfer failed, before or during the body.
+    std::optional<TransportError> error;
+};
 
 // Bytes of a response body are held in a std::string.
 using Bytes = std::string;
@@ -102,26 +174,36 @@ struct HandleDeleter {
 
 // A client for one tracker instance, used for every request of one command
 // in sequence. Requests reuse one connection where the server allows it,
+// go through the proxy that support::proxy chooses from the environment,
 // carry "Authorization: Bearer {token}" and "Accept", and each must finish
-// within 10 seconds. Operations taking a `path` send it to `base_url` +
-// `path` unchanged: callers encode components with `encode_component`.
+// within the options' time-out (10 seconds by default). Operations taking a
+// `path` send it to `base_url` + `path` unchanged: callers encode components
+// with `encode_component`. Bodies are held up to k_max_body_bytes. URLs in
+// errors show a password as "***".
 struct Client {
     std::string base_url;  // without trailing '/'
-    std::string token;
+    support::SecretString token;
+    ClientOptions options;
     std::unique_ptr<void, HandleDeleter> http;
 
     // Build a client. When the HTTP library cannot be initialised the
-    // process ends with an internal-failure report (exit status 101).
-    static Client create(std::string_view base_url, std::string_view token);
+    // process ends with an internal-failure report (exit status 101). The
+    // token is not checked here: see check_token; a request with a token
+    // that fails it is never sent.
+    static Client create(std::string_view base_url, std::string_view token, ClientOptions options = {});
 
     Client(Client&&) noexcept = default;
-    Client& operator=(Client&& other) noexcept;  // wipes the token it replaces
-    ~Client();                                   // wipes the token
+    Client& operator=(Client&&) noexcept = default;  // the token it replaces is wiped
 
-    // GET the complete `url` with the given Accept value; up to three
-    // attempts after transport errors and 5xx answers (waits of 200 ms and
-    // 800 ms), the last attempt's error when all fail.
+    // GET the complete `url` with the given Accept value; up to
+    // `options.read_attempts` attempts after transport errors and 5xx
+    // answers (waits of 200 ms, then 800 ms), the last attempt's error when
+    // all fail.
     ClientResult<Bytes> get_with_retry(const std::string& url, std::string_view accept) const;
+
+    // GET the complete `url` once with the given Accept value and return what
+    // came back, whatever its status.
+    Response fetch(const std::string& url, std::string_view accept) const;
 
     // GET `path` as "application/json" and decode it as T. Decoding failures
     // are not retried.
@@ -150,6 +232,20 @@ struct Client {
     // successful answer.
     ClientResult<Bytes> post_json_bytes(std::string_view path, const nlohmann::ordered_json& body) const;
     ClientResult<Bytes> post_multipart_bytes(std::string_view path, const MultipartForm& form) const;
+
+    // Transfers of files, which may take longer than 10 seconds: they fail
+    // by time-out only when no byte has moved for 10 seconds.
+    //
+    // POST `part` as a multipart/form-data body to `path` once and decode
+    // the answer as T.
+    template <class T>
+    ClientResult<T> post_streamed_json(std::string_view path, const StreamedPart& part) const;
+    ClientResult<Bytes> post_streamed_bytes(std::string_view path, const StreamedPart& part) const;
+    // GET `path` with "Accept: */*" and the retries of get_with_retry, handing
+    // the body of a successful answer to `sink` instead of holding it; the
+    // number of bytes handed over. Only attempts that handed nothing over are
+    // repeated.
+    ClientResult<std::uint64_t> get_streamed(std::string_view path, const BodySink& sink) const;
 
   private:
     Client() = default;
@@ -189,7 +285,8 @@ template <class T>
 ClientResult<T> decode_response(std::string url, std::string_view bytes) {
     auto value = ov::models::from_json<T>(bytes);
     if (!value) {
-        return std::unexpected(ClientError{ClientError::Decode{std::move(url), std::move(value).error()}});
+        return std::unexpected(
+            ClientError{ClientError::Decode{support::url::without_password(url), std::move(value).error()}});
     }
     return std::move(*value);
 }
@@ -216,6 +313,15 @@ ClientResult<T> Client::post_json(std::string_view path, const nlohmann::ordered
 template <class T>
 ClientResult<T> Client::post_multipart_json(std::string_view path, const MultipartForm& form) const {
     auto bytes = post_multipart_bytes(path, form);
+    if (!bytes) {
+        return std::unexpected(std::move(bytes).error());
+    }
+    return decode_response<T>(base_url + std::string(path), *bytes);
+}
+
+template <class T>
+ClientResult<T> Client::post_streamed_json(std::string_view path, const StreamedPart& part) const {
+    auto bytes = post_streamed_bytes(path, part);
     if (!bytes) {
         return std::unexpected(std::move(bytes).error());
     }

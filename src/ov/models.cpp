@@ -19,6 +19,10 @@ constexpr auto k_user = record<User>("User",
     field("email", &User::email, null_as_empty),
     field("banned", &User::banned));
 
+constexpr auto k_me = record<Me>("Me",
+    field("login", &Me::login, required),
+    field("fullName", &Me::fullName));
+
 constexpr auto k_author = record<Author>("Author",
     field("login", &Author::login),
     field("fullName", &Author::fullName));
@@ -115,6 +119,7 @@ constexpr auto k_issue_inspect = record<IssueInspect>("IssueInspect",
 }  // namespace
 
 ParseResult<User> User::deserialize(Reader& reader) { return read_record(reader, k_user); }
+ParseResult<Me> Me::deserialize(Reader& reader) { return read_record(reader, k_me); }
 void User::serialize(Writer& writer) const { write_record(writer, *this, k_user); }
 
 ParseResult<Author> Author::deserialize(Reader& reader) { return read_record(reader, k_author); }

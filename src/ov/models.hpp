@@ -194,6 +194,17 @@ struct IssueLink {
     bool operator==(const IssueLink&) const = default;
 };
 
+// Who a token belongs to: the answer to the token check of `auth login`;
+// only read, never written.
+struct Me {
+    std::string login{};
+    // Absent when the key is missing or null.
+    std::optional<std::string> fullName{};
+
+    static ParseResult<Me> deserialize(Reader& reader);
+    bool operator==(const Me&) const = default;
+};
+
 // The combined report of one issue; only written, never read.
 struct IssueInspect {
     Issue issue{};

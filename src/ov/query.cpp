@@ -12,6 +12,15 @@ namespace {
 
 bool has_text(const std::optional<std::string_view>& value) { return value && !value->empty(); }
 
+// The search grammar reads a value up to the first white space unless it is
+// in braces: "Type: Usability Problem" would look for the type "Usability".
+std::string type_part(std::string_view issue_type) {
+    if (issue_type.find_first_of(" \t\n\v\f\r") == std::string_view::npos) {
+        return "Type: " + std::string(issue_type);
+    }
+    return "Type: {" + std::string(issue_type) + "}";
+}
+
 std::string assignee_part(std::optional<std::string_view> assignee) {
     if (!has_text(assignee) || *assignee == "me") {
         return "for:me";
@@ -34,7 +43,7 @@ support::Result<std::string> build_query(std::optional<std::string_view> sprint,
     }
     parts.push_back(assignee_part(assignee));
     if (has_text(issue_type)) {
-        parts.push_back("Type: " + std::string(*issue_type));
+        parts.push_back(type_part(*issue_type));
     }
     if (has_text(sprint)) {
         const std::string_view board_name = support::unicode::trim(board.value_or(std::string_view{}));

@@ -13,9 +13,9 @@ inline constexpr std::string_view k_sprint_requires_board =
     "sprint filter requires a board: pass --board or set `config set board <name>`";
 
 // Return the tracker search text for the `list` filters: "#Unresolved" unless
-// `include_resolved`, one assignee part, then the type and the board's sprint
-// when given. Fails with `k_sprint_requires_board` when a non-empty sprint
-// comes with an absent or blank board.
+// `include_resolved`, one assignee part, then the type (in braces when it
+// holds white space) and the board's sprint when given. Fails with `k_sprint_requires_board` when a non-empty
+// sprint comes with an absent or blank board.
 support::Result<std::string> build_query(std::optional<std::string_view> sprint,
                                          std::optional<std::string_view> assignee,
                                          std::optional<std::string_view> issue_type,

@@ -1,11 +1,12 @@
 #include <fmt/format.h>
 
 #include <support/error_report.hpp>
+#include <support/safe_text.hpp>
 
 namespace support {
 
 std::string error_report(const Error& error) {
-    std::string out = "Error: " + error.message();
+    std::string out = "Error: " + safe_text(error.message());
     const std::vector<std::string> causes = error.causes();
     if (!causes.empty()) {
         out += "\n\nCaused by:";
@@ -14,7 +15,7 @@ std::string error_report(const Error& error) {
         for (std::size_t index = 0; index < causes.size(); ++index) {
             out += '\n';
             out += numbered ? fmt::format("{:>5}: ", index) : std::string("    ");
-            for (char c : causes[index]) {
+            for (char c : safe_text(causes[index])) {
                 out += c;
                 if (c == '\n') {
                     out += continuation;

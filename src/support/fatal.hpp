@@ -9,4 +9,8 @@ namespace support {
 // without running destructors or flushing standard output.
 [[noreturn]] void fatal(std::string report);
 
+// End the process at once, silently, by SIGPIPE with its default action, as a
+// filter ends whose reader has gone away (a shell shows status 141).
+[[noreturn]] void end_by_sigpipe();
+
 }  // namespace support

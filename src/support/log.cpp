@@ -7,6 +7,7 @@
 #include <support/fatal.hpp>
 #include <support/log.hpp>
 #include <support/output.hpp>
+#include <support/safe_text.hpp>
 #include <support/unicode.hpp>
 
 namespace support::log {
@@ -218,7 +219,7 @@ std::string format_line(std::chrono::system_clock::time_point time, Level level,
         first = false;
         append_styled(out, colour, k_italic, field.name);
         append_styled(out, colour, k_dim, "=");
-        out += field.value;
+        out += safe_text(field.value);
     }
     out += '\n';
     return out;
@@ -238,7 +239,8 @@ void emit(Level level, std::string_view target, std::string_view message, std::v
     if (!enabled(level, target)) {
         return;
     }
-    support::output::print(
+    // Standard error, so that the command's own output stays parseable.
+    support::output::eprint(
         format_line(std::chrono::system_clock::now(), level, target, message, fields, g_subscriber.colour));
 }
 

@@ -9,7 +9,7 @@
 
 // Structured logging: events with a level, a target (the emitting module's
 // path, such as "ov::ov::client"), a message and name=value fields, written
-// as one line each to standard output through support::output:
+// as one line each to standard error through support::output:
 //
 //     2026-12-15T19:13:58.123456Z DEBUG ov::ov::client: retrying GET url=http://x attempt=1
 //
@@ -82,7 +82,8 @@ bool allows(const Filter& filter, Level level, std::string_view target);
 // valid UTF-8.
 bool colour_enabled(const std::optional<std::string>& no_color);
 
-// The line written for one event, line break included.
+// The line written for one event, line break included; field values in their
+// safe form (support::safe_text), since they may hold the tracker's text.
 std::string format_line(std::chrono::system_clock::time_point time, Level level, std::string_view target,
                         std::string_view message, const std::vector<Field>& fields, bool colour);
 

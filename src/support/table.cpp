@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <support/safe_text.hpp>
 #include <support/table.hpp>
 #include <support/unicode.hpp>
 #include <utility>
@@ -224,12 +225,44 @@ Row layout_row(const std::vector<std::string>& cells, const std::vector<std::siz
     return row;
 }
 
+bool all_safe(const std::vector<std::string>& cells) {
+    return std::all_of(cells.begin(), cells.end(),
+                       [](const std::string& cell) { return is_safe_text(cell); });
+}
+
+std::vector<std::string> safe_cells(const std::vector<std::string>& cells) {
+    std::vector<std::string> out;
+    out.reserve(cells.size());
+    for (const std::string& cell : cells) {
+        out.push_back(safe_text(cell));
+    }
+    return out;
+}
+
+// `table` with every cell in its safe form; absent when that changes nothing,
+// the usual case, so that a table is copied only when it must be.
+std::optional<Table> escaped(const Table& table) {
+    if (all_safe(table.header) &&
+        std::all_of(table.rows.begin(), table.rows.end(), [](const auto& row) { return all_safe(row); })) {
+        return std::nullopt;
+    }
+    Table out{safe_cells(table.header), {}};
+    out.rows.reserve(table.rows.size());
+    for (const auto& row : table.rows) {
+        out.rows.push_back(safe_cells(row));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::size_t display_width(std::string_view text) { return support::unicode::display_width(text); }
 
-void render_to(const Table& table, std::optional<std::size_t> width,
+void render_to(const Table& unescaped, std::optional<std::size_t> width,
                const std::function<void(std::string_view)>& write) {
+    // Widths are those of the text as it is shown.
+    const std::optional<Table> safe = escaped(unescaped);
+    const Table& table = safe ? *safe : unescaped;
     std::size_t columns = table.header.size();
     for (const auto& row : table.rows) {
         columns = std::max(columns, row.size());

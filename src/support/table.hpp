@@ -25,7 +25,8 @@ struct Table {
 };
 
 // Render `table` as its lines joined by line breaks, without a trailing line
-// break. With `width`, columns are narrowed (their text wrapped at spaces,
+// break. Cells are shown in their safe form (support::safe_text), and widths
+// count that form. With `width`, columns are narrowed (their text wrapped at spaces,
 // longer words split) so that the table fits in `width` columns where it can;
 // columns that fit at their natural width keep it. Without `width` every
 // column is as wide as its longest line. No cell text is ever cut off. A table

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -534,6 +535,25 @@ Result<Url> parse(std::string_view input) {
 std::string_view without_trailing_slashes(std::string_view text) {
     const std::size_t end = text.find_last_not_of('/');
     return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+std::string without_password(std::string_view url) {
+    const std::size_t scheme_end = url.find("://");
+    const std::size_t start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const std::string_view authority = url.substr(start, end - start);
+    const std::size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) {
+        return std::string(url);
+    }
+    const std::size_t colon = authority.substr(0, at).find(':');
+    if (colon == std::string_view::npos || colon + 1 == at) {
+        return std::string(url);
+    }
+    std::string out(url.substr(0, start + colon + 1));
+    out += "***";
+    out += url.substr(start + at);
+    return out;
 }
 
 }  // namespace support::url

@@ -150,6 +150,17 @@ TEST_F(Login, FailedChecksWriteNothing) {
          {fake::respond(200, "[]")},
          parse_failure + "invalid length 0, expected struct Me with 2 elements at line 1 column 2\n",
          1},
+        {"error body shown escaped and cut",
+         "t\n",
+         {fake::respond(502, "\x1b]0;x\x07" + std::string(5000, 'z'))},
+         "Error: unexpected response from " + base() + " (HTTP 502 Bad Gateway): \\x1b]0;x\\x07" +
+             std::string(4090, 'z') + "\u2026 (5006 bytes)\n",
+         1},
+        {"token that would inject a header",
+         "a\x01X-Injected: yes\n",
+         {},
+         "Error: token contains a control character; it cannot be sent in a request header\n",
+         0},
         {"blank token", "   \n", {}, "Error: token is empty\n", 0},
         {"end of input", "", {}, "Error: token is empty\n", 0},
     };
@@ -279,6 +290,45 @@ TEST_F(Login, FailedSaveWritesNoPointer) {
     EXPECT_EQ(result.out, k_prompt_shown);
     EXPECT_TRUE(result.err.starts_with("Error: write " + env.instance(name).string() + "\n")) << result.err;
     EXPECT_FALSE(fs::exists(env.pointer()));
+}
+
+TEST_F(Login, GoesThroughTheProxyOfTheEnvironment) {
+    // Only the proxy (the fake tracker) can reach this host.
+    const std::string far = "http://tracker.invalid";
+    env.tracker.script("GET", far + "/api/users/me?fields=login,fullName",
+                       {fake::respond(200, R"({"login":"alice","fullName":"Alice Archer"})")});
+    std::vector<std::string> args{"auth", "login", "--base-url", far, "--instance", "work"};
+    const auto result = env.run(args, {.env = {{"HTTP_PROXY", base()}},
+                                       .stdin_text = std::string(fake::k_token) + "\n",
+                                       .stdin_after = std::string(k_prompt),
+                                       .terminal = test_support::Terminal{.echo = true}});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as alice (Alice Archer) on " + far +
+                              "\nSaved credentials to instance 'work'\nSet default instance to 'work'\n");
+    const auto sent = env.tracker.requests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].target, far + "/api/users/me?fields=login,fullName");
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + std::string(fake::k_token));
+}
+
+TEST_F(Login, PasswordInTheBaseUrlIsHidden) {
+    const std::string address = base().substr(std::string_view("http://").size());
+    const std::string with_password = "http://alice:s3cret@" + address;
+    const std::string shown = "http://alice:***@" + address;
+
+    env.start_over("/api/users/me", {fake::respond(500, "down")});
+    const auto failed = login(with_password, {"--instance", "work"}, "t\n");
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_EQ(failed.err,
+              "Error: unexpected response from " + shown + " (HTTP 500 Internal Server Error): down\n");
+
+    env.start_over("/api/users/me", {});
+    const auto result = login(with_password, {"--instance", "work"}, std::string(fake::k_token) + "\n");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as alice (Alice Archer) on " + shown +
+                              "\nSaved credentials to instance 'work'\nSet default instance to 'work'\n");
+    // The stored URL keeps what the requests need.
+    EXPECT_NE(test_support::read_file(env.instance("work")).find(with_password), std::string::npos);
 }
 
 TEST_F(Login, InterruptAtThePromptRestoresEcho) {

@@ -68,7 +68,7 @@ TEST(BoardList, FailuresAreReportedBeforeOrUnderItsContext) {
         session, {"rejected token",
                   {"board", "list"},
                   "Error: fetch agile boards\n\nCaused by:\n    HTTP 401 from " + session.tracker.base_url() +
-                      "/api/agiles?fields=id,name: "
+                      "/api/agiles?fields=id,name&$top=100&$skip=0: "
                       "{\"error\":\"Unauthorized\",\"error_description\":\"You are not logged in.\"}\n",
                   {k_boards_request}});
 }

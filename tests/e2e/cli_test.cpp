@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <build/version.hpp>
 #include <string>
 #include <support/harness.hpp>
@@ -138,10 +140,10 @@ TEST(CliProcess, HelpColoursFollowTheTerminalAndEnvironment) {
     }
 }
 
-TEST(CliProcess, HelpToAClosedPipeIsAnInternalFailure) {
+TEST(CliProcess, HelpToAClosedPipeEndsBySigpipeSilently) {
     auto result = run_ov({"--help"}, RunOptions{.stdout_closed = true});
-    EXPECT_EQ(result.exit_code, 101);
-    EXPECT_NE(result.err, "");
+    EXPECT_EQ(result.signal, SIGPIPE);
+    EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

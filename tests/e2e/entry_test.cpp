@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <regex>
 #include <support/harness.hpp>
 
@@ -16,7 +17,9 @@ TEST(EntryVersion, PrintsTheBuildsVersionText) {
     EXPECT_TRUE(std::regex_match(result.out, version)) << result.out;
 }
 
-TEST(EntryOutput, ClosedStandardOutputIsAnInternalFailureNotASignal) {
+// A reader that has gone away is normal use of a filter: the program ends
+// at once by SIGPIPE, as `cat` does, without a report.
+TEST(EntryOutput, ClosedStandardOutputEndsBySigpipeWithoutAReport) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -28,10 +31,25 @@ TEST(EntryOutput, ClosedStandardOutputIsAnInternalFailureNotASignal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = run_ov(c.args, {.stdout_closed = true});
-        EXPECT_EQ(result.signal, 0);
-        EXPECT_EQ(result.exit_code, 101);
-        EXPECT_EQ(result.err, "internal failure: failed printing to stdout: Broken pipe (os error 32)\n");
+        EXPECT_EQ(result.signal, SIGPIPE);
+        EXPECT_FALSE(result.exited());
+        EXPECT_EQ(result.err, "");
     }
+}
+
+// Any other failure to write standard output (here a full device) is still
+// an internal failure with its report.
+TEST(EntryOutput, OtherWriteFailuresAreInternalFailures) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    auto result = test_support::run_process(
+        "/bin/sh",
+        {"-c", "\"$0\" --version > /dev/full; echo \"status $?\"", test_support::ov_binary().string()});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "status 101\n");
+    EXPECT_EQ(result.err,
+              "internal failure: failed printing to stdout: No space left on device (os error 28)\n");
 }
 
 TEST(EntryErrorReport, FailedCommandPrintsTheReportAndExitsOne) {

@@ -166,10 +166,52 @@ TEST(ListCommand, QueryFromTheOptionsOrTheTrimmedQuery) {
         const auto searches = t.searches();
         ASSERT_EQ(searches.size(), 1U);
         EXPECT_EQ(searches[0].param("query"), c.query);
-        EXPECT_NE(IssueSearchHome::without_timestamps(result.out)
+        EXPECT_NE(IssueSearchHome::without_timestamps(result.err)
                       .find("DEBUG ov::commands::list: issue query query=" + c.query + "\n"),
                   std::string::npos)
-            << result.out;
+            << result.err;
+    }
+}
+
+// The search grammar takes a value with spaces only in braces; without them
+// "Problem" would become a free word of its own and nothing would match.
+TEST(ListCommand, TypeOfOneOrSeveralWords) {
+    Json seed = fake::minimal_seed();
+    for (Json& field : seed["projects"][0]["fields"]) {
+        if (field["name"] == "Type") {
+            field["values"].push_back({{"name", "Usability Problem"}});
+        }
+    }
+    for (const auto& [id, type] : std::vector<std::pair<std::string, std::string>>{
+             {"GEN-1", "Bug"}, {"GEN-2", "Usability Problem"}, {"GEN-3", "Feature"}}) {
+        seed["issues"].push_back(
+            {{"idReadable", id},
+             {"summary", "A " + type},
+             {"fields", {{"Type", type}, {"State", "Open"}, {"Assignee", fake::k_login}}}});
+    }
+    struct Case {
+        std::string type;
+        std::string query;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"Bug", "#Unresolved for:me Type: Bug", {"GEN-1"}},
+        {"Usability Problem", "#Unresolved for:me Type: {Usability Problem}", {"GEN-2"}},
+    };
+    IssueSearchHome t(seed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        t.tracker.clear_requests();
+        const auto result = t.run({"list", "--type", c.type, "--json"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        std::vector<std::string> found;
+        for (const Json& issue : Json::parse(result.out)) {
+            found.push_back(issue["idReadable"]);
+        }
+        EXPECT_EQ(found, c.found);
+        const auto searches = t.searches();
+        ASSERT_EQ(searches.size(), 1U);
+        EXPECT_EQ(searches[0].param("query"), c.query);
     }
 }
 
@@ -386,30 +428,60 @@ TEST(ListJson, FlattenedIssues) {
     EXPECT_EQ(parsed[1]["customFields"], Json::array());
 }
 
-TEST(ListSprints, FailedLookUpIsLoggedAndTolerated) {
+// Log lines go to standard error: standard output holds only the table or
+// a JSON document that parses, at the default verbosity and with -v.
+TEST(ListSprints, FailedLookUpIsLoggedOnStandardErrorAndTolerated) {
     IssueSearchHome t(fake::minimal_seed());
-    t.tracker.script("GET", "/api/issues",
-                     {fake::respond_json(
-                         200, Json::array({issue_json("ABC-1", "First"), issue_json("ABC-2", "Second")}))});
-    t.tracker.script("GET", "/api/issues/ABC-1/sprints", {fake::respond(404, R"({"error":"no sprints"})")});
-    t.tracker.script("GET", "/api/issues/ABC-2/sprints",
-                     {fake::respond_json(200, Json::array({{{"id", "109-1"}, {"name", "S1"}}}))});
-    const auto result = t.run({"list"});
-    ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(
-        IssueSearchHome::without_timestamps(result.out),
+    const std::string warning =
         " WARN ov::ov::api: could not fetch sprints for issue; continuing issue=ABC-1 error=HTTP 404 from " +
-            t.tracker.base_url() +
-            "/api/issues/ABC-1/sprints?fields=id,name: {\"error\":\"no sprints\"}\n"
-            "+---+-------+------+--------+------------+------------+--------+------------+--------+\n"
-            "| # | ID    | Type | Status | Estimation | Spent Time | Sprint | Assignee   | Title  |\n"
-            "+====================================================================================+\n"
-            "| 1 | ABC-1 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | First  |\n"
-            "|---+-------+------+--------+------------+------------+--------+------------+--------|\n"
-            "| 2 | ABC-2 | N/A  | N/A    | N/A        | N/A        | S1     | unassigned | Second |\n"
-            "+---+-------+------+--------+------------+------------+--------+------------+--------+\n"
-            "2 issues\n");
+        t.tracker.base_url() +
+        "/api/issues/ABC-1/sprints?fields=id,name&$top=100&$skip=0: {\"error\":\"no sprints\"}\n";
+    const std::string info =
+        " INFO ov::ov::api: fetched issue page skip=0 page_size=100 page_len=2\n"
+        " INFO ov::ov::api: issue search complete total=2\n";
+    const std::string table =
+        "+---+-------+------+--------+------------+------------+--------+------------+--------+\n"
+        "| # | ID    | Type | Status | Estimation | Spent Time | Sprint | Assignee   | Title  |\n"
+        "+====================================================================================+\n"
+        "| 1 | ABC-1 | N/A  | N/A    | N/A        | N/A        | N/A    | unassigned | First  |\n"
+        "|---+-------+------+--------+------------+------------+--------+------------+--------|\n"
+        "| 2 | ABC-2 | N/A  | N/A    | N/A        | N/A        | S1     | unassigned | Second |\n"
+        "+---+-------+------+--------+------------+------------+--------+------------+--------+\n"
+        "2 issues\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+        std::string out;  // empty: standard output must parse as the JSON of both issues
+    };
+    const std::vector<Case> cases = {
+        {"table", {"list"}, warning, table},
+        {"json", {"list", "--json"}, warning, ""},
+        {"json with -v", {"-v", "list", "--json"}, warning + info, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.tracker.script("GET", "/api/issues",
+                         {fake::respond_json(200, Json::array({issue_json("ABC-1", "First"),
+                                                               issue_json("ABC-2", "Second")}))});
+        t.tracker.script("GET", "/api/issues/ABC-1/sprints",
+                         {fake::respond(404, R"({"error":"no sprints"})")});
+        t.tracker.script("GET", "/api/issues/ABC-2/sprints",
+                         {fake::respond_json(200, Json::array({{{"id", "109-1"}, {"name", "S1"}}}))});
+        const auto result = t.run(c.args);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(IssueSearchHome::without_timestamps(result.err), c.err);
+        if (!c.out.empty()) {
+            EXPECT_EQ(result.out, c.out);
+            continue;
+        }
+        const Json parsed = Json::parse(result.out, nullptr, false);
+        ASSERT_TRUE(parsed.is_array()) << result.out;
+        ASSERT_EQ(parsed.size(), 2U);
+        EXPECT_EQ(parsed[0]["idReadable"], "ABC-1");
+        EXPECT_EQ(parsed[0]["sprints"], Json::array());
+        EXPECT_EQ(parsed[1]["sprints"][0]["name"], "S1");
+    }
 }
 
 TEST(ListTerminal, TableFittedToTheWindow) {
@@ -468,6 +540,32 @@ TEST(ListTerminal, TableFittedToTheWindow) {
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
     }
+}
+
+// `ov list | head -n 1`: once head has gone, the next write ends ov by
+// SIGPIPE, without a report, and the shell sees status 141. The table is
+// far larger than a pipe holds, so ov is still writing when head leaves.
+TEST(ListPipe, ReaderThatStopsAfterTheFirstLineEndsTheProgramQuietly) {
+    IssueSearchHome t(fake::minimal_seed());
+    Json issues = Json::array();
+    for (int n = 1; n <= 8; ++n) {
+        issues.push_back(issue_json("ABC-" + std::to_string(n), std::string(40'000, 'a' + n)));
+    }
+    t.serve(issues);
+    const auto whole = t.run({"list"});
+    ASSERT_EQ(whole.exit_code, 0) << whole.err;
+    ASSERT_GT(whole.out.size(), 512'000U);
+    const std::string first_line = whole.out.substr(0, whole.out.find('\n') + 1);
+
+    t.serve(issues);
+    const auto piped =
+        test_support::run_process("/bin/sh",
+                                  {"-c", "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | head -n 1",
+                                   test_support::ov_binary().string(), "--config", t.config.string(), "list"},
+                                  {.home = t.home.path()});
+    EXPECT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(piped.out, first_line);
+    EXPECT_EQ(piped.err, "status 141\n");
 }
 
 }  // namespace

@@ -32,13 +32,12 @@ fake::Json project_seed() {
 }
 
 const std::string k_projects_request =
-    "GET "
-    "/api/admin/"
-    "projects?fields=id,shortName,name,description,archived,leader(id,login,fullName,email,banned)";
+    "GET /api/admin/projects?fields=id,shortName,name,description,archived,"
+    "leader(id,login,fullName,email,banned)&$top=100&$skip=0";
 
 std::string states_request(const std::string& project_id) {
     return "GET /api/admin/projects/" + project_id +
-           "/customFields?fields=field(name),bundle(values(name,description,isResolved))";
+           "/customFields?fields=field(name),bundle(values(name,description,isResolved))&$top=100&$skip=0";
 }
 
 TEST(ProjectList, TableShowsLeadersArchivedFlagsAndDescriptionsUnchanged) {

@@ -22,8 +22,19 @@ using test_support::RunResult;
 using test_support::TempDir;
 
 const std::vector<std::string> k_headings = {
-    "==> ov list\n",    "==> ov search checkout\n", "==> ov sprint current\n", "==> ov project states WEB\n",
-    "==> ov user me\n", "==> ov work check\n",
+    "==> ov list\n",
+    "==> ov search checkout\n",
+    "==> ov sprint current\n",
+    "==> ov project states WEB\n",
+    "==> ov user me\n",
+    "==> ov work check\n",
+    "==> ov issue inspect APP-12\n",
+    "==> ov issue attachment list APP-12\n",
+    "==> ov --dry-run issue create --project WEB --summary Gift cards at checkout\n",
+    "==> ov issue comment WEB-102 The carrier API gives the estimate.\n",
+    "==> ov issue set-state APP-13 Doing\n",
+    "==> ov issue daily-sync WEB-105 --minutes 30 --work Drafted the notes --state In Progress\n",
+    "==> ov --dry-run issue delete WEB-107\n",
 };
 
 fs::path build_dir() { return test_support::ov_binary().parent_path(); }

@@ -27,7 +27,8 @@ struct TrackerSession {
     test_support::TempDir home;
     fake::FakeTracker tracker;
 
-    explicit TrackerSession(const fake::Json& seed, const Settings& settings = {}) : tracker(seed) {
+    explicit TrackerSession(const fake::Json& seed, const Settings& settings = {}, fake::Options options = {})
+        : tracker(seed, options) {
         tracker.start();
         configure(settings);
     }
@@ -63,7 +64,7 @@ struct TrackerSession {
 };
 
 // The request targets of the board list and of the first page of a board's sprints.
-inline const std::string k_boards_request = "GET /api/agiles?fields=id,name";
+inline const std::string k_boards_request = "GET /api/agiles?fields=id,name&$top=100&$skip=0";
 inline std::string sprints_request(const std::string& board_id) {
     return "GET /api/agiles/" + board_id + "/sprints?fields=id,name,isCurrent,start,finish&$top=100&$skip=0";
 }

@@ -403,11 +403,11 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     UpdateSetup setup;
     const auto verbose = setup.run({"-vv", "update", "--url", setup.base()}, {.env = {{"NO_COLOR", "1"}}});
     ASSERT_EQ(verbose.exit_code, 0) << verbose.err;
-    const std::string out = IssueSearchHome::without_timestamps(verbose.out);
-    const std::string checked =
-        "Updating from " + setup.download_url() +
-        "\nDEBUG ov::commands::update: checksum verified: " + fake::sha256_hex_of(k_new_build) + "\nUpdated ";
-    EXPECT_EQ(out.substr(0, checked.size()), checked) << out;
+    // Log lines go to standard error, between nothing of the command's own output.
+    const std::string updating = "Updating from " + setup.download_url() + "\nUpdated ";
+    EXPECT_EQ(verbose.out.substr(0, updating.size()), updating) << verbose.out;
+    EXPECT_EQ(IssueSearchHome::without_timestamps(verbose.err),
+              "DEBUG ov::commands::update: checksum verified: " + fake::sha256_hex_of(k_new_build) + "\n");
 
     // Unreachable: the freshness check only leaves a debug line, with its
     // whole chain on one line; the download then fails.
@@ -416,12 +416,13 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     offline.registry.stop();
     const auto failed = offline.run({"-vv", "update", "--url", base}, {.env = {{"NO_COLOR", "1"}}});
     EXPECT_EQ(failed.exit_code, 1);
-    const std::string lines = IssueSearchHome::without_timestamps(failed.out);
     const std::string url = offline.download_url();
+    EXPECT_EQ(failed.out, "Updating from " + url + "\n");
+    const std::string lines = IssueSearchHome::without_timestamps(failed.err);
     const std::string debug =
-        "Updating from " + url +
-        "\nDEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " + url +
+        "DEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " + url +
         ": transport error to " + url + ": ";
     EXPECT_EQ(lines.substr(0, debug.size()), debug) << lines;
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    const std::string first_line = lines.substr(0, lines.find('\n') + 1);
+    EXPECT_EQ(lines.substr(first_line.size(), 7), "Error: ") << lines;
 }

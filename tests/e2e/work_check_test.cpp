@@ -13,7 +13,8 @@ namespace {
 constexpr std::int64_t k_day_ms = 86'400'000;
 // 2024-05-01 00:00 UTC.
 constexpr std::int64_t k_may_first = 1'714'521'600'000;
-constexpr std::string_view k_assigned_target = "/api/issues?fields=idReadable,summary,updated&query=for:me";
+constexpr std::string_view k_assigned_target =
+    "/api/issues?fields=idReadable,summary,updated&query=for:me&$top=100&$skip=0";
 
 // An issue of GEN with work items dated `dates`.
 fake::Json issue(const std::string& id, const std::string& summary, const std::vector<std::int64_t>& dates,
@@ -61,7 +62,7 @@ TEST_F(WorkCheck, WindowEdgesOfAGivenDay) {
     const auto sent = env.tracker.requests();
     ASSERT_EQ(sent.size(), 6U);
     EXPECT_EQ(sent[0].target, k_assigned_target);
-    EXPECT_EQ(sent[1].target, "/api/issues/GEN-1/timeTracking/workItems?fields=date");
+    EXPECT_EQ(sent[1].target, "/api/issues/GEN-1/timeTracking/workItems?fields=id,date&$top=100&$skip=0");
 }
 
 TEST_F(WorkCheck, Json) {

@@ -53,9 +53,10 @@ TEST_F(WorkList, TableInTheTrackersOrder) {
               "+-------+------------------+----------+--------------+--------------------------+\n");
     const auto sent = env.tracker.requests();
     ASSERT_EQ(sent.size(), 1U);
-    EXPECT_EQ(sent[0].target,
-              std::string(k_items_path) +
-                  "?fields=id,date,duration(minutes,presentation),author(login,fullName),text");
+    EXPECT_EQ(
+        sent[0].target,
+        std::string(k_items_path) +
+            "?fields=id,date,duration(minutes,presentation),author(login,fullName),text&$top=100&$skip=0");
 }
 
 TEST_F(WorkList, CellsWithoutTheTrackersTexts) {
@@ -125,10 +126,11 @@ TEST_F(WorkList, Failures) {
     const auto missing = env.run({"work", "list", "GEN-9"});
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err,
-              "Error: list work items\n\nCaused by:\n    HTTP 404 from " + env.tracker.base_url() +
-                  "/api/issues/GEN-9/timeTracking/workItems"
-                  "?fields=id,date,duration(minutes,presentation),author(login,fullName),text: no GEN-9\n");
+    EXPECT_EQ(missing.err, "Error: list work items\n\nCaused by:\n    HTTP 404 from " +
+                               env.tracker.base_url() +
+                               "/api/issues/GEN-9/timeTracking/workItems"
+                               "?fields=id,date,duration(minutes,presentation),author(login,fullName),text&$"
+                               "top=100&$skip=0: no GEN-9\n");
 
     test_support::write_file(env.instance("work"), "url: " + env.tracker.base_url() + "\n");
     env.tracker.clear_requests();

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -177,6 +178,20 @@ struct FakeTracker::State {
                 res.set_header(header.name.c_str(), header.value);
             }
         }
+        if (canned.kind == Canned::Kind::generated) {
+            auto pattern =
+                std::make_shared<std::string>(canned.body.empty() ? std::string("x") : canned.body);
+            res.set_content_provider(
+                canned.size, content_type.c_str(),
+                [pattern](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::string chunk(std::min<std::size_t>(length, 64 * 1024), '\0');
+                    for (std::size_t i = 0; i < chunk.size(); ++i) {
+                        chunk[i] = (*pattern)[(offset + i) % pattern->size()];
+                    }
+                    return sink.write(chunk.data(), chunk.size());
+                });
+            return;
+        }
         if (canned.kind == Canned::Kind::truncated) {
             auto body = std::make_shared<std::string>(canned.body);
             res.set_content_provider(body->size() * 2 + 16, content_type.c_str(),
@@ -200,6 +215,7 @@ struct FakeTracker::State {
         ctx.body = record.body;
         ctx.files = record.files;
         ctx.default_top = options.default_top;
+        ctx.ignore_skip = options.ignore_skip;
 
         std::lock_guard lock(mutex);
         const model::User* me = nullptr;
@@ -259,6 +275,13 @@ Canned respond_json(int status, const Json& body) { return respond(status, body.
 Canned truncated(int status, std::string body) {
     auto canned = respond(status, std::move(body));
     canned.kind = Canned::Kind::truncated;
+    return canned;
+}
+
+Canned generated(int status, std::size_t size, std::string pattern) {
+    auto canned = respond(status, std::move(pattern));
+    canned.kind = Canned::Kind::generated;
+    canned.size = size;
     return canned;
 }
 

@@ -17,7 +17,8 @@
 // object carries its "$type" (last), the `fields=` projection is applied
 // (members asked for but unknown to an object are left out; without
 // `fields=` the whole object is sent), collections honour `$top` and `$skip`
-// (`Options::default_top` when `$top` is absent, -1 for all), a missing or
+// (`Options::default_top` when `$top` is absent, -1 for all;
+// `Options::ignore_skip` makes them drop `$skip`), a missing or
 // unknown bearer token gets 401, a banned user's token 403, unknown ids 404,
 // invalid bodies and commands 400 with {"error": ..., "error_description": ...}.
 // Custom-field updates are checked against the project's field settings: a
@@ -148,6 +149,9 @@ struct Canned {
         drop,
         // Let the model answer as usual (after `delay`).
         model,
+        // Answer `status` with a body of `size` bytes, `body` repeated,
+        // made while it is sent (so a huge body costs the tracker no memory).
+        generated,
     };
     Kind kind = Kind::respond;
     int status = 200;
@@ -156,6 +160,8 @@ struct Canned {
     std::vector<Header> headers;
     // Wait this long before answering (cut short by stop()).
     std::chrono::milliseconds delay{0};
+    // The body size of a generated answer.
+    std::size_t size = 0;
 };
 
 // Shorthands for the canned answers.
@@ -163,6 +169,7 @@ Canned respond(int status, std::string body = {});
 Canned respond_json(int status, const Json& body);
 Canned truncated(int status, std::string body);
 Canned dropped();
+Canned generated(int status, std::size_t size, std::string pattern);
 Canned pass_to_model(std::chrono::milliseconds delay = std::chrono::milliseconds{0});
 
 struct Options {
@@ -170,8 +177,13 @@ struct Options {
     // absent, the seed's times are relative to the system clock at
     // construction and new records take the system clock of their moment.
     std::optional<std::int64_t> now_ms;
-    // Items per collection answer when `$top` is absent (-1: all).
+    // Items per collection answer when `$top` is absent (-1: all), as the
+    // real tracker does: a client that forgets to page loses the rest.
     std::int64_t default_top = 42;
+    // Answer every collection from its start whatever `$skip` says, like a
+    // tracker (or proxy) that drops the parameter, so clients that page must
+    // notice the repeated page instead of looping.
+    bool ignore_skip = false;
     // Port to listen on; 0 picks a free one.
     std::uint16_t port = 0;
 };

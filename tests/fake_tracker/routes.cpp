@@ -78,6 +78,9 @@ std::optional<std::pair<std::size_t, std::size_t>> page_range(const Context& ctx
     if (bad || skip < 0) {
         return std::nullopt;
     }
+    if (ctx.ignore_skip) {
+        skip = 0;
+    }
     auto first = std::min(total, static_cast<std::size_t>(skip));
     auto last = top < 0 ? total : std::min(total, first + static_cast<std::size_t>(top));
     return std::pair{first, last};

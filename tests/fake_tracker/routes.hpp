@@ -20,6 +20,7 @@ struct Context {
     std::vector<FilePart> files;
     const model::User* me = nullptr;
     std::int64_t default_top = 42;
+    bool ignore_skip = false;
 };
 
 struct Reply {

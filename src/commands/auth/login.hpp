@@ -1,16 +1,19 @@
 #pragma once
 
 #include <cli/cli.hpp>
-#include <commands/auth/login_me.hpp>
 #include <config/config.hpp>
 #include <filesystem>
 #include <optional>
+#include <ov/models.hpp>
 #include <string>
 #include <string_view>
 #include <support/error.hpp>
 
 // `ov auth login`: check an API token and store it as an instance.
 namespace commands::auth::login {
+
+// The reply of the token check.
+using Me = ov::models::Me;
 
 // Where the credentials of a login go.
 struct LoginTarget {
@@ -28,8 +31,9 @@ struct LoginTarget {
 std::string normalize_base_url(std::string_view text);
 
 // Ask the tracker at `base` who `token` belongs to: one GET of
-// "{base}/api/users/me?fields=login,fullName" on a connection of its own,
-// without time-out or retry.
+// "{base}/api/users/me?fields=login,fullName" through a tracker client of its
+// own, without time-out or retry. A token that cannot travel in a header
+// is refused before anything is sent.
 support::Result<Me> verify_token(std::string_view base, std::string_view token);
 
 // The record and source a login into `config_path` (or else the instance

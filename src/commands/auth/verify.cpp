@@ -6,6 +6,7 @@
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/output.hpp>
+#include <support/url.hpp>
 
 namespace commands::auth::verify {
 
@@ -27,8 +28,8 @@ support::Status run(const cli::AuthVerifyArgs& args, std::optional<std::filesyst
     if (!runtime::is_quiet()) {
         const std::string who =
             user.fullName.empty() ? user.login : fmt::format("{} ({})", user.login, user.fullName);
-        support::output::println(
-            fmt::format("OK: authenticated as {} on {} ({}).", who, active.config.url, label));
+        support::output::println(fmt::format("OK: authenticated as {} on {} ({}).", who,
+                                             support::url::without_password(active.config.url), label));
     }
     return {};
 }

@@ -1,26 +1,176 @@
 #include <commands/issue/attachment.hpp>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
 #include <commands/context.hpp>
+#include <commands/render.hpp>
+#include <ov/api.hpp>
+#include <ov/output.hpp>
+#include <runtime.hpp>
+#include <support/fs.hpp>
+#include <support/output.hpp>
 #include <support/overloaded.hpp>
+#include <support/replacement_file.hpp>
+#include <support/table.hpp>
 
 namespace commands::issue::attachment {
 
-support::Status run(cli::IssueAttachmentCommands commands, const ::config::Config&) {
+namespace {
+
+struct Unit {
+    std::int64_t bytes;
+    std::string_view name;
+};
+
+constexpr Unit k_units[] = {{1LL << 30, "GB"}, {1LL << 20, "MB"}, {1LL << 10, "KB"}};
+
+support::Status list(const cli::IssueAttachmentListArgs& args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY_ASSIGN(
+        const auto attachments,
+        support::with_context(ov::api::list_attachments(client, args.issue_id), "list attachments"));
+    if (print_json_or_empty(args.json, attachments, fmt::format("No attachments on {}.", args.issue_id))) {
+        return {};
+    }
+    support::table::Table table{{"ID", "NAME", "SIZE", "CREATED"}, {}};
+    for (const ov::models::Attachment& attachment : attachments) {
+        table.rows.push_back({attachment.id, attachment.name, format_size(attachment.size),
+                              ov::output::format_millis(attachment.created)});
+    }
+    support::output::print_table(table);
+    return {};
+}
+
+bool names_regular_file(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Where `get` writes without `--output`: the attachment's name in the
+// current directory. The name is the tracker's text, so only its last
+// component counts: "../x" or "a/b" must not write outside it.
+support::Result<std::filesystem::path> default_destination(const std::string& name) {
+    const std::filesystem::path last = std::filesystem::path(name).filename();
+    if (last.empty() || last == "." || last == ".." || name.find('\0') != std::string::npos) {
+        return std::unexpected(support::make_error(
+            fmt::format("attachment name `{}` names no file to save to; pass --output <path>", name)));
+    }
+    return last;
+}
+
+}  // namespace
+
+support::Status run(cli::IssueAttachmentCommands commands, const ::config::Config& config) {
     return std::visit(support::Overloaded{
-                          [](const cli::IssueAttachmentListArgs&) {
-                              return std::unexpected(not_available("issue attachment list"));
-                          },
-                          [](const cli::IssueAttachmentAddArgs&) {
-                              return std::unexpected(not_available("issue attachment add"));
-                          },
-                          [](const cli::IssueAttachmentGetArgs&) {
-                              return std::unexpected(not_available("issue attachment get"));
-                          },
-                          [](const cli::IssueAttachmentRemoveArgs&) {
-                              return std::unexpected(not_available("issue attachment remove"));
-                          },
+                          [&](const cli::IssueAttachmentListArgs& args) { return list(args, config); },
+                          [&](const cli::IssueAttachmentAddArgs& args) { return add(args, config); },
+                          [&](const cli::IssueAttachmentGetArgs& args) { return get(args, config); },
+                          [&](const cli::IssueAttachmentRemoveArgs& args) { return remove(args, config); },
                       },
                       commands);
+}
+
+std::string format_size(std::int64_t size) {
+    const std::int64_t bytes = std::max<std::int64_t>(size, 0);
+    for (const Unit& unit : k_units) {
+        if (bytes >= unit.bytes) {
+            // printf rounds the exact binary value to nearest, ties to even.
+            return fmt::format(
+                "{} {}", fmt::sprintf("%.2f", static_cast<double>(bytes) / static_cast<double>(unit.bytes)),
+                unit.name);
+        }
+    }
+    return fmt::format("{} B", bytes);
+}
+
+support::Status add(const cli::IssueAttachmentAddArgs& args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    const std::string shown = args.file.string();
+    if (!names_regular_file(args.file)) {
+        return std::unexpected(support::make_error(fmt::format("{} is not a regular file", shown)));
+    }
+    if (runtime::is_dry_run()) {
+        if (!runtime::is_quiet()) {
+            support::output::println(fmt::format("DRY-RUN: would attach {} to {}.", shown, args.issue_id));
+        }
+        return {};
+    }
+    OV_TRY_ASSIGN(const auto stored,
+                  support::with_context(ov::api::upload_attachment(client, args.issue_id, args.file),
+                                        fmt::format("upload {}", shown)));
+    if (!runtime::is_quiet()) {
+        const std::string& name = stored.empty() ? shown : stored.front().name;
+        support::output::println(fmt::format("Attached {} to {}.", name, args.issue_id));
+    }
+    return {};
+}
+
+support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY_ASSIGN(const auto attachments,
+                  support::with_context(ov::api::list_attachments(client, args.issue_id),
+                                        "list attachments to find target"));
+    const auto found = std::find_if(attachments.begin(), attachments.end(),
+                                    [&](const ov::models::Attachment& a) { return a.name == args.name; });
+    if (found == attachments.end()) {
+        return std::unexpected(
+            support::make_error(fmt::format("no attachment named `{}` on {}", args.name, args.issue_id)));
+    }
+    std::filesystem::path destination;
+    if (args.output) {
+        destination = *args.output;
+    } else {
+        OV_TRY_ASSIGN(destination, default_destination(found->name));
+    }
+    const std::string shown = destination.string();
+    const auto write_context = [&] { return fmt::format("write {}", shown); };
+
+    // The download goes to a new file that replaces the destination only
+    // once it is complete, so a failure leaves an existing file as it was.
+    OV_TRY_ASSIGN(auto file,
+                  support::with_context(support::fs::ReplacementFile::create(destination), write_context));
+    std::error_code write_failed;
+    const ov::client::BodySink sink = [&](std::string_view piece) {
+        write_failed = file.write(piece);
+        return !write_failed;
+    };
+    auto downloaded = ov::api::download_attachment(client, found->url, sink);
+    if (write_failed) {
+        return std::unexpected(support::context(support::fs::error_from(write_failed), write_context()));
+    }
+    OV_TRY_ASSIGN(const std::uint64_t count,
+                  support::with_context(std::move(downloaded), fmt::format("download {}", found->url)));
+    OV_TRY(support::with_context(file.commit(), write_context));
+    support::output::println(fmt::format("Saved {} ({} bytes) to {}.", found->name, count, shown));
+    return {};
+}
+
+support::Status remove(const cli::IssueAttachmentRemoveArgs& args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    if (runtime::is_dry_run()) {
+        if (!runtime::is_quiet()) {
+            support::output::println(fmt::format("DRY-RUN: would remove attachment {} from {}.",
+                                                 args.attachment_id, args.issue_id));
+        }
+        return {};
+    }
+    const std::string path =
+        fmt::format("/api/issues/{}/attachments/{}", ov::client::encode_component(args.issue_id),
+                    ov::client::encode_component(args.attachment_id));
+    OV_TRY(support::with_context(client.delete_ignore(path),
+                                 fmt::format("delete attachment {}", args.attachment_id)));
+    if (!runtime::is_quiet()) {
+        support::output::println(
+            fmt::format("Removed attachment {} from {}.", args.attachment_id, args.issue_id));
+    }
+    return {};
 }
 
 }  // namespace commands::issue::attachment

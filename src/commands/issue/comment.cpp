@@ -1,11 +1,28 @@
 #include <commands/issue/comment.hpp>
 
+#include <fmt/format.h>
+
 #include <commands/context.hpp>
+#include <commands/issue/shared.hpp>
+#include <ov/api.hpp>
+#include <runtime.hpp>
 
 namespace commands::issue::comment {
 
-support::Status run(cli::IssueCommentArgs, const ::config::Config&) {
-    return std::unexpected(not_available("issue comment"));
+support::Status run(cli::IssueCommentArgs args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    const std::string text = join_words(args.text);
+    if (text.empty()) {
+        return std::unexpected(support::make_error("comment text is required"));
+    }
+    const bool dry_run = runtime::is_dry_run();
+    if (!dry_run) {
+        OV_TRY(support::with_context(ov::api::add_comment(client, args.issue_id, text), "add comment"));
+    }
+    print_outcome(args.json, outcome_envelope(args.issue_id, "comment", {{"text", text}}, dry_run),
+                  dry_run ? fmt::format("DRY-RUN: would POST a comment to {}: {}", args.issue_id, text)
+                          : fmt::format("Comment added to {}.", args.issue_id));
+    return {};
 }
 
 }  // namespace commands::issue::comment

@@ -1,11 +1,39 @@
 #include <commands/issue/link.hpp>
 
+#include <fmt/format.h>
+
 #include <commands/context.hpp>
+#include <commands/issue/envelope.hpp>
+#include <ov/api.hpp>
+#include <runtime.hpp>
 
 namespace commands::issue::link {
 
-support::Status run_link(cli::IssueLinkArgs, const ::config::Config&, Action action) {
-    return std::unexpected(not_available(action == Action::link ? "issue link" : "issue unlink"));
+support::Status run_link(cli::IssueLinkArgs args, const ::config::Config& config, Action action) {
+    return run_link_inner(args, config, action);
+}
+
+support::Status run_link_inner(const cli::IssueLinkArgs& args, const ::config::Config& config,
+                               Action action) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    const bool linking = action == Action::link;
+    const std::string relation = fmt::format("{} {}", args.link_type, args.target_id);
+    const std::string command = linking ? relation : "remove " + relation;
+    const std::string_view action_word = linking ? "link" : "unlink";
+    const bool dry_run = runtime::is_dry_run();
+    if (!dry_run) {
+        OV_TRY(support::with_context(ov::api::apply_command_one(client, args.issue_id, command),
+                                     fmt::format("apply `{}` to {}", command, args.issue_id)));
+    }
+    if (args.json) {
+        envelope::print("issue", args.issue_id, action_word,
+                        {{"link_type", args.link_type}, {"target", args.target_id}}, dry_run);
+        return {};
+    }
+    envelope::print_status(
+        dry_run, fmt::format("DRY-RUN: would {} {} {}.", action_word, args.issue_id, relation),
+        fmt::format("{} {} {}.", linking ? "Linked" : "Unlinked", args.issue_id, relation));
+    return {};
 }
 
 }  // namespace commands::issue::link

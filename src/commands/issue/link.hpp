@@ -11,4 +11,8 @@ enum class Action { link, unlink };
 
 support::Status run_link(cli::IssueLinkArgs args, const ::config::Config& config, Action action);
 
+// Add (or remove) the link through one tracker command on the source issue:
+// "{link_type} {target_id}" or "remove {link_type} {target_id}", as typed.
+support::Status run_link_inner(const cli::IssueLinkArgs& args, const ::config::Config& config, Action action);
+
 }  // namespace commands::issue::link

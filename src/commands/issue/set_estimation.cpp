@@ -1,11 +1,30 @@
 #include <commands/issue/set_estimation.hpp>
 
+#include <fmt/format.h>
+
 #include <commands/context.hpp>
+#include <commands/issue/shared.hpp>
+#include <ov/api.hpp>
+#include <runtime.hpp>
 
 namespace commands::issue::set_estimation {
 
-support::Status run(cli::IssueSetEstimationArgs, const ::config::Config&) {
-    return std::unexpected(not_available("issue set-estimation"));
+support::Status run(cli::IssueSetEstimationArgs args, const ::config::Config& config) {
+    if (args.minutes == 0) {
+        return std::unexpected(support::make_error("minutes must be a positive integer"));
+    }
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    const bool dry_run = runtime::is_dry_run();
+    if (!dry_run) {
+        OV_TRY(support::with_context(ov::api::update_estimation(client, args.issue_id, args.minutes),
+                                     "update estimation"));
+    }
+    print_outcome(
+        args.json, outcome_envelope(args.issue_id, "set-estimation", {{"minutes", args.minutes}}, dry_run),
+        dry_run
+            ? fmt::format("DRY-RUN: would set estimation of {} to {} minutes.", args.issue_id, args.minutes)
+            : fmt::format("Estimation updated for {} -> {} minutes.", args.issue_id, args.minutes));
+    return {};
 }
 
 }  // namespace commands::issue::set_estimation

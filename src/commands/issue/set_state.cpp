@@ -1,11 +1,29 @@
 #include <commands/issue/set_state.hpp>
 
+#include <fmt/format.h>
+
 #include <commands/context.hpp>
+#include <commands/issue/shared.hpp>
+#include <ov/api.hpp>
+#include <runtime.hpp>
+#include <support/unicode.hpp>
 
 namespace commands::issue::set_state {
 
-support::Status run(cli::IssueSetStateArgs, const ::config::Config&) {
-    return std::unexpected(not_available("issue set-state"));
+support::Status run(cli::IssueSetStateArgs args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    const std::string state = join_words(args.state);
+    if (support::unicode::trim(state).empty()) {
+        return std::unexpected(support::make_error("state value is required"));
+    }
+    const bool dry_run = runtime::is_dry_run();
+    if (!dry_run) {
+        OV_TRY(support::with_context(ov::api::update_state(client, args.issue_id, state), "update state"));
+    }
+    print_outcome(args.json, outcome_envelope(args.issue_id, "set-state", {{"state", state}}, dry_run),
+                  dry_run ? fmt::format("DRY-RUN: would set state of {} to {}.", args.issue_id, state)
+                          : fmt::format("State updated for {} -> {}.", args.issue_id, state));
+    return {};
 }
 
 }  // namespace commands::issue::set_state

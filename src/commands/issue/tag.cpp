@@ -1,17 +1,48 @@
 #include <commands/issue/tag.hpp>
 
+#include <fmt/format.h>
+
 #include <commands/context.hpp>
+#include <commands/issue/envelope.hpp>
+#include <ov/api.hpp>
+#include <runtime.hpp>
 #include <support/overloaded.hpp>
 
 namespace commands::issue::tag {
 
-support::Status run(cli::IssueTagCommands commands, const ::config::Config&) {
-    return std::visit(
-        support::Overloaded{
-            [](const cli::IssueTagAddArgs&) { return std::unexpected(not_available("issue tag add")); },
-            [](const cli::IssueTagRemoveArgs&) { return std::unexpected(not_available("issue tag remove")); },
-        },
-        commands);
+support::Status run(cli::IssueTagCommands commands, const ::config::Config& config) {
+    return std::visit(support::Overloaded{
+                          [&](const cli::IssueTagAddArgs& args) {
+                              return add(args.issue_id, args.tag, args.json, config, Change::add);
+                          },
+                          [&](const cli::IssueTagRemoveArgs& args) {
+                              return add(args.issue_id, args.tag, args.json, config, Change::remove);
+                          },
+                      },
+                      commands);
+}
+
+support::Status add(std::string_view issue_id, std::string_view tag, bool json,
+                    const ::config::Config& config, Change change) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    const bool adding = change == Change::add;
+    const std::string command = adding ? fmt::format("tag {}", tag) : fmt::format("remove tag {}", tag);
+    const bool dry_run = runtime::is_dry_run();
+    if (!dry_run) {
+        OV_TRY(support::with_context(ov::api::apply_command_one(client, issue_id, command),
+                                     fmt::format("apply `{}` to {}", command, issue_id)));
+    }
+    if (json) {
+        envelope::print("issue", std::string(issue_id), adding ? "tag-add" : "tag-remove",
+                        {{"tag", std::string(tag)}}, dry_run);
+    } else if (adding) {
+        envelope::print_status(dry_run, fmt::format("DRY-RUN: would tag {} with `{}`.", issue_id, tag),
+                               fmt::format("Tagged {} with `{}`.", issue_id, tag));
+    } else {
+        envelope::print_status(dry_run, fmt::format("DRY-RUN: would remove tag `{}` from {}.", tag, issue_id),
+                               fmt::format("Removed `{}` from {}.", tag, issue_id));
+    }
+    return {};
 }
 
 }  // namespace commands::issue::tag

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include <cli/cli.hpp>
 #include <config/config.hpp>
 #include <support/error.hpp>
@@ -7,6 +9,13 @@
 // `ov issue tag add|remove`: tags of an issue.
 namespace commands::issue::tag {
 
+enum class Change { add, remove };
+
 support::Status run(cli::IssueTagCommands commands, const ::config::Config& config);
+
+// Tag (or untag) `issue_id` with `tag` through one tracker command: "tag
+// {tag}" or "remove tag {tag}", the tag as typed.
+support::Status add(std::string_view issue_id, std::string_view tag, bool json,
+                    const ::config::Config& config, Change change);
 
 }  // namespace commands::issue::tag

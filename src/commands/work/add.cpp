@@ -1,11 +1,36 @@
 #include <commands/work/add.hpp>
 
+#include <fmt/format.h>
+
 #include <commands/context.hpp>
+#include <commands/issue/shared.hpp>
+#include <ov/api.hpp>
+#include <runtime.hpp>
 
 namespace commands::work::add {
 
-support::Status run(const cli::WorkAddArgs&, const ::config::Config&) {
-    return std::unexpected(not_available("work add"));
+support::Status run(const cli::WorkAddArgs& args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    const std::string description = issue::join_words(args.description);
+    if (description.empty()) {
+        return std::unexpected(support::make_error("description is required"));
+    }
+    if (args.minutes == 0) {
+        return std::unexpected(support::make_error("minutes must be a positive integer"));
+    }
+    const bool dry_run = runtime::is_dry_run();
+    if (!dry_run) {
+        OV_TRY(support::with_context(ov::api::add_work_item(client, args.issue_id, args.minutes, description),
+                                     "add work item"));
+    }
+    issue::print_outcome(
+        args.json,
+        issue::outcome_envelope(args.issue_id, "work-add",
+                                {{"minutes", args.minutes}, {"description", description}}, dry_run),
+        dry_run ? fmt::format("DRY-RUN: would log {} minutes to {} ({}).", args.minutes, args.issue_id,
+                              description)
+                : "Work item added successfully.");
+    return {};
 }
 
 }  // namespace commands::work::add

@@ -1,11 +1,40 @@
 #include <commands/work/delete_cmd.hpp>
 
+#include <fmt/format.h>
+
+#include <commands/confirm.hpp>
 #include <commands/context.hpp>
+#include <commands/issue/shared.hpp>
+#include <ov/api.hpp>
+#include <runtime.hpp>
 
 namespace commands::work::delete_cmd {
 
-support::Status run(const cli::WorkDeleteArgs&, const ::config::Config&) {
-    return std::unexpected(not_available("work delete"));
+support::Status emit_outcome(const cli::WorkDeleteArgs& args, bool dry_run, bool aborted) {
+    auto envelope =
+        issue::outcome_envelope(args.issue_id, "work-delete", {{"work_id", args.work_id}}, dry_run);
+    envelope["ok"] = !aborted;
+    envelope["aborted"] = aborted;
+    const std::string line =
+        aborted   ? std::string("Aborted.")
+        : dry_run ? fmt::format("DRY-RUN: would delete work item {} from {}.", args.work_id, args.issue_id)
+                  : fmt::format("Deleted work item {} from {}.", args.work_id, args.issue_id);
+    issue::print_outcome(args.json, envelope, line);
+    return {};
+}
+
+support::Status run(const cli::WorkDeleteArgs& args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    if (runtime::is_dry_run()) {
+        return emit_outcome(args, true, false);
+    }
+    if (!args.yes &&
+        !confirm(fmt::format("Delete work item {} from {}? [y/N] ", args.work_id, args.issue_id))) {
+        return emit_outcome(args, false, true);
+    }
+    OV_TRY(support::with_context(ov::api::delete_work_item(client, args.issue_id, args.work_id),
+                                 fmt::format("delete work item {}", args.work_id)));
+    return emit_outcome(args, false, false);
 }
 
 }  // namespace commands::work::delete_cmd

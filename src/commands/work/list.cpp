@@ -30,11 +30,9 @@ std::string duration_cell(const ov::models::WorkDuration& duration) {
 support::Status run(const cli::WorkListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const auto items,
-                  support::with_context(client.get_json<std::vector<ov::models::WorkItemFull>>(
-                                            ov::api::work_items_path(args.issue_id)),
-                                        "list work items"));
+                  support::with_context(ov::api::list_work_items(client, args.issue_id), "list work items"));
     if (args.json) {
-        support::output::println(ov::models::to_json_text(items));
+        support::output::println_raw(ov::models::to_json_text(items));
         return {};
     }
     if (items.empty()) {

@@ -5,9 +5,13 @@
 
 namespace ov::api {
 
+ApiResult<std::vector<models::AgileBoard>> list_agile_boards(const client::Client& client) {
+    return detail::get_all_pages<models::AgileBoard>(client, k_agile_boards_path);
+}
+
 ApiResult<std::vector<models::Sprint>> list_sprints(const client::Client& client,
                                                     std::string_view board_name) {
-    auto boards = detail::get<std::vector<models::AgileBoard>>(client, std::string(k_agile_boards_path));
+    auto boards = list_agile_boards(client);
     if (!boards) {
         return std::unexpected(std::move(boards).error());
     }

@@ -42,6 +42,8 @@ ApiError repeated_page(std::uint32_t skip, std::string_view url);
 // such as "?fields=…"), read one page of k_page_size after the other with
 // "&$top=…&$skip=…" appended, until a page is shorter than that or empty.
 // A full page whose body repeats the page before it is an error, not a loop.
+// The projection in `path` must hold a field that tells elements apart (an
+// id): two pages of elements alike would otherwise look like a repeat.
 template <class T>
 ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::string_view path) {
     std::vector<T> all;

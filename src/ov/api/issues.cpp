@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
 #include <support/log.hpp>
@@ -14,8 +15,11 @@ constexpr std::string_view k_inspect_issue_fields =
     "customFields(name,value(login,fullName,presentation,name,minutes))";
 constexpr std::string_view k_inspect_comment_fields =
     "/comments?fields=id,created,updated,text,author(login,fullName)";
+// The id is asked for although unused: without it a page of work items of
+// one day could equal the page before it, which paging takes for a tracker
+// that ignores $skip.
 constexpr std::string_view k_inspect_work_item_fields =
-    "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text";
+    "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text";
 constexpr std::string_view k_inspect_link_fields =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
     "issues(idReadable,summary)";
@@ -24,29 +28,49 @@ constexpr std::string_view k_inspect_link_fields =
 // look-up must not lose the search: the issue is left without sprints.
 void attach_sprints(const client::Client& client, std::vector<models::Issue>& issues) {
     for (models::Issue& issue : issues) {
-        auto sprints = client.get_json<std::vector<models::Sprint>>(
-            detail::issue_path(issue.idReadable, "/sprints?fields=id,name"));
+        auto sprints = detail::get_all_pages<models::Sprint>(
+            client, detail::issue_path(issue.idReadable, "/sprints?fields=id,name"));
         if (sprints) {
             issue.sprints = std::move(*sprints);
             continue;
         }
         issue.sprints.clear();
         support::log::warn(k_log_target, "could not fetch sprints for issue; continuing",
-                           {{"issue", issue.idReadable}, {"error", client::to_string(sprints.error())}});
+                           {{"issue", issue.idReadable}, {"error", to_string(sprints.error())}});
     }
 }
 
-// The issue search with `paging` ("&$top=…&$skip=…" or nothing) appended.
+// The path of the issue search with `paging` ("&$top=…&$skip=…" or nothing) appended.
+std::string search_path(std::string_view query, std::string_view paging) {
+    return fmt::format("/api/issues?fields={}&query={}{}", k_issue_list_fields,
+                       client::encode_component(query), paging);
+}
+
+std::string paging_part(std::optional<std::uint32_t> top, std::optional<std::uint32_t> skip) {
+    std::string paging;
+    if (top) {
+        paging += fmt::format("&$top={}", *top);
+    }
+    if (skip) {
+        paging += fmt::format("&$skip={}", *skip);
+    }
+    return paging;
+}
+
 ApiResult<std::vector<models::Issue>> search_with_sprints(const client::Client& client,
                                                           std::string_view query, std::string_view paging) {
-    auto issues = detail::get<std::vector<models::Issue>>(
-        client, fmt::format("/api/issues?fields={}&query={}{}", k_issue_list_fields,
-                            client::encode_component(query), paging));
+    auto issues = detail::get<std::vector<models::Issue>>(client, search_path(query, paging));
     if (!issues) {
         return issues;
     }
     attach_sprints(client, *issues);
     return issues;
+}
+
+// Whether `page` holds the same issues, in the same order, as the page
+// before it, whose ids are `previous`: a tracker that ignores $skip.
+bool repeats(const std::vector<models::Issue>& page, const std::vector<std::string>& previous) {
+    return !page.empty() && std::ranges::equal(page, previous, {}, &models::Issue::idReadable);
 }
 
 // Read one secondary section of an inspection into `into`; a failure adds
@@ -66,14 +90,7 @@ void take_section(std::expected<std::vector<T>, E> section, std::string_view nam
 ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& client, std::string_view query,
                                                         std::optional<std::uint32_t> top,
                                                         std::optional<std::uint32_t> skip) {
-    std::string paging;
-    if (top) {
-        paging += fmt::format("&$top={}", *top);
-    }
-    if (skip) {
-        paging += fmt::format("&$skip={}", *skip);
-    }
-    return search_with_sprints(client, query, paging);
+    return search_with_sprints(client, query, paging_part(top, skip));
 }
 
 ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client, std::string_view query) {
@@ -83,18 +100,29 @@ ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client,
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size) {
     std::vector<models::Issue> issues;
+    std::vector<std::string> previous_ids;
     std::uint32_t skip = 0;
     while (true) {
-        auto page = fetch_issues_page(client, query, page_size, skip);
+        const std::string path = search_path(query, paging_part(page_size, skip));
+        auto page = detail::get<std::vector<models::Issue>>(client, path);
         if (!page) {
             return page;
         }
+        // Checked before the sprint look-ups, which a repeated page would only waste.
+        if (skip != 0 && repeats(*page, previous_ids)) {
+            return std::unexpected(detail::repeated_page(skip, client.base_url + path));
+        }
+        attach_sprints(client, *page);
         const std::size_t page_len = page->size();
         if (support::log::enabled(support::log::Level::info, k_log_target)) {
             support::log::info(k_log_target, "fetched issue page",
                                {{"skip", std::to_string(skip)},
                                 {"page_size", std::to_string(page_size)},
                                 {"page_len", std::to_string(page_len)}});
+        }
+        previous_ids.clear();
+        for (const models::Issue& issue : *page) {
+            previous_ids.push_back(issue.idReadable);
         }
         issues.insert(issues.end(), std::make_move_iterator(page->begin()),
                       std::make_move_iterator(page->end()));
@@ -116,13 +144,12 @@ ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& cli
 
 ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,
                                                           std::string_view issue_id) {
-    return detail::get<std::vector<models::Sprint>>(client,
-                                                    detail::issue_path(issue_id, k_issue_sprint_fields));
+    return detail::get_all_pages<models::Sprint>(client, detail::issue_path(issue_id, k_issue_sprint_fields));
 }
 
 ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client& client,
                                                             std::string_view issue_id) {
-    return detail::get<std::vector<models::Attachment>>(
+    return detail::get_all_pages<models::Attachment>(
         client,
         detail::issue_path(issue_id,
                            "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)"));
@@ -136,15 +163,15 @@ ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std:
     }
     models::IssueInspect report;
     report.issue = std::move(*issue);
-    take_section(client.get_json<std::vector<models::IssueComment>>(
-                     detail::issue_path(issue_id, k_inspect_comment_fields)),
+    take_section(detail::get_all_pages<models::IssueComment>(
+                     client, detail::issue_path(issue_id, k_inspect_comment_fields)),
                  "comments", report.comments, report.warnings);
-    take_section(client.get_json<std::vector<models::WorkItem>>(
-                     detail::issue_path(issue_id, k_inspect_work_item_fields)),
+    take_section(detail::get_all_pages<models::WorkItem>(
+                     client, detail::issue_path(issue_id, k_inspect_work_item_fields)),
                  "work items", report.workItems, report.warnings);
     take_section(list_issue_sprints(client, issue_id), "sprints", report.sprints, report.warnings);
     take_section(
-        client.get_json<std::vector<models::IssueLink>>(detail::issue_path(issue_id, k_inspect_link_fields)),
+        detail::get_all_pages<models::IssueLink>(client, detail::issue_path(issue_id, k_inspect_link_fields)),
         "links", report.links, report.warnings);
     return report;
 }

@@ -45,7 +45,7 @@ const Json* state_values(const std::vector<Json>& settings) {
 }  // namespace
 
 ApiResult<std::vector<models::Project>> list_projects(const client::Client& client) {
-    return detail::get<std::vector<models::Project>>(
+    return detail::get_all_pages<models::Project>(
         client, fmt::format("/api/admin/projects?fields={}", k_project_fields));
 }
 
@@ -68,7 +68,7 @@ ApiResult<std::vector<models::BundleValue>> list_project_states(const client::Cl
     if (!project) {
         return std::unexpected(std::move(project).error());
     }
-    auto settings = detail::get<std::vector<Json>>(
+    auto settings = detail::get_all_pages<Json>(
         client, fmt::format("/api/admin/projects/{}/customFields?fields={}",
                             client::encode_component(project->id), k_project_field_settings_fields));
     if (!settings) {

@@ -15,26 +15,29 @@ constexpr std::string_view k_assigned_issues_path =
 
 }  // namespace
 
-std::string work_items_path(std::string_view issue_id) {
-    return detail::issue_path(issue_id,
-                              "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),"
-                              "author(login,fullName),text");
+ApiResult<std::vector<models::WorkItemFull>> list_work_items(const client::Client& client,
+                                                             std::string_view issue_id) {
+    return detail::get_all_pages<models::WorkItemFull>(
+        client, detail::issue_path(issue_id,
+                                   "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),"
+                                   "author(login,fullName),text"));
 }
 
 ApiResult<std::vector<std::string>> check_work(const client::Client& client, std::int64_t window_start,
                                                std::int64_t window_end) {
-    auto issues = detail::get<std::vector<AssignedIssue>>(client, std::string(k_assigned_issues_path));
+    auto issues = detail::get_all_pages<AssignedIssue>(client, k_assigned_issues_path);
     if (!issues) {
         return std::unexpected(std::move(issues).error());
     }
     std::vector<std::string> rows;
     for (const AssignedIssue& issue : *issues) {
-        auto items = client.get_json<std::vector<WorkItemDateOnly>>(
-            detail::issue_path(issue.idReadable, "/timeTracking/workItems?fields=date"));
+        // The id keeps pages of same-day items apart (see inspect_issue).
+        auto items = detail::get_all_pages<WorkItemDateOnly>(
+            client, detail::issue_path(issue.idReadable, "/timeTracking/workItems?fields=id,date"));
         if (!items) {
             // Unknown is not the same as missing: the issue is not reported.
             support::log::warn(k_log_target, "could not fetch work items for issue; skipping",
-                               {{"issue", issue.idReadable}, {"error", client::to_string(items.error())}});
+                               {{"issue", issue.idReadable}, {"error", to_string(items.error())}});
             continue;
         }
         const bool logged = std::ranges::any_of(*items, [&](const WorkItemDateOnly& item) {

@@ -20,8 +20,8 @@ using ov::models::User;
 constexpr std::string_view k_user_fields = "?fields=id,login,fullName,email,banned";
 const std::string k_projects_target =
     "/api/admin/projects?fields=id,shortName,name,description,archived,"
-    "leader(id,login,fullName,email,banned)";
-const std::string k_boards_target = "/api/agiles?fields=id,name";
+    "leader(id,login,fullName,email,banned)&$top=100&$skip=0";
+const std::string k_boards_target = "/api/agiles?fields=id,name&$top=100&$skip=0";
 
 std::string sprint_page(std::string_view board_id, std::uint32_t skip) {
     return "/api/agiles/" + std::string(board_id) +
@@ -30,7 +30,7 @@ std::string sprint_page(std::string_view board_id, std::uint32_t skip) {
 
 std::string field_settings(std::string_view project_id) {
     return "/api/admin/projects/" + std::string(project_id) +
-           "/customFields?fields=field(name),bundle(values(name,description,isResolved))";
+           "/customFields?fields=field(name),bundle(values(name,description,isResolved))&$top=100&$skip=0";
 }
 
 fake::Json users_seed() {

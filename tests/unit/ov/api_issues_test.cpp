@@ -26,7 +26,7 @@ std::string search(std::string_view encoded_query, std::string_view paging = "")
 }
 
 std::string found_issue_sprints(std::string_view id) {
-    return "/api/issues/" + std::string(id) + "/sprints?fields=id,name";
+    return "/api/issues/" + std::string(id) + "/sprints?fields=id,name&$top=100&$skip=0";
 }
 
 std::string page(std::uint32_t skip) { return "&$top=100&$skip=" + std::to_string(skip); }
@@ -280,13 +280,18 @@ std::string inspect_target(std::string_view id, std::string_view rest) {
 const std::string k_issue_part =
     "?fields=idReadable,summary,description,"
     "customFields(name,value(login,fullName,presentation,name,minutes))";
-const std::string k_comments_part = "/comments?fields=id,created,updated,text,author(login,fullName)";
+// The sections are collections, each read from its first page on.
+const std::string k_first_page = "&$top=100&$skip=0";
+const std::string k_comments_part =
+    "/comments?fields=id,created,updated,text,author(login,fullName)" + k_first_page;
 const std::string k_work_part =
-    "/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text";
-const std::string k_sprints_part = "/sprints?fields=id,name,isCurrent,start,finish,archived";
+    "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text" +
+    k_first_page;
+const std::string k_sprints_part = "/sprints?fields=id,name,isCurrent,start,finish,archived" + k_first_page;
 const std::string k_links_part =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
-    "issues(idReadable,summary)";
+    "issues(idReadable,summary)" +
+    k_first_page;
 
 std::vector<std::string> inspect_requests(std::string_view id) {
     return gets({inspect_target(id, k_issue_part), inspect_target(id, k_comments_part),
@@ -421,10 +426,140 @@ TEST(ApiIssueReads, SprintsAndAttachmentsOfOneIssue) {
 
     EXPECT_EQ(
         tracker.take_requests(),
-        gets({"/api/issues/GEN-1/sprints?fields=id,name,isCurrent,start,finish,archived",
-              "/api/issues/GEN-2/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)",
+        gets({"/api/issues/GEN-1/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0",
+              "/api/issues/GEN-2/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)"
+              "&$top=100&$skip=0",
               "/api/issues/GEN%209%2Fx/attachments?fields=id,name,url,size,mimeType,created,"
-              "author(login,fullName)"}));
+              "author(login,fullName)&$top=100&$skip=0"}));
+}
+
+}  // namespace
+
+namespace {
+
+// GEN-1 with `count` comments, work items, sprints (of "GEN Board"),
+// attachments and link groups (one undirected link type each, the last
+// linking GEN-2); GEN-2 without any.
+fake::Json crowded_seed(std::size_t count) {
+    fake::Json seed = api_test::seed_with_board(count);
+    seed["linkTypes"] = fake::Json::array();
+    fake::Json issue = {{"idReadable", "GEN-1"}, {"summary", "Crowded"}, {"fields", {{"State", "Open"}}}};
+    for (std::size_t n = 1; n <= count; ++n) {
+        const std::string k = std::to_string(n);
+        seed["linkTypes"].push_back({{"name", "L" + k}});
+        issue["comments"].push_back(
+            {{"id", "4-" + k}, {"text", "c" + k}, {"author", fake::k_login}, {"created", n}});
+        issue["workItems"].push_back(
+            {{"id", "115-" + k}, {"minutes", 5}, {"date", 7}, {"author", fake::k_login}});
+        issue["sprints"].push_back("Sprint " + k);
+        issue["attachments"].push_back(
+            {{"id", "8-" + k}, {"name", "a" + k + ".txt"}, {"content", "x"}, {"author", fake::k_login}});
+    }
+    if (count > 0) {
+        issue["links"] = {{{"type", "L" + std::to_string(count)}, {"target", "GEN-2"}}};
+    }
+    seed["issues"] = {issue, {{"idReadable", "GEN-2"}, {"summary", "Linked"}}};
+    return seed;
+}
+
+// "GET {target}&$top=100&$skip={n}" for the pages that read `count` elements.
+std::vector<std::string> pages_of(const std::string& target, std::size_t count) {
+    std::vector<std::string> out;
+    for (std::size_t skip = 0; skip <= count; skip += 100) {
+        out.push_back("GET " + target + page(static_cast<std::uint32_t>(skip)));
+    }
+    return out;
+}
+
+std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// The tracker sends 42 elements of a collection read without $top: every
+// section of one issue is read page by page, in order, and nothing is lost.
+TEST(ApiIssueReads, EverySectionIsReadWholePageByPage) {
+    const std::string base = "/api/issues/GEN-1";
+    const std::string comments = base + "/comments?fields=id,created,updated,text,author(login,fullName)";
+    const std::string work =
+        base +
+        "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text";
+    const std::string sprints = base + "/sprints?fields=id,name,isCurrent,start,finish,archived";
+    const std::string links =
+        base +
+        "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
+        "issues(idReadable,summary)";
+    const std::string attachments =
+        base + "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)";
+    for (const std::size_t count : {0, 1, 100, 101, 250}) {
+        SCOPED_TRACE(std::to_string(count) + " of each");
+        Tracker tracker(crowded_seed(count));
+
+        const auto report = ov::api::inspect_issue(tracker.client, "GEN-1");
+        ASSERT_TRUE(report) << error_text(report);
+        EXPECT_TRUE(report->warnings.empty());
+        ASSERT_EQ(report->comments.size(), count);
+        ASSERT_EQ(report->workItems.size(), count);
+        ASSERT_EQ(report->sprints.size(), count);
+        ASSERT_EQ(report->links.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(report->comments[i].text, "c" + std::to_string(i + 1));
+            ASSERT_EQ(report->sprints[i].name, "Sprint " + std::to_string(i + 1));
+            ASSERT_EQ(report->links[i].linkType.name, "L" + std::to_string(i + 1));
+        }
+        if (count > 0) {
+            EXPECT_EQ(ids(report->links.back().issues), (std::vector<std::string>{"GEN-2"}));
+        }
+        EXPECT_EQ(tracker.take_requests(),
+                  concat({gets({base + "?fields=idReadable,summary,description,"
+                                       "customFields(name,value(login,fullName,presentation,name,minutes))"}),
+                          pages_of(comments, count), pages_of(work, count), pages_of(sprints, count),
+                          pages_of(links, count)}));
+
+        const auto files = ov::api::list_attachments(tracker.client, "GEN-1");
+        ASSERT_TRUE(files) << error_text(files);
+        std::vector<std::string> expected_names;
+        for (std::size_t n = 1; n <= count; ++n) {
+            expected_names.push_back("a" + std::to_string(n) + ".txt");
+        }
+        EXPECT_EQ(api_test::texts(*files, &ov::models::Attachment::name), expected_names);
+        EXPECT_EQ(tracker.take_requests(), pages_of(attachments, count));
+
+        // The sprints of a found issue, too.
+        const auto found = ov::api::fetch_issues_page(tracker.client, "GEN-1", 1, std::nullopt);
+        ASSERT_TRUE(found) << error_text(found);
+        ASSERT_EQ(ids(*found), (std::vector<std::string>{"GEN-1"}));
+        EXPECT_EQ(found->at(0).sprints.size(), count);
+        EXPECT_EQ(tracker.take_requests(), concat({gets({search("GEN-1", "&$top=1")}),
+                                                   pages_of(base + "/sprints?fields=id,name", count)}));
+    }
+}
+
+// A tracker that ignores $skip: the issue search stops at the repeated page,
+// before any of its sprint look-ups; a section of an inspection becomes a
+// warning.
+TEST(ApiIssueReads, RepeatedPageEndsTheRead) {
+    fake::Options options;
+    options.ignore_skip = true;
+    Tracker tracker(generated(150), options);
+    const auto all = ov::api::fetch_issues_all(tracker.client, "#Unresolved", 100);
+    const std::string second = search("%23Unresolved", page(100));
+    EXPECT_EQ(error_text(all), "the tracker sent the same page again at $skip=100 of " + tracker.url(second) +
+                                   "; it does not seem to honour $skip");
+    const auto sent = tracker.take_requests();
+    ASSERT_EQ(sent.size(), 102U);
+    EXPECT_EQ(sent.back(), "GET " + second);
+
+    Tracker crowded(crowded_seed(150), options);
+    const auto report = ov::api::inspect_issue(crowded.client, "GEN-1");
+    ASSERT_TRUE(report) << error_text(report);
+    ASSERT_EQ(report->warnings.size(), 4U);
+    EXPECT_TRUE(
+        report->warnings[0].starts_with("comments: the tracker sent the same page again at $skip=100 "))
+        << report->warnings[0];
 }
 
 }  // namespace

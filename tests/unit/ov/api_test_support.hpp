@@ -5,7 +5,6 @@
 // log events an endpoint emits.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -89,12 +88,11 @@ inline std::string log_line_pattern(std::string_view level, std::string_view res
 }
 
 // The body of a death-test statement: install the process's one log
-// subscriber for `verbose` with the log lines (standard output) sent to
-// standard error, where EXPECT_EXIT matches them, and run `check`. The child
+// subscriber for `verbose`, whose lines go to standard error, where
+// EXPECT_EXIT matches them, and run `check`. The child
 // exits with 0 when `check` returns an empty text; otherwise it prints the
 // text (which then shows in the failed match) and exits with 1.
 [[noreturn]] inline void run_logged(std::uint8_t verbose, const std::function<std::string()>& check) {
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
     ::setenv("NO_COLOR", "1", 1);
     ::unsetenv("OV_LOG");
     support::log::init_tracing(verbose);

@@ -16,10 +16,11 @@ using api_test::Tracker;
 
 constexpr std::int64_t k_window_start = 1'000'000;
 constexpr std::int64_t k_window_end = 2'000'000;
-const std::string k_assigned_target = "/api/issues?fields=idReadable,summary,updated&query=for:me";
+const std::string k_assigned_target =
+    "/api/issues?fields=idReadable,summary,updated&query=for:me&$top=100&$skip=0";
 
 std::string dates_target(std::string_view id) {
-    return "/api/issues/" + std::string(id) + "/timeTracking/workItems?fields=date";
+    return "/api/issues/" + std::string(id) + "/timeTracking/workItems?fields=id,date&$top=100&$skip=0";
 }
 
 fake::Json work_seed() {
@@ -88,14 +89,17 @@ TEST(ApiWorkCheck, AssignedIssuesFailureIsReturned) {
     EXPECT_EQ(tracker.take_requests(), gets({k_assigned_target}));
 }
 
-TEST(ApiWorkItems, ListPathReadsFullWorkItems) {
+TEST(ApiWorkItems, ListReadsFullWorkItems) {
     Tracker tracker(work_seed());
-    EXPECT_EQ(ov::api::work_items_path("GEN 1/a"),
-              "/api/issues/GEN%201%2Fa/timeTracking/workItems?fields=id,date,duration(minutes,presentation),"
-              "author(login,fullName),text");
-    const auto items =
-        tracker.client.get_json<std::vector<ov::models::WorkItemFull>>(ov::api::work_items_path("GEN-6"));
-    ASSERT_TRUE(items) << ov::client::to_string(items.error());
+    tracker.fake.script("GET", "/api/issues/GEN%201%2Fa/timeTracking/workItems",
+                        {fake::respond_json(200, fake::Json::array())});
+    EXPECT_EQ(error_text(ov::api::list_work_items(tracker.client, "GEN 1/a")), "ok");
+    EXPECT_EQ(
+        tracker.take_requests(),
+        gets({"/api/issues/GEN%201%2Fa/timeTracking/workItems?fields=id,date,duration(minutes,presentation),"
+              "author(login,fullName),text&$top=100&$skip=0"}));
+    const auto items = ov::api::list_work_items(tracker.client, "GEN-6");
+    ASSERT_TRUE(items) << error_text(items);
     ASSERT_EQ(items->size(), 2u);
     EXPECT_FALSE(items->at(0).id.empty());
     EXPECT_EQ(items->at(0).date, k_window_start - 1);

@@ -617,6 +617,159 @@ TEST_F(ClientTest, ProxiesComeFromOurOwnReadingOfTheEnvironment) {
     EXPECT_EQ(proxy.requests().size(), 1u);
 }
 
+TEST_F(ClientTest, ErrorBodiesAreShownInPartAndSuccessBodiesWhole) {
+    const std::string long_body = std::string(5000, 'e');
+    const std::string big_success = std::string(300 * 1024, 's');
+    ScriptedServer server({answer(404, long_body), answer(200, big_success)});
+    const Client client = Client::create(server.base_url(), k_token);
+    const auto failed = client.get_bytes("/api/x");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(variant_of<ClientError::Status>(failed.error()).body,
+              std::string(4096, 'e') + "\u2026 (5000 bytes)");
+    EXPECT_EQ(client.get_bytes("/api/y"), big_success);
+}
+
+TEST_F(ClientTest, StreamedDownloadsPassTheBodyLimitButNotTheErrorBodyLimit) {
+    const std::size_t big = ov::client::k_max_body_bytes + 1;
+    ScriptedServer server({answer(404, std::string(5000, 'e')), answer(200, std::string(big, 's'))});
+    const std::string address = server.base_url().substr(std::string_view("http://").size());
+    const Client client = Client::create("http://alice:s3cret@" + address, k_token, {.read_attempts = 1});
+    std::size_t received = 0;
+    bool only_body_bytes = true;
+    const ov::client::BodySink sink = [&](std::string_view piece) {
+        received += piece.size();
+        only_body_bytes = only_body_bytes && piece.find_first_not_of('s') == std::string_view::npos;
+        return true;
+    };
+
+    const auto failed = client.get_streamed("/api/x", sink);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(ov::client::to_string(failed.error()), "HTTP 404 from http://alice:***@" + address +
+                                                         "/api/x: " + std::string(4096, 'e') +
+                                                         "\u2026 (5000 bytes)");
+    EXPECT_EQ(received, 0u);
+
+    EXPECT_EQ(client.get_streamed("/api/y", sink), std::uint64_t{big});
+    EXPECT_EQ(received, big);
+    EXPECT_TRUE(only_body_bytes);
+}
+
+TEST(ErrorBodyText, KeepsTheFirstFourKibibytesOfWholeCharacters) {
+    const std::string e_acute = "\xc3\xa9";
+    const std::string emoji = "\xf0\x9f\x98\x80";
+    const struct {
+        const char* name;
+        std::string kept;
+        std::size_t total;
+        std::string shown;
+    } cases[] = {
+        {"short body whole", "not found", 9, "not found"},
+        {"exactly the limit", std::string(4096, 'a'), 4096, std::string(4096, 'a')},
+        {"one byte more", std::string(4096, 'a'), 4097, std::string(4096, 'a') + "\u2026 (4097 bytes)"},
+        {"a two-byte character cut in half is left out", std::string(4095, 'a') + e_acute, 9000,
+         std::string(4095, 'a') + "\u2026 (9000 bytes)"},
+        {"a two-byte character that fits stays", std::string(4094, 'a') + e_acute, 9000,
+         std::string(4094, 'a') + e_acute + "\u2026 (9000 bytes)"},
+        {"a four-byte character cut after three bytes is left out", std::string(4093, 'a') + emoji, 9000,
+         std::string(4093, 'a') + "\u2026 (9000 bytes)"},
+        {"ill-formed bytes are replaced", "bad \xff", 5, "bad \xef\xbf\xbd"},
+        {"more kept than shown is cut", std::string(5000, 'b'), 5000,
+         std::string(4096, 'b') + "\u2026 (5000 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ov::client::error_body_text(c.kept, c.total), c.shown);
+    }
+}
+
+TEST_F(ClientTest, TokenWithAControlCharacterIsNeverSent) {
+    const std::string refused = "token contains a control character; it cannot be sent in a request header";
+    for (const std::string token : {"t\r\nX-Injected: yes", "t\n", "a\x01b", "del\x7f", "tab\there"}) {
+        SCOPED_TRACE(support::debug_quote(token));
+        EXPECT_EQ(ov::client::check_token(token).error().chain, std::vector<std::string>{refused});
+
+        ScriptedServer server({answer(200, "{}"), answer(200, "{}"), answer(200, "{}")});
+        const Client client = Client::create(server.base_url(), token);
+        const auto read = client.get_bytes("/api/x");
+        ASSERT_FALSE(read);
+        EXPECT_EQ(ov::client::to_string(read.error()),
+                  "transport error to " + server.base_url() + "/api/x: invalid token");
+        EXPECT_FALSE(client.post_ignore("/api/y", nlohmann::ordered_json::object()));
+        EXPECT_EQ(client.fetch(server.base_url() + "/api/z", "*/*").error->detail, refused);
+        EXPECT_TRUE(server.requests().empty());
+    }
+    EXPECT_TRUE(ov::client::check_token(k_token));
+    EXPECT_TRUE(ov::client::check_token("perm:\xc3\xa9t\xc3\xa9"));
+}
+
+TEST_F(ClientTest, OptionsSetAttemptsRedirectsAndTimeOut) {
+    const auto redirect = [] {
+        return Reply{"HTTP/1.1 302 Found\r\nLocation: /api/next\r\nContent-Length: 0\r\n\r\n", false};
+    };
+    {
+        SCOPED_TRACE("one attempt");
+        ScriptedServer server({answer(503, "busy"), answer(200, "late")});
+        const Client client = Client::create(server.base_url(), k_token, {.read_attempts = 1});
+        const auto result = client.get_bytes("/api/x");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(ov::client::to_string(result.error()),
+                  "HTTP 503 from " + server.base_url() + "/api/x: busy");
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
+    {
+        SCOPED_TRACE("redirects are answers by default");
+        ScriptedServer server({redirect(), answer(200, "moved")});
+        const Client client = Client::create(server.base_url(), k_token);
+        const auto result = client.get_bytes("/api/x");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(variant_of<ClientError::Status>(result.error()).status, 302);
+        EXPECT_EQ(targets(server), std::vector<std::string>{"GET /api/x"});
+    }
+    {
+        SCOPED_TRACE("followed when asked");
+        ScriptedServer server({redirect(), answer(200, "moved")});
+        const Client client = Client::create(server.base_url(), k_token, {.max_redirects = 1});
+        EXPECT_EQ(client.get_bytes("/api/x"), "moved");
+        EXPECT_EQ(targets(server), (std::vector<std::string>{"GET /api/x", "GET /api/next"}));
+    }
+    {
+        SCOPED_TRACE("a shorter time-out");
+        ScriptedServer server({Reply{"", false}});
+        const Client client = Client::create(server.base_url(), k_token,
+                                             {.timeout = std::chrono::milliseconds(100), .read_attempts = 1});
+        const auto result = client.get_bytes("/api/x");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(ov::client::to_string(result.error()),
+                  "transport error to " + server.base_url() + "/api/x: Timeout was reached");
+    }
+}
+
+TEST_F(ClientTest, PasswordInTheBaseUrlIsHiddenInErrors) {
+    ScriptedServer server({answer(404, "gone"), answer(200, "{"), answer(200, "\"a user?\"")});
+    const std::string address = server.base_url().substr(std::string_view("http://").size());
+    const Client client = Client::create("http://alice:s3cret@" + address, k_token);
+    const std::string shown = "http://alice:***@" + address + "/api/x";
+    std::vector<ClientError> errors;
+    errors.push_back(client.get_bytes("/api/x").error());
+    errors.push_back(client.get_json<nlohmann::ordered_json>("/api/x").error());
+    errors.push_back(client.post_json<ov::models::User>("/api/x", {}).error());
+    errors.push_back(Client::create("http://alice:s3cret@127.0.0.1:1", k_token, {.read_attempts = 1})
+                         .get_bytes("/api/x")
+                         .error());
+    EXPECT_EQ(ov::client::to_string(errors[0]), "HTTP 404 from " + shown + ": gone");
+    EXPECT_TRUE(ov::client::to_string(errors[1]).starts_with("decode response from " + shown + ": "));
+    EXPECT_TRUE(ov::client::to_string(errors[2]).starts_with("decode response from " + shown + ": "));
+    EXPECT_TRUE(ov::client::to_string(errors[3]).starts_with(
+        "transport error to http://alice:***@127.0.0.1:1/api/x: "));
+    for (const auto& error : errors) {
+        SCOPED_TRACE(ov::client::debug_string(error));
+        EXPECT_EQ(ov::client::debug_string(error).find("s3cret"), std::string::npos);
+        for (const auto& message : ov::client::into_error(error).chain) {
+            EXPECT_EQ(message.find("s3cret"), std::string::npos);
+        }
+    }
+}
+
 // ---- error texts ----
 
 TEST(ClientErrorText, DisplayDebugAndCauses) {

@@ -40,6 +40,13 @@ TEST(ErrorReport, Layouts) {
          "Error: top\n\nCaused by:\n    0: a\n    1: b1\n       b2\n    2: c\n"},
         {"multi-line message is written unchanged", error_with("line one\nline two", {}),
          "Error: line one\nline two\n"},
+        // A message or a cause may carry a server's text, such as an error body.
+        {"control characters in message and causes are escaped",
+         error_with("HTTP 500 from http://x: \x1b]0;pwned\x07", {"a\rb",
+                                                                 "c\xc2\x9b"
+                                                                 "2J\nd\x7f"}),
+         "Error: HTTP 500 from http://x: \\x1b]0;pwned\\x07\n\nCaused by:\n    0: a\\x0db\n"
+         "    1: c\\u009b2J\n       d\\x7f\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,6 +86,55 @@ TEST(FakeTrackerPaging, PagesOfTheSearchEndWhereTheIssuesEnd) {
     }
 }
 
+// Every collection sends its first 42 elements without $top, as the real
+// tracker does, so a client that does not page is caught; with ignore_skip
+// every page starts at the first element.
+TEST(FakeTrackerPaging, EveryCollectionHasTheDefaultPageAndCanIgnoreSkip) {
+    auto seed = fake::minimal_seed();
+    auto& fields = seed["projects"][0]["fields"];
+    fake::Json issue = {{"idReadable", "GEN-1"}, {"summary", "Busy"}};
+    for (int n = 1; n <= 50; ++n) {
+        const std::string k = std::to_string(n);
+        seed["projects"].push_back({{"shortName", "P" + k}});
+        seed["boards"].push_back({{"name", "B" + k}});
+        seed["users"].push_back({{"login", "user" + k}});
+        seed["boards"][0]["sprints"].push_back({{"name", "Extra " + k}});
+        fields.push_back({{"name", "F" + k}, {"$type", "SimpleProjectCustomField"}});
+        issue["comments"].push_back({{"text", "c" + k}});
+        issue["workItems"].push_back({{"minutes", n}});
+        issue["attachments"].push_back({{"name", "a" + k}, {"content", "x"}});
+        issue["sprints"].push_back("Extra " + k);
+    }
+    seed["issues"] = {issue};
+    const std::vector<std::string> paths = {
+        "/api/admin/projects?fields=id",
+        "/api/agiles?fields=id",
+        "/api/users?fields=id",
+        "/api/admin/projects/0-1/customFields?fields=id",
+        "/api/agiles/108-1/sprints?fields=id",
+        "/api/issues/GEN-1/comments?fields=id",
+        "/api/issues/GEN-1/timeTracking/workItems?fields=id",
+        "/api/issues/GEN-1/attachments?fields=id",
+        "/api/issues/GEN-1/sprints?fields=id",
+    };
+    Running fake(seed);
+    fake::FakeTracker skipless(seed, fake::Options{.now_ms = k_now, .default_top = 42, .ignore_skip = true});
+    httplib::Client skipless_client("127.0.0.1", started(skipless));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        auto whole = fake.get(path + "&$top=-1");
+        auto first = fake.get(path);
+        auto later = skipless_client.Get(path + "&$top=5&$skip=10", auth());
+        ASSERT_TRUE(whole && first && later);
+        const auto all = fake::Json::parse(whole->body);
+        ASSERT_GE(all.size(), 50U);
+        EXPECT_EQ(fake::Json::parse(first->body).size(), 42U);
+        const auto page = fake::Json::parse(later->body);
+        ASSERT_EQ(page.size(), 5U);
+        EXPECT_EQ(page[0], all[0]);
+    }
+}
+
 TEST(FakeTrackerPaging, SprintsOfABoardArePaged) {
     auto seed = fake::minimal_seed();
     auto& sprints = seed["boards"][0]["sprints"];

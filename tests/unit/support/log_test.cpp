@@ -194,6 +194,15 @@ TEST(LogLine, FullFormat) {
               "\x1b[3murl\x1b[0m\x1b[2m=\x1b[0mhttp://x \x1b[3mattempt\x1b[0m\x1b[2m=\x1b[0m1\n");
 }
 
+TEST(LogLine, FieldValuesAreShownEscaped) {
+    const std::vector<support::log::Field> fields{{"summary", "\x1b]0;pwned\x07\r"},
+                                                  {"name", "\xc2\x9b\x32J"}};
+    EXPECT_EQ(support::log::format_line(std::chrono::system_clock::time_point{}, Level::warn,
+                                        "ov::commands::list", "skipped", fields, false),
+              "1970-01-01T00:00:00.000000Z  WARN ov::commands::list: skipped summary=\\x1b]0;pwned\\x07\\x0d "
+              "name=\\u009b2J\n");
+}
+
 TEST(LogLine, LevelsAreRightAlignedAndColoured) {
     using namespace std::chrono;
     const auto time = sys_days{year{1970} / 1 / 1} + microseconds{5};
@@ -251,9 +260,9 @@ std::filesystem::path output_directory() {
 }
 
 // In a death-test child: install the subscriber as `c` says, with standard
-// output sent to `output`, emit the events and exit. Only the file is
-// compared afterwards, so nothing else that reaches standard error while
-// the child runs can spoil the check.
+// error, where log lines go, sent to `output`, emit the events and exit.
+// Only the file is compared afterwards, so nothing else the death-test
+// machinery reads can spoil the check.
 [[noreturn]] void emit_in_child(const SubscriberCase& c, const std::filesystem::path& output) {
     const auto set = [](const char* name, const char* value) {
         if (value != nullptr) {
@@ -265,7 +274,7 @@ std::filesystem::path output_directory() {
     set("OV_LOG", c.ov_log);
     set("NO_COLOR", c.no_color);
     const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
         std::_Exit(2);
     }
     support::log::init_tracing(c.verbose);

@@ -105,6 +105,19 @@ TEST(TableRender, Layouts) {
          "|-----+-------|\n"
          "| key | value |\n"
          "+-----+-------+"},
+        {"control characters shown escaped, and measured so",
+         Table{{"Id", "Summary"},
+               {{"A-1", "\x1b[2J\rx"},
+                {"A-2",
+                 "\xc2\x9b"
+                 "1m"}}},
+         "+-----+--------------+\n"
+         "| Id  | Summary      |\n"
+         "+====================+\n"
+         "| A-1 | \\x1b[2J\\x0dx |\n"
+         "|-----+--------------|\n"
+         "| A-2 | \\u009b1m     |\n"
+         "+-----+--------------+"},
         {"wide characters take two columns", Table{{"\xe5\x90\x8d\xe5\x89\x8d", "x"}, {{"ab", "\xc3\xa9"}}},
          "+------+---+\n"
          "| \xe5\x90\x8d\xe5\x89\x8d | x |\n"

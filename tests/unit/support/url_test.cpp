@@ -153,6 +153,29 @@ TEST(UrlScheme, LowerCased) {
     EXPECT_EQ(support::url::parse("git+SSH://x.example.com").value().scheme, "git+ssh");
 }
 
+TEST(UrlWithoutPassword, HidesOnlyThePassword) {
+    const struct {
+        std::string url;
+        std::string shown;
+    } cases[] = {
+        {"http://alice:s3cret@host", "http://alice:***@host"},
+        {"https://alice:s3cret@yt.example.com:8443/youtrack/api/x?q=a:b@c#f",
+         "https://alice:***@yt.example.com:8443/youtrack/api/x?q=a:b@c#f"},
+        // The host begins after the last '@' of the authority.
+        {"http://alice:p@ss:w@rd@host/x", "http://alice:***@host/x"},
+        {"alice:s3cret@host/api", "alice:***@host/api"},
+        {"http://alice@host/x", "http://alice@host/x"},
+        {"http://alice:@host", "http://alice:@host"},
+        {"http://host/x?next=http://bob:pw@other", "http://host/x?next=http://bob:pw@other"},
+        {"http://[::1]:8080/x", "http://[::1]:8080/x"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(support::url::without_password(c.url), c.shown);
+    }
+}
+
 }  // namespace
 
 TEST(UrlBase, TrailingSlashesAreDropped) {

@@ -1,0 +1,121 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include <ov/api.hpp>
+#include <ov/api/detail.hpp>
+#include <support/unicode.hpp>
+
+namespace ov::api {
+
+namespace {
+
+constexpr std::string_view k_attachment_fields =
+    "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)";
+
+struct OpenFile {
+    int fd = -1;
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+ApiError read_error(const std::filesystem::path& path, int error) {
+    return invalid(
+        fmt::format("read {}: {}", path.string(), std::error_code(error, std::generic_category()).message()));
+}
+
+// pread that goes on after interruptions: the count read, or -1 with errno set.
+ssize_t read_at(int fd, std::span<char> buffer, std::uint64_t offset) {
+    while (true) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+// The name the file is sent under: the path's last component.
+std::optional<std::string> upload_name(const std::filesystem::path& path) {
+    std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == ".." || !support::unicode::is_valid_utf8(name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+}  // namespace
+
+ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Client& client,
+                                                             std::string_view issue_id,
+                                                             const std::filesystem::path& path) {
+    OpenFile file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0) {
+        return std::unexpected(read_error(path, errno));
+    }
+    // Reading the first byte now reports a file that cannot be read before
+    // anything is sent, as a file read whole up front would.
+    char first = 0;
+    if (read_at(file.fd, std::span<char>(&first, 1), 0) < 0) {
+        return std::unexpected(read_error(path, errno));
+    }
+    auto name = upload_name(path);
+    if (!name) {
+        return std::unexpected(invalid(fmt::format("invalid filename: {}", path.string())));
+    }
+
+    int failed_read = 0;
+    client::StreamedPart part;
+    part.name = "file";
+    part.file_name = std::move(*name);
+    part.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    part.read_at = [&](std::uint64_t offset, std::span<char> buffer) -> std::optional<std::size_t> {
+        const ssize_t got = read_at(file.fd, buffer, offset);
+        if (got < 0) {
+            failed_read = errno;
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(got);
+    };
+    auto stored = client.post_streamed_json<std::vector<models::Attachment>>(
+        detail::issue_path(issue_id, k_attachment_fields), part);
+    if (failed_read != 0) {
+        return std::unexpected(read_error(path, failed_read));
+    }
+    if (!stored) {
+        return std::unexpected(ApiError(std::move(stored).error()));
+    }
+    return std::move(*stored);
+}
+
+ApiResult<std::uint64_t> download_attachment(const client::Client& client, std::string_view url,
+                                             const client::BodySink& sink) {
+    // The url is the tracker's text, appended to the base URL as it is: one
+    // that does not begin with a path (such as "@elsewhere/x") would carry
+    // the token to another host. One that begins with "//" names another
+    // host by the rules of URLs; no download path on the tracker does.
+    const auto same = client::same_origin(client.base_url, client.base_url + std::string(url));
+    if ((same.has_value() && !*same) || url.starts_with("//")) {
+        return std::unexpected(invalid(fmt::format(
+            "refusing to download `{}`: it leads away from the tracker's scheme, host and port", url)));
+    }
+    auto count = client.get_streamed(url, sink);
+    if (!count) {
+        return std::unexpected(ApiError(std::move(count).error()));
+    }
+    return *count;
+}
+
+}  // namespace ov::api

@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "tracker_session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t k_t0 = 1700000000000;  // 2023-11-14 22:13 UTC
+
+const std::string k_attachment_fields = "fields=id,name,url,size,mimeType,created,author(login,fullName)";
+// The list is a collection, read from its first page on.
+const std::string k_first_page = "&$top=100&$skip=0";
+const std::string k_list_a1 = "GET /api/issues/A-1/attachments?" + k_attachment_fields + k_first_page;
+const std::string k_upload_a1 = "POST /api/issues/A-1/attachments?" + k_attachment_fields;
+
+// A-1 holds two attachments, A-2 none.
+fake::Json attachment_seed() {
+    fake::Json seed = fake::Json::parse(R"({
+      "users": [{"id": "1-1", "login": "alice", "fullName": "Alice Archer"}],
+      "projects": [{"id": "0-1", "shortName": "A", "name": "Alpha"}],
+      "issues": [
+        {"idReadable": "A-1", "summary": "First", "attachments": [
+          {"id": "8-1", "name": "notes.txt", "content": "hello notes", "author": "alice", "created": 1700000000000},
+          {"id": "8-2", "name": "big.bin", "content": "", "author": "alice", "created": 1700003600000}
+        ]},
+        {"idReadable": "A-2", "summary": "Second"}
+      ]
+    })");
+    seed["tokens"] = {{std::string(fake::k_token), "alice"}};
+    // 1536 bytes, shown as 1.50 KB.
+    seed["issues"][0]["attachments"][1]["content"] = std::string(1536, 'b');
+    return seed;
+}
+
+// `ov --config <file> args...` run in `cwd`.
+test_support::RunResult run_in(const TrackerSession& session, const fs::path& cwd,
+                               const std::vector<std::string>& args) {
+    std::vector<std::string> full{"--config", session.config_file().string()};
+    full.insert(full.end(), args.begin(), args.end());
+    return test_support::run_ov(full, {.home = session.home.path(), .cwd = cwd});
+}
+
+// The names of the entries of `dir`.
+std::set<std::string> entries(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        out.insert(entry.path().filename().string());
+    }
+    return out;
+}
+
+// The download url the tracker gives attachment `index` of A-1.
+std::string download_url(const TrackerSession& session, std::size_t index) {
+    fake::Json list = fake::Json::parse(test_support::run_ov({"--config", session.config_file().string(),
+                                                              "issue", "attachment", "list", "A-1", "--json"},
+                                                             {.home = session.home.path()})
+                                            .out);
+    return list.at(index).at("url").get<std::string>();
+}
+
+TEST(IssueAttachmentList, ShowsATableJsonOrTheEmptyLine) {
+    TrackerSession session(attachment_seed());
+    const std::string table =
+        "+-----+-----------+---------+------------------+\n"
+        "| ID  | NAME      | SIZE    | CREATED          |\n"
+        "+==============================================+\n"
+        "| 8-1 | notes.txt | 11 B    | 2023-11-14 22:13 |\n"
+        "|-----+-----------+---------+------------------|\n"
+        "| 8-2 | big.bin   | 1.50 KB | 2023-11-14 23:13 |\n"
+        "+-----+-----------+---------+------------------+\n";
+    const std::string list_a2 = "GET /api/issues/A-2/attachments?" + k_attachment_fields + k_first_page;
+    const std::string url1 = download_url(session, 0);
+    const std::string url2 = download_url(session, 1);
+    const CommandCase cases[] = {
+        {"table", {"issue", "attachment", "list", "A-1"}, table, {k_list_a1}},
+        {"quiet and dry-run change nothing",
+         {"-q", "--dry-run", "issue", "attachment", "list", "A-1"},
+         table,
+         {k_list_a1}},
+        {"none", {"issue", "attachment", "list", "A-2"}, "No attachments on A-2.\n", {list_a2}},
+        {"none, json", {"issue", "attachment", "list", "A-2", "--json"}, "[]\n", {list_a2}},
+        {"json",
+         {"-q", "issue", "attachment", "list", "A-1", "--json"},
+         "[\n  {\n    \"id\": \"8-1\",\n    \"name\": \"notes.txt\",\n    \"url\": \"" + url1 +
+             "\",\n    \"size\": 11,\n    \"mimeType\": \"text/plain\",\n    \"created\": 1700000000000,\n"
+             "    \"author\": {\n      \"login\": \"alice\",\n      \"fullName\": \"Alice Archer\"\n    }\n  "
+             "},\n"
+             "  {\n    \"id\": \"8-2\",\n    \"name\": \"big.bin\",\n    \"url\": \"" +
+             url2 +
+             "\",\n    \"size\": 1536,\n    \"mimeType\": \"application/octet-stream\",\n"
+             "    \"created\": 1700003600000,\n    \"author\": {\n      \"login\": \"alice\",\n"
+             "      \"fullName\": \"Alice Archer\"\n    }\n  }\n]\n",
+         {k_list_a1}},
+    };
+    for (const CommandCase& c : cases) {
+        expect_success(session, c);
+    }
+    expect_failure(session,
+                   {"unknown issue",
+                    {"issue", "attachment", "list", "A-9"},
+                    "Error: list attachments\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
+                        "/api/issues/A-9/attachments?" + k_attachment_fields + k_first_page +
+                        ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+                    {"GET /api/issues/A-9/attachments?" + k_attachment_fields + k_first_page}});
+}
+
+TEST(IssueAttachmentAdd, UploadsTheFileAsOnePartNamedFileUnderItsLastComponent) {
+    TrackerSession session(attachment_seed());
+    const fs::path file = session.home / "sub" / "data.bin";
+    std::string bytes = "line\r\nzero:";
+    bytes.push_back('\0');
+    bytes += std::string(300000, 'x');  // more than one read of the file
+    test_support::write_file(file, bytes);
+
+    session.tracker.clear_requests();
+    auto result = session.run({"issue", "attachment", "add", "A-1", file.string()});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "Attached data.bin to A-1.\n");
+    const auto requests = session.tracker.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method + " " + requests[0].target, k_upload_a1);
+    EXPECT_TRUE(
+        requests[0].header("Content-Type").value_or("").starts_with("multipart/form-data; boundary="));
+    ASSERT_EQ(requests[0].files.size(), 1u);
+    EXPECT_EQ(requests[0].files[0].name, "file");
+    EXPECT_EQ(requests[0].files[0].filename, "data.bin");
+    EXPECT_EQ(requests[0].files[0].content, bytes);
+    const auto a1 = session.tracker.issue("A-1");
+    ASSERT_TRUE(a1.has_value());
+    EXPECT_EQ(a1->at("attachments").size(), 3u);
+
+    expect_success(session,
+                   {"quiet", {"-q", "issue", "attachment", "add", "A-1", file.string()}, "", {k_upload_a1}});
+    expect_success(session, {"dry run sends nothing",
+                             {"--dry-run", "issue", "attachment", "add", "A-1", file.string()},
+                             "DRY-RUN: would attach " + file.string() + " to A-1.\n",
+                             {}});
+    expect_success(
+        session,
+        {"dry run, quiet", {"-q", "--dry-run", "issue", "attachment", "add", "A-1", file.string()}, "", {}});
+    expect_failure(session,
+                   {"an unknown issue: sent once",
+                    {"issue", "attachment", "add", "A-9", file.string()},
+                    "Error: upload " + file.string() + "\n\nCaused by:\n    HTTP 404 from " +
+                        session.tracker.base_url() + "/api/issues/A-9/attachments?" + k_attachment_fields +
+                        ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+                    {"POST /api/issues/A-9/attachments?" + k_attachment_fields}});
+}
+
+TEST(IssueAttachmentAdd, RefusesWhatIsNoReadableRegularFileBeforeSending) {
+    TrackerSession session(attachment_seed());
+    const fs::path dir = session.home / "folder";
+    fs::create_directories(dir);
+    const fs::path missing = session.home / "missing.txt";
+    const fs::path through_file = session.config_file() / "x";
+    const CommandCase cases[] = {
+        {"a directory",
+         {"issue", "attachment", "add", "A-1", dir.string()},
+         "Error: " + dir.string() + " is not a regular file\n",
+         {}},
+        {"a directory, dry run",
+         {"--dry-run", "issue", "attachment", "add", "A-1", dir.string()},
+         "Error: " + dir.string() + " is not a regular file\n",
+         {}},
+        {"a missing path, dry run",
+         {"--dry-run", "issue", "attachment", "add", "A-1", missing.string()},
+         "Error: " + missing.string() + " is not a regular file\n",
+         {}},
+        {"a path through a file",
+         {"issue", "attachment", "add", "A-1", through_file.string()},
+         "Error: " + through_file.string() + " is not a regular file\n",
+         {}},
+        // A regular file that even root cannot read: the first bytes of the
+        // process's own memory are never mapped.
+        {"a regular file whose read fails",
+         {"issue", "attachment", "add", "A-1", "/proc/self/mem"},
+         "Error: upload /proc/self/mem\n\nCaused by:\n    read /proc/self/mem: Input/output error\n",
+         {}},
+    };
+    for (const CommandCase& c : cases) {
+        expect_failure(session, c);
+    }
+    session.configure({.token = ""});
+    expect_failure(session, {"the client comes first",
+                             {"issue", "attachment", "add", "A-1", dir.string()},
+                             "Error: url and token must be set; run 'ov auth login --base-url <url>'\n",
+                             {}});
+}
+
+TEST(IssueAttachmentGet, WritesTheNamedAttachmentWhereAsked) {
+    TrackerSession session(attachment_seed());
+    const std::string url = download_url(session, 0);
+    const std::string download = "GET " + url;
+    const fs::path cwd = session.home / "work";
+    fs::create_directories(cwd / "out");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string text;
+        fs::path written;  // relative to cwd
+    };
+    const Case cases[] = {
+        {"into the current directory under its name",
+         {"issue", "attachment", "get", "A-1", "notes.txt"},
+         "Saved notes.txt (11 bytes) to notes.txt.\n",
+         "notes.txt"},
+        {"an existing file is overwritten",
+         {"issue", "attachment", "get", "A-1", "notes.txt"},
+         "Saved notes.txt (11 bytes) to notes.txt.\n",
+         "notes.txt"},
+        {"--output exactly as typed",
+         {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "out/copy.txt"},
+         "Saved notes.txt (11 bytes) to out/copy.txt.\n",
+         "out/copy.txt"},
+        {"quiet and dry-run still write and report",
+         {"-q", "--dry-run", "issue", "attachment", "get", "A-1", "notes.txt", "--output", "out/dry.txt"},
+         "Saved notes.txt (11 bytes) to out/dry.txt.\n",
+         "out/dry.txt"},
+    };
+    test_support::write_file(cwd / "notes.txt", "an older and longer text");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.tracker.clear_requests();
+        auto result = run_in(session, cwd, c.args);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.text);
+        EXPECT_EQ(test_support::read_file(cwd / c.written), "hello notes");
+        EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, download}));
+    }
+    EXPECT_EQ(entries(cwd), (std::set<std::string>{"notes.txt", "out"}));
+    EXPECT_EQ(entries(cwd / "out"), (std::set<std::string>{"copy.txt", "dry.txt"}));
+}
+
+TEST(IssueAttachmentGet, AFailedDownloadLeavesTheExistingFileAndNoPartialOne) {
+    TrackerSession session(attachment_seed());
+    const std::string url = download_url(session, 1);
+    const std::string path = url.substr(0, url.find('?'));
+    const fs::path cwd = session.home / "work";
+    test_support::write_file(cwd / "big.bin", "keep me");
+    struct Case {
+        const char* name;
+        fake::Canned answer;
+        std::string error;
+        std::vector<std::string> sent;
+    };
+    const std::string full_url = session.tracker.base_url() + url;
+    const Case cases[] = {
+        {"the connection drops midway",
+         fake::truncated(200, std::string(700, 'b')),
+         "Error: download " + url + "\n\nCaused by:\n    0: transport error to " + full_url +
+             ": Transferred a partial file\n    1: Transferred a partial file\n"
+             "    2: transfer closed with 716 bytes remaining to read\n",
+         {k_list_a1, "GET " + url}},
+        {"the tracker refuses",
+         fake::respond(403, "forbidden"),
+         "Error: download " + url + "\n\nCaused by:\n    HTTP 403 from " + full_url + ": forbidden\n",
+         {k_list_a1, "GET " + url}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.tracker.clear_requests();
+        session.tracker.script("GET", path, {c.answer});
+        auto result = run_in(session, cwd, {"issue", "attachment", "get", "A-1", "big.bin"});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        // The transport failure's own causes are the library's words.
+        EXPECT_EQ(result.err, c.error);
+        EXPECT_EQ(session.sent(), c.sent);
+        EXPECT_EQ(test_support::read_file(cwd / "big.bin"), "keep me");
+        EXPECT_EQ(entries(cwd), (std::set<std::string>{"big.bin"}));
+    }
+}
+
+TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
+    TrackerSession session(attachment_seed());
+    const std::string url = download_url(session, 0);
+    const fs::path cwd = session.home / "work" / "inner";
+    fs::create_directories(cwd / "dir");
+    // The list answered with one attachment of the tracker's choosing.
+    auto serve = [&](const std::string& name, const std::string& attachment_url) {
+        session.tracker.script("GET", "/api/issues/A-1/attachments",
+                               {fake::respond_json(200, fake::Json::array({{{"id", "8-1"},
+                                                                            {"name", name},
+                                                                            {"url", attachment_url},
+                                                                            {"size", 11},
+                                                                            {"created", k_t0}}}))});
+    };
+    struct Case {
+        const char* name;
+        std::string tracker_name;
+        std::string tracker_url;
+        std::vector<std::string> args;
+        std::string err;  // empty: success
+        std::string out;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"a name with \"..\" is written as its last component",
+         "../x",
+         url,
+         {"issue", "attachment", "get", "A-1", "../x"},
+         "",
+         "Saved ../x (11 bytes) to x.\n",
+         {k_list_a1, "GET " + url}},
+        {"a name with a directory is written as its last component",
+         "a/b",
+         url,
+         {"issue", "attachment", "get", "A-1", "a/b"},
+         "",
+         "Saved a/b (11 bytes) to b.\n",
+         {k_list_a1, "GET " + url}},
+        {"a name without a last component",
+         "a/..",
+         url,
+         {"issue", "attachment", "get", "A-1", "a/.."},
+         "Error: attachment name `a/..` names no file to save to; pass --output <path>\n",
+         "",
+         {k_list_a1}},
+        {"a name of one dot",
+         ".",
+         url,
+         {"issue", "attachment", "get", "A-1", "."},
+         "Error: attachment name `.` names no file to save to; pass --output <path>\n",
+         "",
+         {k_list_a1}},
+        {"such a name with --output",
+         "..",
+         url,
+         {"issue", "attachment", "get", "A-1", "..", "--output", "up.txt"},
+         "",
+         "Saved .. (11 bytes) to up.txt.\n",
+         {k_list_a1, "GET " + url}},
+        {"a url that makes the base URL a user name",
+         "n.txt",
+         "@evil.example/x",
+         {"issue", "attachment", "get", "A-1", "n.txt"},
+         "Error: download @evil.example/x\n\nCaused by:\n    refusing to download `@evil.example/x`: it "
+         "leads away "
+         "from the tracker's scheme, host and port\n",
+         "",
+         {k_list_a1}},
+        {"a url that names another host",
+         "n.txt",
+         "//evil.example/x",
+         {"issue", "attachment", "get", "A-1", "n.txt"},
+         "Error: download //evil.example/x\n\nCaused by:\n    refusing to download `//evil.example/x`: it "
+         "leads "
+         "away from the tracker's scheme, host and port\n",
+         "",
+         {k_list_a1}},
+        {"a name that differs only in case",
+         "notes.txt",
+         url,
+         {"issue", "attachment", "get", "A-1", "NOTES.txt"},
+         "Error: no attachment named `NOTES.txt` on A-1\n",
+         "",
+         {k_list_a1}},
+        {"--output naming a directory",
+         "notes.txt",
+         url,
+         {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "dir"},
+         "Error: write dir\n\nCaused by:\n    Is a directory\n",
+         "",
+         {k_list_a1}},
+        {"--output in a directory that does not exist",
+         "notes.txt",
+         url,
+         {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "nope/f.txt"},
+         "Error: write nope/f.txt\n\nCaused by:\n    No such file or directory\n",
+         "",
+         {k_list_a1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.tracker.clear_requests();
+        session.tracker.clear_scripts();
+        serve(c.tracker_name, c.tracker_url);
+        auto result = run_in(session, cwd, c.args);
+        EXPECT_EQ(result.exit_code, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(session.sent(), c.sent);
+    }
+    EXPECT_EQ(entries(cwd), (std::set<std::string>{"b", "dir", "up.txt", "x"}));
+    EXPECT_EQ(entries(cwd / "dir"), std::set<std::string>{});
+    EXPECT_EQ(entries(cwd.parent_path()), std::set<std::string>{"inner"});
+}
+
+TEST(IssueAttachmentRemove, DeletesByIdWithoutLookingItUp) {
+    TrackerSession session(attachment_seed());
+    const std::string remove = "DELETE /api/issues/A-1/attachments/8-2";
+    const CommandCase cases[] = {
+        {"dry run",
+         {"--dry-run", "issue", "attachment", "remove", "A-1", "8-2"},
+         "DRY-RUN: would remove attachment 8-2 from A-1.\n",
+         {}},
+        {"dry run, quiet", {"-q", "--dry-run", "issue", "attachment", "remove", "A-1", "8-2"}, "", {}},
+        {"remove",
+         {"issue", "attachment", "remove", "A-1", "8-2"},
+         "Removed attachment 8-2 from A-1.\n",
+         {remove}},
+        {"quiet",
+         {"-q", "issue", "attachment", "remove", "A-1", "8-1"},
+         "",
+         {"DELETE /api/issues/A-1/attachments/8-1"}},
+    };
+    for (const CommandCase& c : cases) {
+        expect_success(session, c);
+    }
+    EXPECT_EQ(session.tracker.issue("A-1")->at("attachments").size(), 0u);
+    expect_failure(
+        session,
+        {"already gone: sent once",
+         {"issue", "attachment", "remove", "A-1", "8 2"},
+         "Error: delete attachment 8 2\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
+             "/api/issues/A-1/attachments/8%202: " +
+             "{\"error\":\"Not Found\",\"error_description\":\"Attachment with id 8 2 not found\"}\n",
+         {"DELETE /api/issues/A-1/attachments/8%202"}});
+}
+
+}  // namespace
