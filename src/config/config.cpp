@@ -62,17 +62,7 @@ support::Status replace_file(const std::filesystem::path& path, std::string_view
 
 }  // namespace
 
-EnvLookup process_env() {
-    return [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        if (value == nullptr) {
-            return std::nullopt;
-        }
-        return std::string(value);
-    };
-}
-
-support::Result<std::filesystem::path> xdg_config_home() { return xdg_config_home(process_env()); }
+support::Result<std::filesystem::path> xdg_config_home() { return xdg_config_home(support::process_env); }
 
 support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env) {
     if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {

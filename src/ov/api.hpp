@@ -7,8 +7,8 @@
 // are percent-encoded here; callers pass them as the user typed them.
 
 #include <cstdint>
-#include <filesystem>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>

@@ -218,13 +218,4 @@ std::optional<std::string> proxy_for(const Destination& destination, const EnvLo
     return proxy;
 }
 
-std::optional<std::string> process_env(std::string_view name) {
-    const std::string terminated(name);
-    const char* value = std::getenv(terminated.c_str());
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
-
 }  // namespace support::proxy

@@ -606,14 +606,6 @@ ArgValue* LevelMatches::find(std::string_view id) {
     return const_cast<ArgValue*>(static_cast<const LevelMatches&>(*this).find(id));
 }
 
-std::optional<std::string> process_env(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
-
 bool use_color(bool is_terminal, const EnvLookup& env) {
     auto set_non_empty = [&](std::string_view name) {
         std::optional<std::string> value = env(name);
