@@ -12,10 +12,13 @@
 #    tracker's log, the connections from strace), against curl fetching the
 #    same 1,011 URLs in one process over one connection.
 # 2. `ov --version` against `curl --version`.
-# 3. ov's peak resident memory during the list (GNU time).
+# 3. ov's peak resident memory (GNU time) during the list of 1,000 issues and
+#    during a list of 10,000 issues (100 full pages, the empty 101st page and
+#    10,000 sprint look-ups, also checked), each as a table and with --json.
 # Times are medians of interleaved rounds; hyperfine measures them when it is installed (apt), a
 # loop of runs timed with bash's clock otherwise. Targets: list at most 1.2 times
-# curl's time, start-up no slower than curl's, peak memory under 15 MB.
+# curl's time, start-up no slower than curl's, peak memory at most 15 MB for
+# 1,000 issues and at most 25 MB for 10,000.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +26,10 @@ build=${1:-build/bench}
 runs=${RUNS:-10}
 startup_runs=${STARTUP_RUNS:-200}
 readonly issues=1000
-readonly expected_requests=$((issues / 100 + 1 + issues))
+readonly many_issues=10000
+# One search page of 100 per full page, the empty page after them, one sprint look-up per issue.
+requests_for() { echo $(($1 / 100 + 1 + $1)); }
+expected_requests=$(requests_for "$issues")
 
 # ---- tools ----
 
@@ -63,10 +69,30 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-coproc TRACKER { exec "$build/bench/bench_tracker" --issues "$issues" 2>"$work/tracker.err"; }
-tracker_pid=$TRACKER_PID
-tracker_in=${TRACKER[1]}
-tracker_out=${TRACKER[0]}
+# start_tracker N: a tracker with N issues as the coprocess; sets $url, $port and $token.
+start_tracker() {
+  coproc TRACKER { exec "$build/bench/bench_tracker" --issues "$1" 2>"$work/tracker.err"; }
+  tracker_pid=$TRACKER_PID
+  tracker_in=${TRACKER[1]}
+  tracker_out=${TRACKER[0]}
+  local line
+  if ! read -r -t 60 line <&"$tracker_out" || [[ $line != "listening on "* ]]; then
+    echo "bench: the tracker did not start" >&2
+    cat "$work/tracker.err" >&2
+    exit 1
+  fi
+  url=${line#listening on }
+  port=${url##*:}
+  read -r -t 10 line <&"$tracker_out"
+  token=${line#token }
+}
+
+# The tracker stops at "quit"; a new one can then be started.
+stop_tracker() {
+  echo quit >&"$tracker_in"
+  wait "$tracker_pid" 2>/dev/null || true
+  tracker_pid=
+}
 
 # One command to the tracker; its answer goes to $tracker_answer (the
 # coprocess's descriptors are not open in a $(...) subshell).
@@ -80,15 +106,7 @@ tracker() {
   fi
 }
 
-if ! read -r -t 60 line <&"$tracker_out" || [[ $line != "listening on "* ]]; then
-  echo "bench: the tracker did not start" >&2
-  cat "$work/tracker.err" >&2
-  exit 1
-fi
-url=${line#listening on }
-port=${url##*:}
-read -r -t 10 line <&"$tracker_out"
-token=${line#token }
+start_tracker "$issues"
 
 config=$work/ov.yml
 printf 'url: "%s"\ntoken: "%s"\n' "$url" "$token" >"$config"
@@ -194,8 +212,23 @@ peak_kb() {
     cat "$work/rss"
   done | sort -n | tail -n 1
 }
-rss_ov=$(peak_kb "${ov_list[@]}")
-rss_curl=$(peak_kb "${curl_list[@]}")
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+rss_table=$(mb "$(peak_kb "${ov_list[@]}")")
+rss_json=$(mb "$(peak_kb "${ov_list[@]}" --json)")
+rss_curl=$(mb "$(peak_kb "${curl_list[@]}")")
+
+# The same list over 10,000 issues, checked like the first one.
+stop_tracker
+start_tracker "$many_issues"
+printf 'url: "%s"\ntoken: "%s"\n' "$url" "$token" >"$config"
+expected_requests=$(requests_for "$many_issues")
+tracker clear
+"${ov_list[@]}" >"$work/ov-many.out"
+[ "$(tail -n 1 "$work/ov-many.out")" = "$many_issues issues" ] || fail "ov list did not list $many_issues issues"
+check_requests ov-many
+rss_many_table=$(mb "$(peak_kb "${ov_list[@]}")")
+rss_many_json=$(mb "$(peak_kb "${ov_list[@]}" --json)")
+expected_requests=$(requests_for "$issues")
 
 # ---- report ----
 
@@ -203,8 +236,6 @@ verdict() { awk -v v="$1" -v t="$2" -v op="$3" 'BEGIN { ok = (op == "<") ? v < t
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 list_ratio=$(ratio "$list_ov" "$list_curl")
 start_ratio=$(ratio "$start_ov" "$start_curl")
-rss_mb=$(awk -v k="$rss_ov" 'BEGIN { printf "%.1f", k / 1024 }')
-rss_curl_mb=$(awk -v k="$rss_curl" 'BEGIN { printf "%.1f", k / 1024 }')
 timer=$(command -v hyperfine >/dev/null && hyperfine --version || echo "a loop of runs")
 
 echo
@@ -218,5 +249,9 @@ echo "  ratio $list_ratio (target at most 1.20): $(verdict "$list_ratio" 1.20 "<
 row "ov --version" "$start_ov ms"
 row "curl --version" "$start_curl ms"
 echo "  ratio $start_ratio (target at most 1.00): $(verdict "$start_ratio" 1.00 "<=")"
-row "ov list peak RSS (curl: $rss_curl_mb MB)" "$rss_mb MB"
-echo "  target under 15 MB: $(verdict "$rss_mb" 15 "<")"
+row "ov list peak RSS, $issues issues, table (curl: $rss_curl MB)" "$rss_table MB"
+row "ov list peak RSS, $issues issues, --json" "$rss_json MB"
+echo "  target at most 15 MB: table $(verdict "$rss_table" 15 "<="), --json $(verdict "$rss_json" 15 "<=")"
+row "ov list peak RSS, $many_issues issues, table" "$rss_many_table MB"
+row "ov list peak RSS, $many_issues issues, --json" "$rss_many_json MB"
+echo "  target at most 25 MB: table $(verdict "$rss_many_table" 25 "<="), --json $(verdict "$rss_many_json" 25 "<=")"

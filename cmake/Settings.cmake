@@ -1,10 +1,31 @@
 add_library(ov_warnings INTERFACE)
-target_compile_options(ov_warnings INTERFACE -Wall -Wextra -Werror)
+option(OV_WERROR "Treat compiler warnings as errors (the project's scripts and CI turn this on)" OFF)
+target_compile_options(ov_warnings INTERFACE -Wall -Wextra $<$<BOOL:${OV_WERROR}>:-Werror>)
+# GCC 12 at -O3 reports -Wrestrict inside an inlined std::string operator+
+# whose operands cannot overlap, a known false positive of that release.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(ov_warnings INTERFACE -Wno-restrict)
+endif()
 
 add_library(ov_settings INTERFACE)
+# Clang before 19 implements what libstdc++'s <expected> needs but announces
+# the older concepts level, for which the header leaves std::expected out.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+  target_compile_options(ov_settings INTERFACE -U__cpp_concepts -D__cpp_concepts=202002L)
+endif()
 option(OV_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
 if(OV_SANITIZE)
-  target_compile_options(ov_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_compile_options(ov_settings INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+                         -fno-omit-frame-pointer)
+  target_link_options(ov_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+option(OV_FUZZ "Build the fuzz targets as libFuzzer programs (clang; see scripts/fuzz.sh)" OFF)
+if(OV_FUZZ)
+  # Coverage for the fuzzer in every layer, and the sanitizers that turn a
+  # fault into a crash it keeps the input of.
+  target_compile_options(ov_settings INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(ov_settings INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libyaml-cpp-dev libfmt-dev
-  libidn2-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+  libidn2-dev libutf8proc-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+  clang-format-16
   curl bash-completion zsh fish elvish
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev
 )

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <commands/list.hpp>
 #include <ov/api.hpp>
-#include <ov/output.hpp>
 #include <ov/query.hpp>
 #include <span>
 #include <support/log.hpp>
@@ -31,33 +30,32 @@ std::optional<std::string_view> view_of(const std::optional<std::string>& text) 
     return std::string_view(*text);
 }
 
-// The display text of the first field named like one of `names`, or
-// `fallback` when there is none or its text is empty.
-std::string field_cell(const ov::models::Issue& issue, std::span<const std::string_view> names,
+// The display text of the first field named like one of `names` (the
+// first name that any field has decides), or `fallback` when there is none
+// or its text is empty.
+std::string field_cell(const ov::models::ListedIssue& issue, std::span<const std::string_view> names,
                        std::string_view fallback) {
-    std::string text = ov::output::custom_field_presentation(issue.customFields, names);
-    if (text.empty()) {
-        return std::string(fallback);
+    for (const std::string_view name : names) {
+        if (const auto display = issue.display_of(name)) {
+            return std::string(display->empty() ? fallback : *display);
+        }
     }
-    return text;
+    return std::string(fallback);
 }
 
-std::string field_cell(const ov::models::Issue& issue, std::string_view name) {
+std::string field_cell(const ov::models::ListedIssue& issue, std::string_view name) {
     return field_cell(issue, std::span<const std::string_view>(&name, 1), k_not_available);
 }
 
-std::string sprint_cell(const ov::models::Issue& issue) {
-    if (issue.sprints.empty()) {
+std::string sprint_cell(const ov::models::ListedIssue& issue) {
+    if (issue.sprint_count() == 0) {
         return std::string(k_not_available);
     }
-    std::string names;
-    std::string_view separator;
-    for (const ov::models::Sprint& sprint : issue.sprints) {
-        names += separator;
-        names += sprint.name;
-        separator = ", ";
-    }
-    return names;
+    return issue.sprint_names(", ");
+}
+
+bool is_reserved_key(std::string_view name) {
+    return std::find(k_reserved_keys.begin(), k_reserved_keys.end(), name) != k_reserved_keys.end();
 }
 
 // The query of `ov list`: a non-blank `--query` trimmed, else the filters.
@@ -76,13 +74,18 @@ support::Result<std::string> choose_query(const cli::ListArgs& args, const ::con
                                   board, args.include_resolved);
 }
 
-support::Result<std::vector<ov::models::Issue>> fetch(const ov::client::Client& client,
-                                                      const cli::ListArgs& args, std::string_view query) {
+support::Result<std::vector<ov::models::ListedIssue>> fetch(const ov::client::Client& client,
+                                                            const cli::ListArgs& args,
+                                                            std::string_view query) {
+    // Only the raw custom fields of `--json --custom-fields` need the values.
+    const auto values =
+        args.json && args.custom_fields ? ov::api::FieldValues::keep : ov::api::FieldValues::drop;
     if (!args.top && !args.skip) {
-        return support::with_context(ov::api::fetch_issues_all(client, query, k_page_size), "fetch issues");
+        return support::with_context(ov::api::fetch_listed_issues_all(client, query, k_page_size, values),
+                                     "fetch issues");
     }
-    return support::with_context(ov::api::fetch_issues_page(client, query, args.top, args.skip),
-                                 "fetch issues page");
+    return support::with_context(
+        ov::api::fetch_listed_issues_page(client, query, args.top, args.skip, values), "fetch issues page");
 }
 
 }  // namespace
@@ -102,14 +105,12 @@ support::Status list(const cli::ListArgs& args, const ::config::Config& config) 
     apply_grouping(issues, args.group_by);
 
     if (!args.json) {
-        render_issues_table(issues);
+        render_issues_table(std::move(issues));
         return {};
     }
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (auto& flat : flatten_issues_for_json(issues, args.custom_fields)) {
-        array.push_back(std::move(flat));
-    }
-    support::output::print_json(array);
+    support::output::print_json_array(issues.size(), [&](support::json::Writer& writer, std::size_t index) {
+        write_flattened_issue(writer, issues[index], args.custom_fields);
+    });
     return {};
 }
 
@@ -139,82 +140,84 @@ std::uint64_t issue_number(std::string_view id) {
     return number;
 }
 
-void apply_grouping(std::vector<ov::models::Issue>& issues, cli::ListGroupBy group_by) {
+void apply_grouping(std::vector<ov::models::ListedIssue>& issues, cli::ListGroupBy group_by) {
     if (group_by == cli::ListGroupBy::none) {
         return;
     }
     // string_view compares like memcmp: byte values, so 'Z' sorts before 'a'.
     std::stable_sort(issues.begin(), issues.end(),
-                     [](const ov::models::Issue& a, const ov::models::Issue& b) {
-                         const std::string_view prefix_a = project_prefix(a.idReadable);
-                         const std::string_view prefix_b = project_prefix(b.idReadable);
+                     [](const ov::models::ListedIssue& a, const ov::models::ListedIssue& b) {
+                         const std::string_view id_a = a.idReadable();
+                         const std::string_view id_b = b.idReadable();
+                         const std::string_view prefix_a = project_prefix(id_a);
+                         const std::string_view prefix_b = project_prefix(id_b);
                          if (prefix_a != prefix_b) {
                              return prefix_a < prefix_b;
                          }
-                         return issue_number(a.idReadable) < issue_number(b.idReadable);
+                         return issue_number(id_a) < issue_number(id_b);
                      });
 }
 
-support::table::Table issues_table(const std::vector<ov::models::Issue>& issues) {
+support::table::Table issues_table(std::vector<ov::models::ListedIssue> issues) {
     static constexpr std::array<std::string_view, 2> k_assignee_names = {"Assignee", "Assignee(s)"};
     support::table::Table table{
         {"#", "ID", "Type", "Status", "Estimation", "Spent Time", "Sprint", "Assignee", "Title"}, {}};
     table.rows.reserve(issues.size());
     std::size_t number = 0;
-    for (const ov::models::Issue& issue : issues) {
+    for (ov::models::ListedIssue& issue : issues) {
         table.rows.push_back({
             std::to_string(++number),
-            issue.idReadable,
+            std::string(issue.idReadable()),
             field_cell(issue, "Type"),
             field_cell(issue, "State"),
             field_cell(issue, "Estimation"),
             field_cell(issue, "Spent time"),
             sprint_cell(issue),
             field_cell(issue, k_assignee_names, k_unassigned),
-            issue.summary,
+            std::string(issue.summary()),
         });
+        // The row holds all that is printed of the issue: its space can go
+        // to the rows that follow.
+        std::string().swap(issue.packed);
     }
     return table;
 }
 
 std::string count_line(std::size_t count) { return fmt::format("{} issue{}", count, count == 1 ? "" : "s"); }
 
-void render_issues_table(const std::vector<ov::models::Issue>& issues) {
-    support::output::print_table(issues_table(issues));
-    support::output::println(count_line(issues.size()));
+void render_issues_table(std::vector<ov::models::ListedIssue> issues) {
+    const std::size_t count = issues.size();
+    support::output::print_table(issues_table(std::move(issues)));
+    support::output::println(count_line(count));
 }
 
-std::vector<nlohmann::ordered_json> flatten_issues_for_json(const std::vector<ov::models::Issue>& issues,
-                                                            bool include_custom_fields) {
-    std::vector<nlohmann::ordered_json> flattened;
-    flattened.reserve(issues.size());
-    for (const ov::models::Issue& issue : issues) {
-        nlohmann::ordered_json flat = nlohmann::ordered_json::object();
-        flat["idReadable"] = issue.idReadable;
-        flat["summary"] = issue.summary;
-        for (const ov::models::CustomField& field : issue.customFields) {
-            if (field.name.empty() || std::find(k_reserved_keys.begin(), k_reserved_keys.end(), field.name) !=
-                                          k_reserved_keys.end()) {
-                continue;
-            }
-            // An existing key keeps its place and takes the later value.
-            flat[field.name] = ov::output::custom_field_value_presentation(field);
+void write_flattened_issue(support::json::Writer& writer, const ov::models::ListedIssue& issue,
+                           bool include_custom_fields) {
+    writer.begin_object();
+    writer.key("idReadable");
+    writer.string(issue.idReadable());
+    writer.key("summary");
+    writer.string(issue.summary());
+    const std::vector<ov::models::ListedField> fields = issue.fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string_view name = fields[i].name;
+        const auto same_name = [&](const ov::models::ListedField& other) { return other.name == name; };
+        // A repeated name keeps its first place and takes its last value.
+        if (name.empty() || is_reserved_key(name) ||
+            std::any_of(fields.begin(), fields.begin() + i, same_name)) {
+            continue;
         }
-        nlohmann::ordered_json sprints = nlohmann::ordered_json::array();
-        for (const ov::models::Sprint& sprint : issue.sprints) {
-            sprints.push_back(ov::models::to_json_value(sprint));
-        }
-        flat["sprints"] = std::move(sprints);
-        if (include_custom_fields) {
-            nlohmann::ordered_json fields = nlohmann::ordered_json::array();
-            for (const ov::models::CustomField& field : issue.customFields) {
-                fields.push_back(ov::models::to_json_value(field));
-            }
-            flat["customFields"] = std::move(fields);
-        }
-        flattened.push_back(std::move(flat));
+        const auto last = std::find_if(fields.rbegin(), fields.rend(), same_name);
+        writer.key(name);
+        writer.string(last->display);
     }
-    return flattened;
+    writer.key("sprints");
+    support::json::write(writer, issue.sprints());
+    if (include_custom_fields) {
+        writer.key("customFields");
+        support::json::write(writer, ov::models::to_issue(issue).customFields);
+    }
+    writer.end_object();
 }
 
 }  // namespace commands::list

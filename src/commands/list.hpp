@@ -5,12 +5,12 @@
 #include <config/config.hpp>
 #include <cstdint>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <ov/models.hpp>
+#include <ov/listed_issue.hpp>
 #include <string>
 #include <string_view>
 #include <support/error.hpp>
+#include <support/json/writer.hpp>
 #include <support/table.hpp>
 #include <vector>
 
@@ -44,22 +44,24 @@ std::uint64_t issue_number(std::string_view id);
 
 // Order `issues` in place: by project prefix (bytes) and then issue number,
 // keeping the tracker's order for equal keys; `none` leaves them as they are.
-void apply_grouping(std::vector<ov::models::Issue>& issues, cli::ListGroupBy group_by);
+void apply_grouping(std::vector<ov::models::ListedIssue>& issues, cli::ListGroupBy group_by);
 
-// The issue table, one row per issue in the given order.
-support::table::Table issues_table(const std::vector<ov::models::Issue>& issues);
+// The issue table, one row per issue in the given order; each issue is
+// emptied once its row is made.
+support::table::Table issues_table(std::vector<ov::models::ListedIssue> issues);
 
 // "{n} issue" or "{n} issues".
 std::string count_line(std::size_t count);
 
 // Print the issue table and the count line.
-void render_issues_table(const std::vector<ov::models::Issue>& issues);
+void render_issues_table(std::vector<ov::models::ListedIssue> issues);
 
-// One flat JSON object per issue: "idReadable", "summary", one display text
-// per custom field (empty and reserved names skipped, a repeated name keeps
-// its first place and its last value), "sprints", and with
-// `include_custom_fields` the raw "customFields".
-std::vector<nlohmann::ordered_json> flatten_issues_for_json(const std::vector<ov::models::Issue>& issues,
-                                                            bool include_custom_fields);
+// Write `issue` flattened, as one JSON object: "idReadable", "summary", one
+// display text per custom field (empty and reserved names skipped, a
+// repeated name keeps its first place and its last value), "sprints", and
+// with `include_custom_fields` the raw "customFields" (whose values the
+// issue must have kept).
+void write_flattened_issue(support::json::Writer& writer, const ov::models::ListedIssue& issue,
+                           bool include_custom_fields);
 
 }  // namespace commands::list

@@ -48,9 +48,7 @@ support::Status run(const cli::OpenArgs& args, std::optional<std::filesystem::pa
 }
 
 std::string issue_url(std::string_view base_url, std::string_view issue_id) {
-    const std::size_t end = base_url.find_last_not_of('/');
-    base_url = end == std::string_view::npos ? std::string_view{} : base_url.substr(0, end + 1);
-    return fmt::format("{}/issue/{}", base_url, issue_id);
+    return fmt::format("{}/issue/{}", support::url::without_trailing_slashes(base_url), issue_id);
 }
 
 std::vector<std::string> browser_command(Platform platform, std::string_view url) {

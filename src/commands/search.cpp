@@ -4,7 +4,7 @@
 #include <commands/context.hpp>
 #include <commands/search.hpp>
 #include <ov/api.hpp>
-#include <ov/models.hpp>
+#include <ov/listed_issue.hpp>
 #include <support/output.hpp>
 
 namespace commands::search {
@@ -16,22 +16,27 @@ support::Status run(const cli::SearchArgs& args, std::optional<std::filesystem::
 
     // The words go to the tracker as typed: neither trimmed nor quoted.
     const std::string query = fmt::format("{}", fmt::join(args.query, " "));
-    OV_TRY_ASSIGN(
-        const auto issues,
-        support::with_context(args.top ? ov::api::fetch_issues_page(client, query, args.top, std::nullopt)
-                                       : ov::api::fetch_issues(client, query),
-                              "search"));
+    // Only the JSON form writes the custom fields out.
+    const auto values = args.json ? ov::api::FieldValues::keep : ov::api::FieldValues::drop;
+    OV_TRY_ASSIGN(const auto issues,
+                  support::with_context(args.top ? ov::api::fetch_listed_issues_page(client, query, args.top,
+                                                                                     std::nullopt, values)
+                                                 : ov::api::fetch_listed_issues(client, query, values),
+                                        "search"));
 
     if (args.json) {
-        support::output::println_raw(ov::models::to_json_text(issues));
+        support::output::print_json_array(
+            issues.size(), [&](support::json::Writer& writer, std::size_t index) {
+                support::json::write(writer, ov::models::to_issue(issues[index]));
+            });
         return {};
     }
     if (issues.empty()) {
         support::output::println(fmt::format("No issues match `{}`.", query));
         return {};
     }
-    for (const ov::models::Issue& issue : issues) {
-        support::output::println(fmt::format("{}\t{}", issue.idReadable, issue.summary));
+    for (const ov::models::ListedIssue& issue : issues) {
+        support::output::println(fmt::format("{}\t{}", issue.idReadable(), issue.summary()));
     }
     return {};
 }

@@ -9,6 +9,7 @@
 #include <support/platform/files.hpp>
 #include <support/platform/self.hpp>
 #include <support/unicode.hpp>
+#include <support/url.hpp>
 
 #include <fmt/format.h>
 
@@ -86,10 +87,7 @@ std::optional<std::string> choose_base(const std::optional<std::string>& url, st
 }
 
 std::string build_download_url(std::string_view base, std::string_view asset) {
-    while (base.ends_with('/')) {
-        base.remove_suffix(1);
-    }
-    return fmt::format("{}/latest/{}", base, asset);
+    return fmt::format("{}/latest/{}", support::url::without_trailing_slashes(base), asset);
 }
 
 std::filesystem::path new_file_path(const std::filesystem::path& exe) {

@@ -60,11 +60,7 @@ support::Status replace_file(const std::filesystem::path& path, std::string_view
 
 }  // namespace
 
-EnvLookup process_env() {
-    return [](std::string_view name) { return support::platform::env_var(name); };
-}
-
-support::Result<std::filesystem::path> xdg_config_home() { return xdg_config_home(process_env()); }
+support::Result<std::filesystem::path> xdg_config_home() { return xdg_config_home(support::process_env); }
 
 support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env, bool profile_fallback) {
     if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {

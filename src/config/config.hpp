@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include <support/env.hpp>
 #include <support/error.hpp>
 #include <support/platform/env.hpp>
 #include <support/secret.hpp>
@@ -14,11 +15,7 @@
 // One tracker instance's settings and the YAML file that holds them.
 namespace config {
 
-// Reads one environment variable; nullopt when it is not set.
-using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
-// EnvLookup over the process environment.
-EnvLookup process_env();
+using support::EnvLookup;
 
 // The configuration home: a non-empty XDG_CONFIG_HOME as it is, else
 // HOME/.config, else the error "HOME not set". With `profile_fallback` (the

@@ -139,7 +139,7 @@ support::Status Instances::delete_instance(std::string_view name) const {
 }
 
 support::Result<std::string> Instances::resolve(const std::optional<std::string>& flag) const {
-    return resolve(flag, process_env());
+    return resolve(flag, support::process_env);
 }
 
 support::Result<std::string> Instances::resolve(const std::optional<std::string>& flag,

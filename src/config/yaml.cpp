@@ -7,10 +7,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <istream>
 #include <map>
-#include <regex>
 #include <streambuf>
 
 #include <support/json/error.hpp>
@@ -31,28 +32,185 @@ bool needs_escape(char32_t c) {
            c == 0xFEFF;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A left-to-right cursor over a text, for matching the fixed forms below in
+// one pass without backtracking (every form is decided by the next
+// character, so taking greedily gives the same answer as a full match).
+class Scanner {
+  public:
+    explicit Scanner(std::string_view text) : text_(text) {}
+
+    bool at_end() const { return at_ == text_.size(); }
+    bool take_if(auto&& accepts) {
+        if (at_end() || !accepts(text_[at_])) {
+            return false;
+        }
+        ++at_;
+        return true;
+    }
+    bool take(char c) {
+        return take_if([c](char next) { return next == c; });
+    }
+    bool take_one_of(std::string_view set) {
+        return take_if([set](char next) { return set.find(next) != std::string_view::npos; });
+    }
+    std::size_t take_while(auto&& accepts) {
+        std::size_t count = 0;
+        while (take_if(accepts)) {
+            ++count;
+        }
+        return count;
+    }
+    std::size_t take_all_of(std::string_view set) {
+        return take_while([set](char next) { return set.find(next) != std::string_view::npos; });
+    }
+    bool take_digits(std::size_t least, std::size_t most) {
+        std::size_t count = 0;
+        while (count < most && take_if(is_digit)) {
+            ++count;
+        }
+        return count >= least;
+    }
+    std::string_view rest() const { return text_.substr(at_); }
+    std::size_t position() const { return at_; }
+    void rewind(std::size_t position) { at_ = position; }
+
+    // One or more ":" followed by a base-60 digit pair ("5", "05", "59").
+    bool take_base60_groups() {
+        std::size_t groups = 0;
+        while (take(':')) {
+            const std::string_view next = rest();
+            if (next.size() >= 2 && next[0] >= '0' && next[0] <= '5' && is_digit(next[1])) {
+                at_ += 2;
+            } else if (!take_if(is_digit)) {
+                return false;
+            }
+            ++groups;
+        }
+        return groups > 0;
+    }
+    // A digit, then digits and underscores.
+    bool take_integer_digits() {
+        if (!take_if(is_digit)) {
+            return false;
+        }
+        take_all_of("0123456789_");
+        return true;
+    }
+    // [eE][-+]?[0-9]+
+    bool take_exponent() { return take_one_of("eE") && (take_one_of("-+"), take_digits(1, SIZE_MAX)); }
+
+  private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+constexpr std::string_view k_digits = "0123456789";
+
+// Unsigned integers: binary, octal (with or without "o"), decimal,
+// hexadecimal and sexagesimal ("1:20").
+bool is_integer(std::string_view text) {
+    const auto whole = [text](auto&& form) {
+        Scanner scan(text);
+        return form(scan) && scan.at_end();
+    };
+    return whole([](Scanner& s) { return s.take('0') && s.take_one_of("bB") && s.take_all_of("01_") > 0; }) ||
+           whole([](Scanner& s) {
+               return s.take('0') && (s.take_one_of("oO"), s.take_all_of("01234567_") > 0);
+           }) ||
+           text == "0" || whole([](Scanner& s) {
+               return s.take_one_of("123456789") && (s.take_all_of("0123456789_"), true);
+           }) ||
+           whole([](Scanner& s) {
+               return s.take('0') && s.take_one_of("xX") && s.take_all_of("0123456789abcdefABCDEF_") > 0;
+           }) ||
+           whole([](Scanner& s) {
+               return s.take_one_of("123456789") && (s.take_all_of("0123456789_"), s.take_base60_groups());
+           });
+}
+
+// Unsigned floats: "1.5", ".5", "1.", "1e3", sexagesimal "1:20.5", and
+// infinity.
+bool is_float(std::string_view text) {
+    const auto whole = [text](auto&& form) {
+        Scanner scan(text);
+        return form(scan) && scan.at_end();
+    };
+    return whole([](Scanner& s) {
+               if (s.rest().empty() || s.rest().front() != '.') {
+                   s.take_integer_digits();
+               }
+               if (!s.take('.')) {
+                   return false;
+               }
+               s.take_all_of("0123456789._");
+               return s.at_end() || s.take_exponent();
+           }) ||
+           whole([](Scanner& s) { return s.take_integer_digits() && s.take_exponent(); }) ||
+           whole([](Scanner& s) {
+               return s.take_integer_digits() && s.take_base60_groups() && s.take('.') &&
+                      (s.take_all_of("0123456789_"), true);
+           }) ||
+           text == ".inf" || text == ".Inf" || text == ".INF";
+}
+
+// "2024-01-05", optionally with a time of day and a zone.
+bool is_date(std::string_view text) {
+    Scanner s(text);
+    if (!(s.take_digits(4, 4) && s.take('-') && s.take_digits(1, 2) && s.take('-') && s.take_digits(1, 2))) {
+        return false;
+    }
+    if (s.at_end()) {
+        return true;
+    }
+    if (!(s.take_one_of("Tt") || s.take_all_of(" \t") > 0)) {
+        return false;
+    }
+    if (!(s.take_digits(1, 2) && s.take(':') && s.take_digits(2, 2) && s.take(':') && s.take_digits(2, 2))) {
+        return false;
+    }
+    if (s.take('.')) {
+        s.take_all_of(k_digits);
+    }
+    const std::size_t before_zone = s.position();
+    s.take_all_of(" \t");
+    if (s.take('Z')) {
+        return s.at_end();
+    }
+    if (s.take_one_of("-+")) {
+        if (!s.take_digits(1, 2)) {
+            return false;
+        }
+        if (s.take(':') && !s.take_digits(2, 2)) {
+            return false;
+        }
+        return s.at_end();
+    }
+    s.rewind(before_zone);
+    return s.at_end();
+}
+
 // Texts that a YAML 1.1 or 1.2 reader resolves to something other than a
 // string when written plain: nulls, booleans, integers, floats, dates, and
-// the merge and value keys.
+// the merge and value keys. A scanner rather than a regular expression, whose
+// matching would recurse once per character of a long value.
 bool resolves_to_non_string(std::string_view text) {
-    static const std::regex k_non_string(
-        // null and booleans
-        "~|null|Null|NULL"
-        "|y|Y|yes|Yes|YES|n|N|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF"
-        // integers (binary, octal, decimal, hexadecimal, sexagesimal)
-        "|[-+]?0[bB][0-1_]+|[-+]?0[oO]?[0-7_]+|[-+]?(0|[1-9][0-9_]*)|[-+]?0[xX][0-9a-fA-F_]+"
-        "|[-+]?[1-9][0-9_]*(:[0-5]?[0-9])+"
-        // floats
-        "|[-+]?([0-9][0-9_]*)?\\.[0-9._]*([eE][-+]?[0-9]+)?"
-        "|[-+]?[0-9][0-9_]*([eE][-+]?[0-9]+)"
-        "|[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+\\.[0-9_]*"
-        "|[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)"
-        // dates and times
-        "|[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}(([Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\\.[0-9]*)?"
-        "([ \\t]*Z|[ \\t]*[-+][0-9]{1,2}(:[0-9]{2})?)?)?"
-        // merge and value keys
-        "|<<|=");
-    return std::regex_match(text.begin(), text.end(), k_non_string);
+    static constexpr std::array<std::string_view, 31> k_words = {
+        "~",  "null", "Null", "NULL", "y",    "Y",    "yes",   "Yes",   "YES",   "n",  "N",
+        "no", "No",   "NO",   "true", "True", "TRUE", "false", "False", "FALSE", "on", "On",
+        "ON", "off",  "Off",  "OFF",  ".nan", ".NaN", ".NAN",  "<<",    "="};
+    if (std::find(k_words.begin(), k_words.end(), text) != k_words.end()) {
+        return true;
+    }
+    if (is_date(text)) {
+        return true;
+    }
+    std::string_view number = text;
+    if (number.starts_with('-') || number.starts_with('+')) {
+        number.remove_prefix(1);
+    }
+    return is_integer(number) || is_float(number);
 }
 
 // Whether `text` (non-empty, free of escapes) reads back unchanged as a plain
@@ -376,8 +534,11 @@ support::Result<std::vector<Event>> parse_events(std::string_view text) {
     Recorder recorder;
     std::optional<support::Error> failure;
     try {
+        // Two documents are enough to refuse the file; reading on would
+        // record without end for inputs the parser turns into an endless
+        // stream of empty documents (a stray top-level ",").
         YAML::Parser parser(in);
-        while (parser.HandleNextDocument(recorder)) {
+        for (int documents = 0; documents < 2 && parser.HandleNextDocument(recorder); ++documents) {
         }
     } catch (const YAML::Exception& error) {
         failure = error_at(error.msg, error.mark);

@@ -7,14 +7,15 @@
 // are percent-encoded here; callers pass them as the user typed them.
 
 #include <cstdint>
-#include <filesystem>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>
 #include <ov/client.hpp>
+#include <ov/listed_issue.hpp>
 #include <ov/models.hpp>
 #include <span>
 #include <string>
@@ -91,6 +92,24 @@ ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client,
 // comes back shorter than that (or empty), each with its sprints.
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size);
+
+// Whether the listed issues of a search keep their custom-field values
+// (for writing them out whole) or only their display texts.
+enum class FieldValues { keep, drop };
+
+// The three searches above, each issue held as a ListedIssue; with `drop`
+// every page loses its values as soon as it is read.
+ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
+                                                                     std::string_view query,
+                                                                     std::optional<std::uint32_t> top,
+                                                                     std::optional<std::uint32_t> skip,
+                                                                     FieldValues values);
+ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues(const client::Client& client,
+                                                                std::string_view query, FieldValues values);
+ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
+                                                                    std::string_view query,
+                                                                    std::uint32_t page_size,
+                                                                    FieldValues values);
 
 // The sprints of the issue `issue_id`.
 ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,

@@ -726,10 +726,7 @@ void HandleDeleter::operator()(void* handle) const { curl_easy_cleanup(static_ca
 Client Client::create(std::string_view base_url, std::string_view token, ClientOptions options) {
     Client client;
     client.http.reset(new_handle());
-    while (!base_url.empty() && base_url.back() == '/') {
-        base_url.remove_suffix(1);
-    }
-    client.base_url = std::string(base_url);
+    client.base_url = std::string(support::url::without_trailing_slashes(base_url));
     client.token.assign(std::string(token));
     client.options = options;
     return client;

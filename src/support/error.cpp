@@ -2,6 +2,11 @@
 
 namespace support {
 
+const std::string& Error::message() const {
+    static const std::string k_no_message;
+    return chain.empty() ? k_no_message : chain.back();
+}
+
 std::vector<std::string> Error::causes() const {
     std::vector<std::string> out;
     if (chain.size() > 1) {

@@ -13,8 +13,8 @@ namespace support {
 struct Error {
     std::vector<std::string> chain;
 
-    // The outermost message.
-    const std::string& message() const { return chain.back(); }
+    // The outermost message; empty text for an error with no messages.
+    const std::string& message() const;
     // The causes, outermost first (everything but the message).
     std::vector<std::string> causes() const;
 };

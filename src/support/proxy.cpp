@@ -218,6 +218,4 @@ std::optional<std::string> proxy_for(const Destination& destination, const EnvLo
     return proxy;
 }
 
-std::optional<std::string> process_env(std::string_view name) { return platform::env_var(name); }
-
 }  // namespace support::proxy

@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include <support/env.hpp>
+
 // Which proxy, if any, a request should go through, decided from the
 // environment the way command-line HTTP tools usually do.
 namespace support::proxy {
 
-// Reads one environment variable: its value, or nullopt when it is unset.
-using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
+using support::EnvLookup;
 
 // Where a request goes.
 struct Destination {
@@ -36,7 +37,6 @@ std::optional<std::string> proxy_for(const Destination& destination, const EnvLo
 // brackets), and then exempts only that port.
 bool no_proxy_matches(std::string_view no_proxy, const Destination& destination);
 
-// EnvLookup over the process environment.
-std::optional<std::string> process_env(std::string_view name);
+using support::process_env;
 
 }  // namespace support::proxy

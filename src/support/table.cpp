@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <support/safe_text.hpp>
 #include <support/table.hpp>
@@ -11,66 +10,6 @@ namespace {
 
 // Rendered text is handed on in pieces of about this size.
 constexpr std::size_t k_piece_size = 64 * 1024;
-
-struct Range {
-    char32_t first;
-    char32_t last;
-};
-
-// Combining marks and format characters that take no column of their own.
-constexpr std::array k_zero_width{
-    Range{0x0300, 0x036F}, Range{0x0483, 0x0489}, Range{0x0591, 0x05BD}, Range{0x05BF, 0x05BF},
-    Range{0x05C1, 0x05C2}, Range{0x05C4, 0x05C5}, Range{0x05C7, 0x05C7}, Range{0x0610, 0x061A},
-    Range{0x064B, 0x065F}, Range{0x0670, 0x0670}, Range{0x06D6, 0x06DC}, Range{0x06DF, 0x06E4},
-    Range{0x06E7, 0x06E8}, Range{0x06EA, 0x06ED}, Range{0x0E31, 0x0E31}, Range{0x0E34, 0x0E3A},
-    Range{0x0E47, 0x0E4E}, Range{0x1160, 0x11FF}, Range{0x1AB0, 0x1AFF}, Range{0x1DC0, 0x1DFF},
-    Range{0x200B, 0x200F}, Range{0x202A, 0x202E}, Range{0x2060, 0x2064}, Range{0x20D0, 0x20FF},
-    Range{0xFE00, 0xFE0F}, Range{0xFE20, 0xFE2F}, Range{0xFEFF, 0xFEFF}, Range{0xE0100, 0xE01EF},
-};
-
-// East Asian wide and fullwidth characters, and emoji shown two columns wide.
-constexpr std::array k_wide{
-    Range{0x1100, 0x115F},   Range{0x231A, 0x231B},   Range{0x2329, 0x232A},   Range{0x23E9, 0x23EC},
-    Range{0x23F0, 0x23F0},   Range{0x23F3, 0x23F3},   Range{0x25FD, 0x25FE},   Range{0x2614, 0x2615},
-    Range{0x2648, 0x2653},   Range{0x267F, 0x267F},   Range{0x2693, 0x2693},   Range{0x26A1, 0x26A1},
-    Range{0x26AA, 0x26AB},   Range{0x26BD, 0x26BE},   Range{0x26C4, 0x26C5},   Range{0x26CE, 0x26CE},
-    Range{0x26D4, 0x26D4},   Range{0x26EA, 0x26EA},   Range{0x26F2, 0x26F3},   Range{0x26F5, 0x26F5},
-    Range{0x26FA, 0x26FA},   Range{0x26FD, 0x26FD},   Range{0x2705, 0x2705},   Range{0x270A, 0x270B},
-    Range{0x2728, 0x2728},   Range{0x274C, 0x274C},   Range{0x274E, 0x274E},   Range{0x2753, 0x2755},
-    Range{0x2757, 0x2757},   Range{0x2795, 0x2797},   Range{0x27B0, 0x27B0},   Range{0x27BF, 0x27BF},
-    Range{0x2B1B, 0x2B1C},   Range{0x2B50, 0x2B50},   Range{0x2B55, 0x2B55},   Range{0x2E80, 0x303E},
-    Range{0x3041, 0x33FF},   Range{0x3400, 0x4DBF},   Range{0x4E00, 0x9FFF},   Range{0xA000, 0xA4CF},
-    Range{0xA960, 0xA97F},   Range{0xAC00, 0xD7A3},   Range{0xF900, 0xFAFF},   Range{0xFE10, 0xFE19},
-    Range{0xFE30, 0xFE6F},   Range{0xFF00, 0xFF60},   Range{0xFFE0, 0xFFE6},   Range{0x16FE0, 0x16FE4},
-    Range{0x17000, 0x18AFF}, Range{0x1B000, 0x1B2FF}, Range{0x1F004, 0x1F004}, Range{0x1F0CF, 0x1F0CF},
-    Range{0x1F18E, 0x1F18E}, Range{0x1F191, 0x1F19A}, Range{0x1F200, 0x1F251}, Range{0x1F300, 0x1F64F},
-    Range{0x1F680, 0x1F6FF}, Range{0x1F7E0, 0x1F7EB}, Range{0x1F90C, 0x1F9FF}, Range{0x1FA70, 0x1FAFF},
-    Range{0x20000, 0x2FFFD}, Range{0x30000, 0x3FFFD},
-};
-
-template <std::size_t N>
-bool in(const std::array<Range, N>& ranges, char32_t c) {
-    auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
-                               [](char32_t value, const Range& range) { return value < range.first; });
-    return it != ranges.begin() && c <= std::prev(it)->last;
-}
-
-std::size_t char_width(const support::unicode::Decoded& decoded) {
-    if (!decoded.valid) {
-        return 1;
-    }
-    const char32_t c = decoded.code_point;
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-        return 0;
-    }
-    if (c < 0x300) {
-        return 1;
-    }
-    if (in(k_zero_width, c)) {
-        return 0;
-    }
-    return in(k_wide, c) ? 2 : 1;
-}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> out;
@@ -84,22 +23,21 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-// Split `word` into pieces of at most `width` columns (a single character
-// wider than that still makes a piece of its own).
+// Split `word` into pieces of at most `width` columns, between grapheme
+// clusters (a single cluster wider than that still makes a piece of its own).
 std::vector<std::string> split_word(std::string_view word, std::size_t width) {
     std::vector<std::string> out;
     std::string piece;
     std::size_t piece_width = 0;
     while (!word.empty()) {
-        const auto decoded = support::unicode::decode_first(word);
-        const std::size_t w = char_width(decoded);
-        if (piece_width + w > width && !piece.empty()) {
+        const auto grapheme = support::unicode::first_grapheme(word);
+        if (piece_width + grapheme.width > width && !piece.empty()) {
             out.push_back(std::exchange(piece, {}));
             piece_width = 0;
         }
-        piece.append(word.substr(0, decoded.length));
-        piece_width += w;
-        word.remove_prefix(decoded.length);
+        piece.append(word.substr(0, grapheme.length));
+        piece_width += grapheme.width;
+        word.remove_prefix(grapheme.length);
     }
     out.push_back(std::move(piece));
     return out;
@@ -318,15 +256,7 @@ std::optional<Table> escaped(const Table& table) {
 
 }  // namespace
 
-std::size_t display_width(std::string_view text) {
-    std::size_t width = 0;
-    while (!text.empty()) {
-        const auto decoded = support::unicode::decode_first(text);
-        width += char_width(decoded);
-        text.remove_prefix(decoded.length);
-    }
-    return width;
-}
+std::size_t display_width(std::string_view text) { return support::unicode::display_width(text); }
 
 void render_to(const Table& unescaped, std::optional<std::size_t> width,
                const std::function<void(std::string_view)>& write) {

@@ -1,7 +1,21 @@
 #include <support/unicode.hpp>
 
+#include <utf8proc.h>
+
+#include <algorithm>
+
 namespace support::unicode {
 namespace {
+
+// Columns of one character: none for controls, else the width Unicode's
+// East Asian Width and emoji presentation data give it.
+std::size_t column_width(char32_t code_point) {
+    if (code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0)) {
+        return 0;
+    }
+    const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(code_point));
+    return width > 0 ? static_cast<std::size_t>(width) : 0;
+}
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
 
@@ -172,6 +186,45 @@ std::string ascii_lowercase(std::string_view text) {
         }
     }
     return out;
+}
+
+Grapheme first_grapheme(std::string_view text) {
+    const Decoded first = decode_first(text);
+    if (!first.valid) {
+        return {first.length, 1};
+    }
+    // Plain ASCII followed by ASCII (the common case) is a cluster alone,
+    // but for the CR LF pair.
+    if (first.code_point < 0x80 && (text.size() == 1 || static_cast<unsigned char>(text[1]) < 0x80) &&
+        !(first.code_point == '\r' && text.size() > 1 && text[1] == '\n')) {
+        return {1, column_width(first.code_point)};
+    }
+    Grapheme grapheme{first.length, column_width(first.code_point)};
+    utf8proc_int32_t state = 0;
+    auto previous = static_cast<utf8proc_int32_t>(first.code_point);
+    while (grapheme.length < text.size()) {
+        const Decoded next = decode_first(text.substr(grapheme.length));
+        const auto code_point = static_cast<utf8proc_int32_t>(next.code_point);
+        if (!next.valid || utf8proc_grapheme_break_stateful(previous, code_point, &state)) {
+            break;
+        }
+        // A cluster is as wide as its widest part: a base letter with marks
+        // keeps the letter's width, an emoji with a modifier stays two.
+        grapheme.width = std::max(grapheme.width, column_width(next.code_point));
+        grapheme.length += next.length;
+        previous = code_point;
+    }
+    return grapheme;
+}
+
+std::size_t display_width(std::string_view text) {
+    std::size_t width = 0;
+    while (!text.empty()) {
+        const Grapheme grapheme = first_grapheme(text);
+        width += grapheme.width;
+        text.remove_prefix(grapheme.length);
+    }
+    return width;
 }
 
 }  // namespace support::unicode

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// UTF-8 text: decoding, validity, repair, White_Space and ASCII case.
+// UTF-8 text: decoding, validity, repair, White_Space, ASCII case, and the
+// grapheme clusters and terminal widths of text.
 namespace support::unicode {
 
 // One decoded character of UTF-8 text. Bytes that do not start a well-formed
@@ -37,5 +38,20 @@ std::string_view trim(std::string_view text);
 
 // `text` with its ASCII letters lower-cased; other bytes unchanged.
 std::string ascii_lowercase(std::string_view text);
+
+// One user-perceived character: an extended grapheme cluster, such as a
+// letter with its combining marks or an emoji with its modifiers.
+struct Grapheme {
+    std::size_t length;  // bytes taken, at least 1 for non-empty input
+    std::size_t width;   // terminal columns: 0, 1 or 2
+};
+
+// The grapheme cluster at the start of `text` (which must not be empty). An
+// ill-formed byte is a cluster of its own, one column wide; control
+// characters take no column.
+Grapheme first_grapheme(std::string_view text);
+
+// The number of terminal columns `text` takes, cluster by cluster.
+std::size_t display_width(std::string_view text);
 
 }  // namespace support::unicode

@@ -532,6 +532,11 @@ Result<Url> parse(std::string_view input) {
     return url;
 }
 
+std::string_view without_trailing_slashes(std::string_view text) {
+    const std::size_t end = text.find_last_not_of('/');
+    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
 std::string without_password(std::string_view url) {
     const std::size_t scheme_end = url.find("://");
     const std::size_t start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;

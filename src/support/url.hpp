@@ -32,6 +32,9 @@ struct Url {
 // "invalid international domain name".
 Result<Url> parse(std::string_view input);
 
+// `text` without every '/' at its end: the base URL that paths are appended to.
+std::string_view without_trailing_slashes(std::string_view text);
+
 // `url` as it may be shown in a message: a password in its user information
 // replaced by "***" ("http://alice:***@host/x"), everything else unchanged.
 // Text without a scheme is read as starting with its authority.

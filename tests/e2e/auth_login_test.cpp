@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -242,14 +243,41 @@ TEST_F(Login, NameProblemsAfterTheCheckWriteNothing) {
     }
 }
 
-TEST_F(Login, InvalidNameIsStoredWhenADefaultExists) {
+// The naming rule holds on every login, not only on the first: the name
+// becomes a file name inside the store.
+TEST_F(Login, InvalidNameIsRefusedWhenADefaultExists) {
     env.add_default("home");
-    const auto result = login({"--instance", "Work"}, std::string(fake::k_token) + "\n");
-    ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as alice (Alice Archer) on " + base() +
-                              "\nSaved credentials to instance 'Work'\n");
-    EXPECT_EQ(test_support::read_file(env.instance("Work")), env.config_text());
-    EXPECT_EQ(test_support::read_file(env.pointer()), "default: home\n");
+    const std::string home_text = test_support::read_file(env.instance("home"));
+    struct Case {
+        std::string name;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"Work", "Error: instance name must start with a lowercase letter: 'Work'\n"},
+        {"a/../../x",
+         "Error: instance name contains invalid character '/': only lowercase letters, digits, and '-' "
+         "allowed\n"},
+        {"a/b",
+         "Error: instance name contains invalid character '/': only lowercase letters, digits, and '-' "
+         "allowed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = login({"--instance", c.name}, std::string(fake::k_token) + "\n");
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, k_prompt_shown);
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(env.home.path())) {
+            files.push_back(fs::relative(entry.path(), env.home.path()).string());
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files,
+                  (std::vector<std::string>{".config", ".config/orvanta", ".config/orvanta/config-home.yml",
+                                            ".config/orvanta/config.yml"}));
+        EXPECT_EQ(test_support::read_file(env.instance("home")), home_text);
+        EXPECT_EQ(test_support::read_file(env.pointer()), "default: home\n");
+    }
 }
 
 // The default pointer is written only once the instance file is saved, so a

@@ -82,6 +82,62 @@ TEST_F(ActiveConfig, BrokenConfigFileReport) {
                               "\n\nCaused by:\n    duplicate field `url` at line 3 column 1\n");
 }
 
+// A stray top-level comma, wherever the file is read from, is reported like
+// any other damage instead of keeping `ov` reading forever.
+TEST_F(ActiveConfig, StrayCommaIsASecondDocument) {
+    const std::string json_style = "{\"url\": \"http://x\", \"token\": \"t\"},\n";
+    struct Case {
+        std::string name;
+        std::filesystem::path damaged;
+        std::string text;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"--config file",
+         file,
+         ",\n",
+         {"--config", file.string(), "list"},
+         "Error: parse " + file.string() +
+             "\n\nCaused by:\n    more than one YAML document at line 1 column 1\n"},
+        {"default pointer",
+         store.pointer(),
+         json_style,
+         {"auth", "list"},
+         "Error: read default\n\nCaused by:\n    0: parse " + store.pointer().string() +
+             "\n    1: more than one YAML document at line 1 column 34\n"},
+        {"instance file",
+         store.instance("d"),
+         json_style,
+         {"list"},
+         "Error: load instance 'd' from " + store.instance("d").string() + "\n\nCaused by:\n    0: parse " +
+             store.instance("d").string() + "\n    1: more than one YAML document at line 1 column 34\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = test_support::read_file(c.damaged);
+        test_support::write_file(c.damaged, c.text);
+        const auto result = store.run(c.args);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        test_support::write_file(c.damaged, before);
+    }
+}
+
+// The writer decides the quoting of any length of value without recursing
+// per character.
+TEST_F(ActiveConfig, LongValueIsWrittenAndReadBack) {
+    const std::string digits(40000, '1');
+    const auto set = store.run({"--config", file.string(), "config", "set", "sprint", digits});
+    EXPECT_EQ(set.exit_code, 0) << set.err;
+    EXPECT_EQ(test_support::read_file(file),
+              "url: https://file.example.com\ntoken: t\ndefault_sprint: '" + digits + "'\n");
+    const auto show = store.run({"--config", file.string(), "config", "show"});
+    EXPECT_EQ(show.exit_code, 0) << show.err;
+    EXPECT_NE(show.out.find("Default Sprint: " + digits + "\n"), std::string::npos);
+}
+
 TEST_F(ActiveConfig, NothingConfigured) {
     std::filesystem::remove(store.pointer());
     const auto result = store.run({"config", "show"});

@@ -569,3 +569,25 @@ TEST(ListPipe, ReaderThatStopsAfterTheFirstLineEndsTheProgramQuietly) {
 }
 
 }  // namespace
+
+TEST(ListJson, OutputLongerThanOnePieceIsOneWholeDocument) {
+    // Long enough that the array goes out in several pieces.
+    constexpr std::size_t k_issues = 600;
+    IssueSearchHome t(fake::generated_seed(k_issues));
+    std::vector<std::string> ids;
+    for (std::size_t n = 1; n <= k_issues; ++n) {
+        ids.push_back("GEN-" + std::to_string(n));
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "--json"}, {"list", "--json", "--custom-fields"}}) {
+        SCOPED_TRACE(args.back());
+        const auto result = t.run(args);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_GT(result.out.size(), 2 * 64 * 1024U);
+        const Json parsed = Json::parse(result.out);
+        // Nothing lost or repeated at the seams: the text is the document's own layout.
+        EXPECT_EQ(result.out, parsed.dump(2) + "\n");
+        EXPECT_EQ(json_ids(result.out), ids);
+        EXPECT_EQ(parsed.back().contains("customFields"), args.back() == "--custom-fields");
+    }
+}

@@ -419,8 +419,9 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     const std::string url = offline.download_url();
     EXPECT_EQ(failed.out, "Updating from " + url + "\n");
     const std::string lines = IssueSearchHome::without_timestamps(failed.err);
-    const std::string debug = "DEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " +
-                              url + ": transport error to " + url + ": ";
+    const std::string debug =
+        "DEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " + url +
+        ": transport error to " + url + ": ";
     EXPECT_EQ(lines.substr(0, debug.size()), debug) << lines;
     const std::string first_line = lines.substr(0, lines.find('\n') + 1);
     EXPECT_EQ(lines.substr(first_line.size(), 7), "Error: ") << lines;

@@ -172,8 +172,10 @@ TEST(WorkCheckToday, WindowIsTheLocalDay) {
 }
 
 TEST(WorkCheckToday, LabelOfTheSentence) {
-    StoreAndTracker env(
-        seed_with(fake::Json::array({issue("GEN-1", "Logged", {std::time(nullptr) * 1000LL})})));
+    // Work logged at the start of today and of tomorrow (UTC): whichever of
+    // the two days the run falls on, the issue has work in it.
+    const std::int64_t today = local_day_start_ms(std::time(nullptr), 0);
+    StoreAndTracker env(seed_with(fake::Json::array({issue("GEN-1", "Logged", {today, today + k_day_ms})})));
     env.add_default("work");
     const auto result = env.run({"work", "check"}, {.env = {{"TZ", "UTC0"}}});
     EXPECT_EQ(result.exit_code, 0) << result.err;

@@ -86,6 +86,13 @@ std::vector<std::string> child_environment(const RunOptions& options, const fs::
     env["PATH"] = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
     env["HOME"] = home.string();
     env["XDG_CONFIG_HOME"] = (home / ".config").string();
+    // A sanitizer build reports through these; without them a child's
+    // report would not stop it or would go unnoticed.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            env[name] = value;
+        }
+    }
     for (const auto& [name, value] : options.env) {
         env[name] = value;
     }

@@ -30,11 +30,7 @@ std::string who(const Me& me) {
 }  // namespace
 
 std::string normalize_base_url(std::string_view text) {
-    std::string_view base = support::unicode::trim(text);
-    while (!base.empty() && base.back() == '/') {
-        base.remove_suffix(1);
-    }
-    return std::string(base);
+    return std::string(support::url::without_trailing_slashes(support::unicode::trim(text)));
 }
 
 support::Result<Me> verify_token(std::string_view base, std::string_view token) {
@@ -89,14 +85,12 @@ support::Result<LoginTarget> prepare_target(const std::optional<std::filesystem:
                                             "could not derive instance name from --base-url; pass --instance "
                                             "<name> explicitly"));
     }
+    // The name becomes a file name inside the store ("a/../../x" would leave
+    // it), and the first login makes it the default: check it every time.
+    OV_TRY(::config::instances::validate_instance_name(name));
     OV_TRY_ASSIGN(auto config, ::config::Config::load_or_default(store.instance_path(name)));
     OV_TRY_ASSIGN(const auto pointer, store.read_default_pointer());
     const bool became_default = !pointer.has_value();
-    if (became_default) {
-        // The default pointer is written only after the instance file, and
-        // only a valid name can be the default: check it before saving.
-        OV_TRY(::config::instances::validate_instance_name(name));
-    }
     return LoginTarget{std::move(config),
                        ::config::ConfigSource{::config::ConfigSource::Instance{std::move(name)}},
                        became_default};

@@ -4,7 +4,6 @@
 #include <commands/context.hpp>
 #include <commands/work/check.hpp>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <ov/api.hpp>
 #include <string_view>
 #include <support/output.hpp>
@@ -88,7 +87,9 @@ support::Status run(const cli::WorkCheckArgs& args, const ::config::Config& conf
         const auto rows,
         support::with_context(ov::api::check_work(client, window.start, window.end), "check work items"));
     if (args.json) {
-        support::output::print_json(nlohmann::ordered_json(rows));
+        support::output::print_json_array(rows.size(), [&](support::json::Writer& writer, std::size_t index) {
+            writer.string(rows[index]);
+        });
         return {};
     }
     if (rows.empty()) {

@@ -4,6 +4,7 @@
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
 #include <support/log.hpp>
+#include <type_traits>
 
 namespace ov::api {
 
@@ -24,19 +25,42 @@ constexpr std::string_view k_inspect_link_fields =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
     "issues(idReadable,summary)";
 
+std::string_view id_of(const models::Issue& issue) { return issue.idReadable; }
+std::string_view id_of(const models::ListedIssue& issue) { return issue.idReadable(); }
+
+void give_sprints(models::Issue& issue, std::vector<models::Sprint> sprints) {
+    issue.sprints = std::move(sprints);
+}
+void give_sprints(models::ListedIssue& issue, std::vector<models::Sprint> sprints) {
+    models::set_sprints(issue, sprints);
+}
+
 // Give every issue its sprints, one request after the other. A failed
 // look-up must not lose the search: the issue is left without sprints.
-void attach_sprints(const client::Client& client, std::vector<models::Issue>& issues) {
-    for (models::Issue& issue : issues) {
+template <class Record>
+void attach_sprints(const client::Client& client, std::vector<Record>& issues) {
+    for (Record& issue : issues) {
         auto sprints = detail::get_all_pages<models::Sprint>(
-            client, detail::issue_path(issue.idReadable, "/sprints?fields=id,name"));
+            client, detail::issue_path(id_of(issue), "/sprints?fields=id,name"));
         if (sprints) {
-            issue.sprints = std::move(*sprints);
+            give_sprints(issue, std::move(*sprints));
             continue;
         }
-        issue.sprints.clear();
+        give_sprints(issue, {});
         support::log::warn(k_log_target, "could not fetch sprints for issue; continuing",
-                           {{"issue", issue.idReadable}, {"error", to_string(sprints.error())}});
+                           {{"issue", std::string(id_of(issue))}, {"error", to_string(sprints.error())}});
+    }
+}
+
+// Values not wanted are dropped page by page, before the next page is read.
+template <class Record>
+void keep_values(std::vector<Record>& issues, FieldValues values) {
+    if constexpr (std::is_same_v<Record, models::ListedIssue>) {
+        if (values == FieldValues::drop) {
+            for (models::ListedIssue& issue : issues) {
+                models::drop_values(issue);
+            }
+        }
     }
 }
 
@@ -57,20 +81,71 @@ std::string paging_part(std::optional<std::uint32_t> top, std::optional<std::uin
     return paging;
 }
 
-ApiResult<std::vector<models::Issue>> search_with_sprints(const client::Client& client,
-                                                          std::string_view query, std::string_view paging) {
-    auto issues = detail::get<std::vector<models::Issue>>(client, search_path(query, paging));
+template <class Record>
+ApiResult<std::vector<Record>> search_with_sprints(const client::Client& client, std::string_view query,
+                                                   std::string_view paging, FieldValues values) {
+    auto issues = detail::get<std::vector<Record>>(client, search_path(query, paging));
     if (!issues) {
         return issues;
     }
+    keep_values(*issues, values);
     attach_sprints(client, *issues);
     return issues;
 }
 
 // Whether `page` holds the same issues, in the same order, as the page
 // before it, whose ids are `previous`: a tracker that ignores $skip.
-bool repeats(const std::vector<models::Issue>& page, const std::vector<std::string>& previous) {
-    return !page.empty() && std::ranges::equal(page, previous, {}, &models::Issue::idReadable);
+template <class Record>
+bool repeats(const std::vector<Record>& page, const std::vector<std::string>& previous) {
+    return !page.empty() &&
+           std::ranges::equal(page, previous, {}, [](const Record& issue) { return id_of(issue); });
+}
+
+template <class Record>
+ApiResult<std::vector<Record>> search_all(const client::Client& client, std::string_view query,
+                                          std::uint32_t page_size, FieldValues values) {
+    std::vector<Record> issues;
+    std::vector<std::string> previous_ids;
+    std::uint32_t skip = 0;
+    while (true) {
+        const std::string path = search_path(query, paging_part(page_size, skip));
+        auto page = detail::get<std::vector<Record>>(client, path);
+        if (!page) {
+            return page;
+        }
+        // Checked before the sprint look-ups, which a repeated page would only waste.
+        if (skip != 0 && repeats(*page, previous_ids)) {
+            return std::unexpected(detail::repeated_page(skip, client.base_url + path));
+        }
+        keep_values(*page, values);
+        attach_sprints(client, *page);
+        const std::size_t page_len = page->size();
+        if (support::log::enabled(support::log::Level::info, k_log_target)) {
+            support::log::info(k_log_target, "fetched issue page",
+                               {{"skip", std::to_string(skip)},
+                                {"page_size", std::to_string(page_size)},
+                                {"page_len", std::to_string(page_len)}});
+        }
+        previous_ids.clear();
+        for (const Record& issue : *page) {
+            previous_ids.emplace_back(id_of(issue));
+        }
+        issues.insert(issues.end(), std::make_move_iterator(page->begin()),
+                      std::make_move_iterator(page->end()));
+        auto next = next_page_skip(skip, page_size, page_len);
+        if (!next) {
+            if (support::log::enabled(support::log::Level::info, k_log_target)) {
+                support::log::info(k_log_target, "issue search complete",
+                                   {{"total", std::to_string(issues.size())}});
+            }
+            return issues;
+        }
+        auto next_skip = detail::checked_skip(*next);
+        if (!next_skip) {
+            return std::unexpected(std::move(next_skip).error());
+        }
+        skip = *next_skip;
+    }
 }
 
 // Read one secondary section of an inspection into `into`; a failure adds
@@ -90,56 +165,36 @@ void take_section(std::expected<std::vector<T>, E> section, std::string_view nam
 ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& client, std::string_view query,
                                                         std::optional<std::uint32_t> top,
                                                         std::optional<std::uint32_t> skip) {
-    return search_with_sprints(client, query, paging_part(top, skip));
+    return search_with_sprints<models::Issue>(client, query, paging_part(top, skip), FieldValues::keep);
 }
 
 ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client, std::string_view query) {
-    return search_with_sprints(client, query, "");
+    return search_with_sprints<models::Issue>(client, query, "", FieldValues::keep);
 }
 
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size) {
-    std::vector<models::Issue> issues;
-    std::vector<std::string> previous_ids;
-    std::uint32_t skip = 0;
-    while (true) {
-        const std::string path = search_path(query, paging_part(page_size, skip));
-        auto page = detail::get<std::vector<models::Issue>>(client, path);
-        if (!page) {
-            return page;
-        }
-        // Checked before the sprint look-ups, which a repeated page would only waste.
-        if (skip != 0 && repeats(*page, previous_ids)) {
-            return std::unexpected(detail::repeated_page(skip, client.base_url + path));
-        }
-        attach_sprints(client, *page);
-        const std::size_t page_len = page->size();
-        if (support::log::enabled(support::log::Level::info, k_log_target)) {
-            support::log::info(k_log_target, "fetched issue page",
-                               {{"skip", std::to_string(skip)},
-                                {"page_size", std::to_string(page_size)},
-                                {"page_len", std::to_string(page_len)}});
-        }
-        previous_ids.clear();
-        for (const models::Issue& issue : *page) {
-            previous_ids.push_back(issue.idReadable);
-        }
-        issues.insert(issues.end(), std::make_move_iterator(page->begin()),
-                      std::make_move_iterator(page->end()));
-        auto next = next_page_skip(skip, page_size, page_len);
-        if (!next) {
-            if (support::log::enabled(support::log::Level::info, k_log_target)) {
-                support::log::info(k_log_target, "issue search complete",
-                                   {{"total", std::to_string(issues.size())}});
-            }
-            return issues;
-        }
-        auto next_skip = detail::checked_skip(*next);
-        if (!next_skip) {
-            return std::unexpected(std::move(next_skip).error());
-        }
-        skip = *next_skip;
-    }
+    return search_all<models::Issue>(client, query, page_size, FieldValues::keep);
+}
+
+ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
+                                                                     std::string_view query,
+                                                                     std::optional<std::uint32_t> top,
+                                                                     std::optional<std::uint32_t> skip,
+                                                                     FieldValues values) {
+    return search_with_sprints<models::ListedIssue>(client, query, paging_part(top, skip), values);
+}
+
+ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues(const client::Client& client,
+                                                                std::string_view query, FieldValues values) {
+    return search_with_sprints<models::ListedIssue>(client, query, "", values);
+}
+
+ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
+                                                                    std::string_view query,
+                                                                    std::uint32_t page_size,
+                                                                    FieldValues values) {
+    return search_all<models::ListedIssue>(client, query, page_size, values);
 }
 
 ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,

@@ -607,8 +607,6 @@ ArgValue* LevelMatches::find(std::string_view id) {
     return const_cast<ArgValue*>(static_cast<const LevelMatches&>(*this).find(id));
 }
 
-std::optional<std::string> process_env(std::string_view name) { return platform::env_var(name); }
-
 bool use_color(bool is_terminal, const EnvLookup& env) {
     auto set_non_empty = [&](std::string_view name) {
         std::optional<std::string> value = env(name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <support/cli/command.hpp>
+#include <support/env.hpp>
 #include <support/error.hpp>
 #include <variant>
 #include <vector>
@@ -47,11 +48,8 @@ struct ParseExit {
     std::string err{};
 };
 
-// Looks an environment variable up; std::nullopt when unset.
-using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;
-
-// The environment of this process.
-std::optional<std::string> process_env(std::string_view name);
+using support::EnvLookup;
+using support::process_env;
 
 // Whether output to a stream is coloured, and how wide the help is wrapped.
 struct Styles {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace support::json {
@@ -30,7 +31,9 @@ class Writer {
 
     // The text written so far.
     const std::string& text() const { return out_; }
-    std::string take() { return std::move(out_); }
+    // Hand over the text written so far; writing goes on where it stopped,
+    // so a long document can be printed in pieces as it is written.
+    std::string take() { return std::exchange(out_, {}); }
 
   private:
     void before_value();

@@ -3,7 +3,9 @@
 #include <commands/list.hpp>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <ov/listed_issue.hpp>
 #include <string>
+#include <support/json/writer.hpp>
 #include <vector>
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using ov::models::CustomField;
 using ov::models::Issue;
+using ov::models::ListedIssue;
 using ov::models::Sprint;
 
 Issue issue(std::string id, std::vector<CustomField> fields = {},
@@ -29,12 +32,31 @@ Json person(const std::string& login, const std::string& full_name) {
     return Json{{"login", login}, {"fullName", full_name}};
 }
 
-std::vector<std::string> ids(const std::vector<Issue>& issues) {
-    std::vector<std::string> out;
+std::vector<ListedIssue> listed(const std::vector<Issue>& issues) {
+    std::vector<ListedIssue> out;
     for (const Issue& i : issues) {
-        out.push_back(i.idReadable);
+        out.push_back(ov::models::listed_issue(i));
     }
     return out;
+}
+
+std::vector<std::string> ids(const std::vector<ListedIssue>& issues) {
+    std::vector<std::string> out;
+    for (const ListedIssue& i : issues) {
+        out.push_back(std::string(i.idReadable()));
+    }
+    return out;
+}
+
+// The flattened issues as one JSON array, read back as a value.
+Json flattened(const std::vector<Issue>& issues, bool include_custom_fields) {
+    support::json::Writer writer;
+    writer.begin_array();
+    for (const ListedIssue& issue : listed(issues)) {
+        commands::list::write_flattened_issue(writer, issue, include_custom_fields);
+    }
+    writer.end_array();
+    return Json::parse(writer.take());
 }
 
 TEST(IssueIdKey, SplitsAtTheLastDash) {
@@ -70,8 +92,8 @@ TEST(IssueIdKey, SplitsAtTheLastDash) {
 }
 
 TEST(ApplyGrouping, OrdersByPrefixBytesThenNumber) {
-    std::vector<Issue> issues = {issue("ABC-10"), issue("ABC-9"), issue("AB-1"),   issue("abc-1"),
-                                 issue("XYZ"),    issue("ABC-2"), issue("ABC-x7"), issue("ABC-1")};
+    std::vector<ListedIssue> issues = listed({issue("ABC-10"), issue("ABC-9"), issue("AB-1"), issue("abc-1"),
+                                              issue("XYZ"), issue("ABC-2"), issue("ABC-x7"), issue("ABC-1")});
     commands::list::apply_grouping(issues, cli::ListGroupBy::project);
     EXPECT_EQ(ids(issues), (std::vector<std::string>{"AB-1", "ABC-x7", "ABC-1", "ABC-2", "ABC-9", "ABC-10",
                                                      "XYZ", "abc-1"}));
@@ -79,15 +101,15 @@ TEST(ApplyGrouping, OrdersByPrefixBytesThenNumber) {
 
 TEST(ApplyGrouping, EqualKeysKeepTheTrackersOrder) {
     // ABC-07, ABC-7 and ABC-+7 share prefix and number; ABC-x and ABC share number 0 with different prefixes.
-    std::vector<Issue> issues = {issue("ABC-7"),  issue("ABC-1"), issue("ABC-07"),
-                                 issue("ABC-+7"), issue("ABC-x"), issue("ABC-y")};
+    std::vector<ListedIssue> issues = listed(
+        {issue("ABC-7"), issue("ABC-1"), issue("ABC-07"), issue("ABC-+7"), issue("ABC-x"), issue("ABC-y")});
     commands::list::apply_grouping(issues, cli::ListGroupBy::project);
     EXPECT_EQ(ids(issues),
               (std::vector<std::string>{"ABC-x", "ABC-y", "ABC-1", "ABC-7", "ABC-07", "ABC-+7"}));
 }
 
 TEST(ApplyGrouping, NoneKeepsTheTrackersOrder) {
-    std::vector<Issue> issues = {issue("ABC-10"), issue("ABC-9"), issue("AB-1")};
+    std::vector<ListedIssue> issues = listed({issue("ABC-10"), issue("ABC-9"), issue("AB-1")});
     commands::list::apply_grouping(issues, cli::ListGroupBy::none);
     EXPECT_EQ(ids(issues), (std::vector<std::string>{"ABC-10", "ABC-9", "AB-1"}));
 }
@@ -136,7 +158,7 @@ TEST(IssuesTable, CellsOfEachColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto table = commands::list::issues_table({c.issue});
+        const auto table = commands::list::issues_table(listed({c.issue}));
         ASSERT_EQ(table.rows.size(), 1U);
         std::vector<std::string> expected = {"1", c.issue.idReadable};
         expected.insert(expected.end(), c.cells.begin(), c.cells.end());
@@ -148,7 +170,7 @@ TEST(IssuesTable, CellsOfEachColumn) {
 TEST(IssuesTable, HeaderAndRowNumbers) {
     Issue long_title = issue("ABC-2");
     long_title.summary = "  kept\nas is  ";
-    const auto table = commands::list::issues_table({issue("ABC-1"), long_title});
+    const auto table = commands::list::issues_table(listed({issue("ABC-1"), long_title}));
     EXPECT_EQ(table.header, (std::vector<std::string>{"#", "ID", "Type", "Status", "Estimation", "Spent Time",
                                                       "Sprint", "Assignee", "Title"}));
     ASSERT_EQ(table.rows.size(), 2U);
@@ -184,7 +206,7 @@ class FlattenIssues : public ::testing::Test {
 };
 
 TEST_F(FlattenIssues, KeysAndValues) {
-    const auto flat = commands::list::flatten_issues_for_json({tricky}, false);
+    const Json flat = flattened({tricky}, false);
     ASSERT_EQ(flat.size(), 1U);
     const Json expected = Json::parse(R"({
         "idReadable": "ABC-1",
@@ -199,7 +221,7 @@ TEST_F(FlattenIssues, KeysAndValues) {
 }
 
 TEST_F(FlattenIssues, CustomFieldsLastAndUnflattened) {
-    const auto flat = commands::list::flatten_issues_for_json({tricky, issue("ABC-2")}, true);
+    const Json flat = flattened({tricky, issue("ABC-2")}, true);
     ASSERT_EQ(flat.size(), 2U);
     ASSERT_TRUE(flat[0].contains("customFields"));
     EXPECT_EQ(flat[0].items().begin().key(), "idReadable");
@@ -213,11 +235,11 @@ TEST_F(FlattenIssues, CustomFieldsLastAndUnflattened) {
 }
 
 TEST_F(FlattenIssues, KeepsTheListsOrder) {
-    const auto flat = commands::list::flatten_issues_for_json({issue("B-2"), issue("A-1")}, false);
+    const Json flat = flattened({issue("B-2"), issue("A-1")}, false);
     ASSERT_EQ(flat.size(), 2U);
     EXPECT_EQ(flat[0]["idReadable"], "B-2");
     EXPECT_EQ(flat[1]["idReadable"], "A-1");
-    EXPECT_TRUE(commands::list::flatten_issues_for_json({}, true).empty());
+    EXPECT_TRUE(flattened({}, true).empty());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,99 @@ TEST(YamlScalar, ValuesReadBackUnchangedInTheChosenStyle) {
     }
 }
 
+// The resolution rules as the regular expression the writer once used; the
+// scanner must agree with it on every text.
+bool reference_non_string(const std::string& text) {
+    static const std::regex k_non_string(
+        "~|null|Null|NULL"
+        "|y|Y|yes|Yes|YES|n|N|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF"
+        "|[-+]?0[bB][0-1_]+|[-+]?0[oO]?[0-7_]+|[-+]?(0|[1-9][0-9_]*)|[-+]?0[xX][0-9a-fA-F_]+"
+        "|[-+]?[1-9][0-9_]*(:[0-5]?[0-9])+"
+        "|[-+]?([0-9][0-9_]*)?\\.[0-9._]*([eE][-+]?[0-9]+)?"
+        "|[-+]?[0-9][0-9_]*([eE][-+]?[0-9]+)"
+        "|[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+\\.[0-9_]*"
+        "|[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)"
+        "|[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}(([Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\\.[0-9]*)?"
+        "([ \\t]*Z|[ \\t]*[-+][0-9]{1,2}(:[0-9]{2})?)?)?"
+        "|<<|=");
+    return std::regex_match(text, k_non_string);
+}
+
+// Texts built from the characters the number, date and word forms are made
+// of, so that most of them come close to one form or another.
+TEST(YamlScalar, QuotingAgreesWithTheResolutionRules) {
+    constexpr std::string_view k_alphabet = "0123456789_-+.:eExXbBoOaAfF ZTt\tinfINFnaNyYsulLr~<=";
+    const std::vector<std::string> stems = {"",
+                                            "0",
+                                            "1",
+                                            "+",
+                                            "-",
+                                            ".",
+                                            "0x",
+                                            "0o",
+                                            "0b",
+                                            "1:",
+                                            "2024-",
+                                            "2024-01-05",
+                                            "2024-1-5 10:30:00",
+                                            "12:3",
+                                            ".i",
+                                            "1e",
+                                            "1.5e"};
+    std::mt19937 generator(20240501);  // fixed seed: the same texts on every run
+    for (int round = 0; round < 40000; ++round) {
+        std::string text = stems[generator() % stems.size()];
+        const std::size_t extra = generator() % 6;
+        for (std::size_t i = 0; i < extra; ++i) {
+            text += k_alphabet[generator() % k_alphabet.size()];
+        }
+        const bool expected = reference_non_string(text);
+        const bool plain = config::yaml::scalar_style(text) == ScalarStyle::plain;
+        if (expected && plain) {
+            ADD_FAILURE() << "[" << text << "] resolves to a non-string but is written plain";
+        }
+        // Texts a plain scalar could otherwise hold are quoted exactly when
+        // they resolve to something else.
+        const bool could_be_plain = !text.empty() && text.front() != ' ' && text.back() != ' ' &&
+                                    text.front() != '\t' && text.back() != '\t' && text.back() != ':' &&
+                                    text.find_first_of("#,[]{}&*!|>'\"%@`?") == std::string::npos &&
+                                    text.find(": ") == std::string::npos &&
+                                    text.find(":\t") == std::string::npos && !text.starts_with('-') &&
+                                    !text.starts_with(':');
+        if (could_be_plain && !expected && !plain) {
+            ADD_FAILURE() << "[" << text << "] reads back as text but is quoted";
+        }
+    }
+}
+
+TEST(YamlScalar, AnyLengthOfValueIsWritten) {
+    std::string base60 = "1";
+    for (int i = 0; i < 25000; ++i) {
+        base60 += ":59";
+    }
+    struct Case {
+        std::string text;
+        ScalarStyle style;
+    };
+    const std::vector<Case> cases = {
+        {std::string(40000, '1'), ScalarStyle::single_quoted},
+        {"1" + std::string(100000, '_'), ScalarStyle::single_quoted},
+        {"." + std::string(100000, '5'), ScalarStyle::single_quoted},
+        {std::string(100000, '1') + "x", ScalarStyle::plain},
+        {std::string(100000, 'a'), ScalarStyle::plain},
+        {base60 + ":5", ScalarStyle::single_quoted},
+        {base60 + "x", ScalarStyle::plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("length " + std::to_string(c.text.size()) + " starting " + c.text.substr(0, 3));
+        EXPECT_EQ(config::yaml::scalar_style(c.text), c.style);
+        const std::array<config::yaml::Entry, 1> entries{{{"url", c.text}}};
+        const auto back = read(config::yaml::write_mapping(entries).value());
+        ASSERT_TRUE(back.has_value()) << back.error().message();
+        EXPECT_EQ((*back)[0], std::optional<std::string>(c.text));
+    }
+}
+
 TEST(YamlScalar, QuotedFormsAreTheUsualOnes) {
     EXPECT_EQ(config::yaml::format_scalar(""), "''");
     EXPECT_EQ(config::yaml::format_scalar("it's 1"), "it's 1");
@@ -240,6 +336,12 @@ TEST(YamlRead, ErrorsNameWhatAndWhere) {
         {"alias of a mapping", "m: &m {a: b}\nurl: *m\n",
          "invalid type: map, expected a string at line 2 column 6"},
         {"second document", "url: a\n---\nurl: b\n", "more than one YAML document at line 2 column 1"},
+        // The parser reads a stray top-level comma as the start of endless
+        // documents; the second one is refused.
+        {"stray comma", ",\n", "more than one YAML document at line 1 column 1"},
+        {"stray comma after a flow mapping", "{\"url\": \"http://x\", \"token\": \"t\"},",
+         "more than one YAML document at line 1 column 34"},
+        {"stray comma after a block mapping", "url: a\n,\n", "end of map not found at line 2 column 1"},
         {"control character", "url: a\x01\n", "control characters are not allowed at line 1 column 7"},
         {"unterminated single quote", "url: 'open\ntoken: x\n",
          "unterminated quoted scalar at line 1 column 6"},

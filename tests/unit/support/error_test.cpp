@@ -22,3 +22,9 @@ TEST(Error, ContextChainKeepsOutermostLast) {
     EXPECT_EQ(result.error().message(), "outer");
     EXPECT_EQ(result.error().causes(), (std::vector<std::string>{"middle", "inner"}));
 }
+
+TEST(Error, EmptyChainHasEmptyMessageAndNoCauses) {
+    const Error none{};
+    EXPECT_EQ(none.message(), "");
+    EXPECT_TRUE(none.causes().empty());
+}

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <support/harness.hpp>
+#include <vector>
 
 using test_support::run_process;
 using test_support::RunOptions;
@@ -24,6 +28,26 @@ TEST(Harness, StartsFromAMinimalEnvironment) {
     EXPECT_EQ(result.exit_code, 0);
     std::string home_text = home.path().string();
     EXPECT_EQ(result.out, home_text + "|" + home_text + "/.config|unset|x|path\n" + home_text + "\n");
+}
+
+// A sanitizer build's options reach the children, so their reports count.
+TEST(Harness, HandsSanitizerOptionsOn) {
+    const std::vector<std::string> names = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+    std::vector<std::optional<std::string>> saved;
+    for (const std::string& name : names) {
+        const char* value = std::getenv(name.c_str());
+        saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        ::setenv(name.c_str(), (name + "-value").c_str(), 1);
+    }
+    const auto result = shell("echo \"$ASAN_OPTIONS|$UBSAN_OPTIONS|$LSAN_OPTIONS\"");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (saved[i]) {
+            ::setenv(names[i].c_str(), saved[i]->c_str(), 1);
+        } else {
+            ::unsetenv(names[i].c_str());
+        }
+    }
+    EXPECT_EQ(result.out, "ASAN_OPTIONS-value|UBSAN_OPTIONS-value|LSAN_OPTIONS-value\n");
 }
 
 TEST(Harness, RemovesVariablesSetToNullopt) {

@@ -17,14 +17,25 @@ namespace {
 using support::SecretString;
 
 // A secret built in storage the test owns, so the bytes of the object itself
-// (where short texts live) can be inspected after it is done with them.
+// (where short texts live) can be inspected after it is done with them. Only
+// the inline text buffer is searched: the rest of the object holds a pointer
+// and a length, whose bytes may spell any short text by chance.
 struct Slot {
     alignas(SecretString) unsigned char bytes[sizeof(SecretString)]{};
+    std::size_t text_offset = 0;
 
-    SecretString& make(std::string text) { return *new (bytes) SecretString(std::move(text)); }
+    SecretString& make(std::string text) {
+        auto* secret = new (bytes) SecretString(std::move(text));
+        const auto* data = reinterpret_cast<const unsigned char*>(secret->expose().data());
+        // Every text of these tests is short enough to live inside the object.
+        EXPECT_TRUE(data >= bytes && data < bytes + sizeof bytes);
+        text_offset = static_cast<std::size_t>(data - bytes);
+        return *secret;
+    }
     SecretString& get() { return *std::launder(reinterpret_cast<SecretString*>(bytes)); }
     bool holds(std::string_view text) const {
-        const std::string_view raw(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        const std::string_view raw(reinterpret_cast<const char*>(bytes) + text_offset,
+                                   sizeof bytes - text_offset);
         return raw.find(text) != std::string_view::npos;
     }
 };

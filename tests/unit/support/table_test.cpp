@@ -156,6 +156,13 @@ TEST(TableRender, FitsToAWidth) {
          "|   | mnopqrstuvwx |\n"
          "|   | yz           |\n"
          "+---+--------------+"},
+        {"a narrow column breaks between clusters, never inside one", Table{{}, {{"e\u0301e\u0301e\u0301"}}},
+         3,
+         "+---+\n"
+         "| e\xcc\x81 |\n"
+         "| e\xcc\x81 |\n"
+         "| e\xcc\x81 |\n"
+         "+---+"},
         {"narrower than the borders: one character a line, nothing lost", Table{{}, {{"ab", "cd"}}}, 5,
          "+---+---+\n"
          "| a | c |\n"
@@ -209,11 +216,18 @@ TEST(TableDisplayWidth, CountsTerminalColumns) {
     const Case cases[] = {
         {"", 0},
         {"abc", 3},
-        {"\xc3\xa9t\xc3\xa9", 3},         // précomposed accents
-        {"e\xcc\x81", 1},                 // e + combining acute
-        {"\xe6\x97\xa5\xe6\x9c\xac", 4},  // two CJK ideographs
-        {"\xf0\x9f\x98\x80", 2},          // emoji
-        {"\xff", 1},                      // an invalid byte still takes a column
+        {"\xc3\xa9t\xc3\xa9", 3},                 // précomposed accents
+        {"e\xcc\x81", 1},                         // e + combining acute
+        {"\xe6\x97\xa5\xe6\x9c\xac", 4},          // two CJK ideographs
+        {"\xf0\x9f\x98\x80", 2},                  // emoji
+        {"\xff", 1},                              // an invalid byte still takes a column
+        {"\xe0\xa4\x95\xe0\xa5\x81", 1},          // Devanagari ka + vowel sign u
+        {"\xe3\x81\x8b\xe3\x82\x99", 2},          // hiragana ka + combining voiced mark
+        {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 2},  // thumbs up + skin tone modifier
+        // man, zero-width joiner, woman, zero-width joiner, girl: one family
+        {"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7", 2},
+        {"\xe1\x84\x80\xe1\x85\xa1", 2},  // Hangul jamo L + V: one syllable
+        {"a\x1b[0mb", 5},                 // the escape takes no column, its text does
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <support/url.hpp>
@@ -176,3 +177,17 @@ TEST(UrlWithoutPassword, HidesOnlyThePassword) {
 }
 
 }  // namespace
+
+TEST(UrlBase, TrailingSlashesAreDropped) {
+    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+        {"https://h.example.com", "https://h.example.com"},
+        {"https://h.example.com/", "https://h.example.com"},
+        {"https://h.example.com/youtrack//", "https://h.example.com/youtrack"},
+        {"///", ""},
+        {"", ""},
+    };
+    for (const auto& [text, base] : cases) {
+        SCOPED_TRACE(std::string(text));
+        EXPECT_EQ(support::url::without_trailing_slashes(text), base);
+    }
+}

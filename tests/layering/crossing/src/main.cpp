@@ -1,0 +1,2 @@
+#include <commands/mod.hpp>
+#include <support/text.hpp>
