@@ -56,18 +56,9 @@ ov=$build/ov
 
 # ---- the tracker ----
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ov-bench.XXXXXX")
-tracker_pid=
-cleanup() {
-  if [ -n "$tracker_pid" ]; then
-    kill "$tracker_pid" 2>/dev/null || true
-    wait "$tracker_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=bench/workdir.sh
+source bench/workdir.sh
+bench_workdir ov-bench
 
 # start_tracker N: a tracker with N issues as the coprocess; sets $url, $port and $token.
 start_tracker() {

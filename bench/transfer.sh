@@ -28,18 +28,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target ov transfer_tracker
 ov=$build/ov
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ov-transfer.XXXXXX")
-tracker_pid=
-cleanup() {
-  if [ -n "$tracker_pid" ]; then
-    kill "$tracker_pid" 2>/dev/null || true
-    wait "$tracker_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=bench/workdir.sh
+source bench/workdir.sh
+bench_workdir ov-transfer
 
 fail() {
   echo "bench: $*" >&2
