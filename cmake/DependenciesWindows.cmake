@@ -21,10 +21,16 @@ set_target_properties(PkgConfig::IDN2 PROPERTIES IMPORTED_LOCATION ${OV_IDN2_LIB
 target_include_directories(PkgConfig::IDN2 INTERFACE ${OV_WINDOWS_DEPS}/include)
 target_compile_definitions(PkgConfig::IDN2 INTERFACE IDN2_STATIC)
 
+find_library(OV_UTF8PROC_LIBRARY NAMES libutf8proc.a utf8proc REQUIRED)
+add_library(PkgConfig::UTF8PROC STATIC IMPORTED)
+set_target_properties(PkgConfig::UTF8PROC PROPERTIES IMPORTED_LOCATION ${OV_UTF8PROC_LIBRARY})
+target_include_directories(PkgConfig::UTF8PROC INTERFACE ${OV_WINDOWS_DEPS}/include)
+target_compile_definitions(PkgConfig::UTF8PROC INTERFACE UTF8PROC_STATIC)
+
 # The digest through bcrypt, the owner-only ACL through advapi32, the command
-# line through shell32; everything else of the C++ runtime linked in, so
+# line through shell32, address parsing through ws2_32; everything else of the C++ runtime linked in, so
 # ov.exe needs no DLL of the cross compiler.
-set(OV_PLATFORM_LIBRARIES bcrypt advapi32 shell32)
+set(OV_PLATFORM_LIBRARIES bcrypt advapi32 shell32 ws2_32)
 add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 

@@ -5,7 +5,7 @@
 #   bash scripts/windows-deps.sh [prefix]     (default build/windows/deps)
 #
 # libcurl (Schannel as its only TLS, HTTP only, no CA bundle path), yaml-cpp,
-# libidn2 and GoogleTest are built; cpp-httplib's single header is taken from
+# libidn2, utf8proc and GoogleTest are built; cpp-httplib's single header is taken from
 # its source package; fmt and nlohmann-json headers are copied from the
 # machine's packages. The sources come through a private apt configuration
 # whose deb-src entries are derived from the machine's own apt sources; the
@@ -19,7 +19,7 @@ mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
 stamp="$prefix/.complete"
 # Bump when the set of libraries or their options change.
-recipe=3
+recipe=4
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   exit 0
 fi
@@ -88,6 +88,7 @@ fetch curl
 fetch yaml-cpp
 fetch libidn2
 fetch googletest
+fetch utf8proc
 fetch cpp-httplib
 
 cmake_build curl "$work/src/curl" \
@@ -101,6 +102,8 @@ cmake_build curl "$work/src/curl" \
 cmake_build yaml-cpp "$work/src/yaml-cpp" \
   -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF -DYAML_CPP_BUILD_CONTRIB=OFF \
   -DYAML_BUILD_SHARED_LIBS=OFF
+
+cmake_build utf8proc "$work/src/utf8proc" -DUTF8PROC_INSTALL=ON -DUTF8PROC_ENABLE_TESTING=OFF
 
 cmake_build googletest "$work/src/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
   -Dgtest_disable_pthreads=OFF

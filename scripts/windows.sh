@@ -17,7 +17,7 @@ build=$(cd "$build" && pwd)
 
 bash scripts/windows-deps.sh "$build/deps"
 cmake -S . -B "$build/ov" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DOV_WINDOWS_DEPS="$build/deps" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+  -DOV_WINDOWS_DEPS="$build/deps" -DOV_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build "$build/ov"
 if [ "$mode" != test ]; then
   exit 0

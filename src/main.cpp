@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     // error is ignored, one on standard output ends the process quietly
     // only once the output module has seen it (support/output.cpp).
     support::platform::prepare_standard_streams();
+    support::platform::remove_moved_aside_executable();
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {

@@ -14,4 +14,10 @@ bool is_permission_denied(const std::error_code& error) {
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
 
+std::filesystem::path moved_aside_path(const std::filesystem::path& exe) {
+    std::filesystem::path aside = exe;
+    aside += ".old";
+    return aside;
+}
+
 }  // namespace support::platform

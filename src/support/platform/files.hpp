@@ -27,12 +27,17 @@ bool is_permission_denied(const std::error_code& error);
 Status write_executable(const std::filesystem::path& path, std::string_view bytes,
                         const std::filesystem::path& like);
 
-// Put the file `new_file` in place of the running executable `exe` in one
-// step, so that `exe` names either the old or the new program at every
-// moment, and sync the directory (where the file system can) so that the
-// swap survives a crash. Here a rename over `exe`; on Windows, which cannot
-// overwrite a running program, `exe` is first renamed aside and the new file
-// renamed to its name.
+// Put the file `new_file` in place of the running executable `exe`. Here a
+// rename over `exe` in one step, so that `exe` names either the old or the
+// new program at every moment, and the directory is synced (where the file
+// system can) so that the swap survives a crash. Windows cannot overwrite
+// or delete a running program: `exe` is renamed to `moved_aside_path(exe)`
+// (replacing a file left there) and the new file renamed to its name; when
+// that second step fails the old program gets its name back.
 Status replace_executable(const std::filesystem::path& new_file, const std::filesystem::path& exe);
+
+// Where `replace_executable` moves the running program on Windows: its path
+// with ".old" added ("ov.exe" gives "ov.exe.old"), so never the program itself.
+std::filesystem::path moved_aside_path(const std::filesystem::path& exe);
 
 }  // namespace support::platform

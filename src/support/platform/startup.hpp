@@ -11,6 +11,11 @@ namespace support::platform {
 // translated and the console shows UTF-8.
 void prepare_standard_streams();
 
+// Remove the copy of the program that its last self-update moved aside
+// (Windows only: a running program's file cannot be deleted, so the next run
+// does it). Failures are ignored; elsewhere this does nothing.
+void remove_moved_aside_executable();
+
 // End the process at once and silently, as a filter ends whose reader has
 // gone away: by SIGPIPE with its default action (a shell shows status 141);
 // on Windows, which has no such signal, with exit status 141 all the same.

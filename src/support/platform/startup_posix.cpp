@@ -13,6 +13,8 @@ void prepare_standard_streams() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void remove_moved_aside_executable() {}
+
 void end_as_closed_pipe() {
     // main ignores SIGPIPE so that every failed write is seen; this one is
     // meant to end the process the way the signal does.

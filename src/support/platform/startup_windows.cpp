@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <support/platform/files.hpp>
+#include <support/platform/self.hpp>
 #include <support/platform/startup.hpp>
 #include <support/platform/wide_windows.hpp>
 
@@ -16,6 +18,12 @@ void prepare_standard_streams() {
         _setmode(fd, _O_BINARY);
     }
     SetConsoleOutputCP(CP_UTF8);
+}
+
+void remove_moved_aside_executable() {
+    if (const Result<std::filesystem::path> exe = current_executable()) {
+        DeleteFileW(moved_aside_path(*exe).c_str());
+    }
 }
 
 void end_as_closed_pipe() { ::_exit(141); }

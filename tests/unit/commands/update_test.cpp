@@ -176,9 +176,6 @@ TEST(UpdateSha256, KnownDigests) {
 }
 
 TEST(UpdateWritable, ProbeLeavesNothingBehindAndNamesOtherFailures) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the Windows forms of the update's file and process facilities are not written yet";
-#endif
     test_support::TempDir dir;
     EXPECT_TRUE(update::check_writable(dir.path()).has_value());
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -188,15 +185,16 @@ TEST(UpdateWritable, ProbeLeavesNothingBehindAndNamesOtherFailures) {
     test_support::write_file(dir / "file", "x");
     const auto result = update::check_writable(dir / "file");
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(
-        result.error().chain,
-        (std::vector<std::string>{"Not a directory", "probe write access for " + (dir / "file").string()}));
+    ASSERT_EQ(result.error().chain.size(), 2U);
+    EXPECT_EQ(result.error().chain[1], "probe write access for " + (dir / "file").string());
+#if !defined(_WIN32)
+    EXPECT_EQ(result.error().chain[0], "Not a directory");
+#endif
 }
 
+#if !defined(_WIN32)
+// Shell scripts as new builds; the Windows form is in update_windows_test.cpp.
 TEST(UpdateSmokeTest, RunsTheProgramWithVersion) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the Windows forms of the update's file and process facilities are not written yet";
-#endif
     test_support::TempDir dir;
     struct Case {
         const char* name;
@@ -236,3 +234,4 @@ TEST(UpdateSmokeTest, RunsTheProgramWithVersion) {
               (std::vector<std::string>{"No such file or directory",
                                         "spawn " + (dir / "missing").string() + " --version"}));
 }
+#endif

@@ -1,0 +1,117 @@
+// The update's Windows facilities under Wine: starting the new build with
+// captured output, writing it and swapping it in for the running program.
+#include <gtest/gtest.h>
+
+#include <commands/update.hpp>
+#include <filesystem>
+#include <optional>
+#include <stand_in/stand_in.hpp>
+#include <string>
+#include <support/harness.hpp>
+#include <support/platform/files.hpp>
+#include <support/platform/self.hpp>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace update = commands::update;
+namespace platform = support::platform;
+
+namespace {
+
+// The stand-in build, which the Windows build puts beside the tests.
+std::string stand_in_program() {
+    const auto self = platform::current_executable();
+    if (!self) {
+        ADD_FAILURE() << self.error().message();
+        return {};
+    }
+    return test_support::read_file(self->parent_path() / "ov_stand_in.exe");
+}
+
+}  // namespace
+
+TEST(UpdateSmokeTestWindows, RunsTheProgramWithVersion) {
+    test_support::TempDir dir;
+    const std::string program = stand_in_program();
+    struct Case {
+        const char* name;
+        stand_in::Behaviour behaviour;
+        std::optional<std::string> banner;
+        std::string error;  // {exe} for the program
+    };
+    const Case cases[] = {
+        {"banner", {.out = "  ov 1.2.3 (x)  \r\n", .expected_args = "--version"}, "ov 1.2.3 (x)", ""},
+        {"invalid UTF-8 replaced", {.out = "ov \xFF", .expected_args = "--version"}, "ov \xEF\xBF\xBD", ""},
+        {"no output",
+         {.out = "   \n", .expected_args = "--version"},
+         std::nullopt,
+         "{exe} --version produced no output (expected the version banner)"},
+        {"fails with a message",
+         {.err = " bad option \n", .exit_code = 3, .expected_args = "--version"},
+         std::nullopt,
+         "{exe} --version exited with exit code: 3: bad option"},
+        {"crash status in hexadecimal",
+         {.exit_code = static_cast<int>(0xC0000005u), .expected_args = "--version"},
+         std::nullopt,
+         "{exe} --version exited with exit code: 0xc0000005: no stderr"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A space in the name: the command line must quote it.
+        const fs::path exe = dir / ("new build " + std::to_string(n++) + ".exe");
+        test_support::write_file(exe, stand_in::with_behaviour(program, c.behaviour));
+        const auto result = update::verify_installed_binary(exe);
+        if (c.banner) {
+            ASSERT_TRUE(result.has_value()) << result.error().message();
+            EXPECT_EQ(*result, *c.banner);
+        } else {
+            ASSERT_FALSE(result.has_value());
+            std::string error = c.error;
+            error.replace(error.find("{exe}"), 5, exe.string());
+            EXPECT_EQ(result.error().chain, std::vector<std::string>{error});
+        }
+    }
+
+    const auto missing = update::verify_installed_binary(dir / "missing.exe");
+    ASSERT_FALSE(missing.has_value());
+    ASSERT_EQ(missing.error().chain.size(), 2U);
+    EXPECT_EQ(missing.error().chain[1], "spawn " + (dir / "missing.exe").string() + " --version");
+}
+
+TEST(UpdateSwapWindows, OldProgramStepsAsideForTheNewOne) {
+    test_support::TempDir dir;
+    const fs::path exe = dir / "ov.exe";
+    const fs::path new_file = dir / "ov.new";
+    test_support::write_file(exe, "old build");
+    // A file left at the new name is replaced, not written through.
+    test_support::write_file(new_file, "left over from an earlier try, longer than the new build");
+    ASSERT_TRUE(platform::write_executable(new_file, "new build", exe).has_value());
+    EXPECT_EQ(test_support::read_file(new_file), "new build");
+
+    // A moved-aside program of an earlier update is replaced as well.
+    test_support::write_file(dir / "ov.exe.old", "older build");
+    ASSERT_TRUE(platform::replace_executable(new_file, exe).has_value());
+    EXPECT_EQ(test_support::read_file(exe), "new build");
+    EXPECT_EQ(test_support::read_file(dir / "ov.exe.old"), "old build");
+    EXPECT_FALSE(fs::exists(new_file));
+    EXPECT_EQ(platform::moved_aside_path(exe), dir / "ov.exe.old");
+}
+
+TEST(UpdateSwapWindows, FailedSwapGivesTheOldProgramItsNameBack) {
+    test_support::TempDir dir;
+    const fs::path exe = dir / "ov.exe";
+    test_support::write_file(exe, "old build");
+    const auto result = platform::replace_executable(dir / "missing.new", exe);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(test_support::read_file(exe), "old build");
+    EXPECT_FALSE(fs::exists(dir / "ov.exe.old"));
+}
+
+TEST(UpdateSwapWindows, NewFileThatCannotBeWrittenIsAnError) {
+    test_support::TempDir dir;
+    fs::create_directory(dir / "ov.new");
+    const auto result = platform::write_executable(dir / "ov.new", "new build", dir / "ov.exe");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(fs::is_directory(dir / "ov.new"));
+}
