@@ -43,7 +43,7 @@ TEST_F(AuthChange, UseUnderTheFlags) {
     const std::vector<Case> cases = {
         {"dry run",
          {"--dry-run"},
-         "DRY-RUN: would set default instance to 'home' (write " + store.pointer().string() + ")\n",
+         "DRY-RUN: would set default instance to 'home' (write " + store.shown(store.pointer()) + ")\n",
          "default: work\n"},
         {"dry run and quiet", {"--dry-run", "--quiet"}, "", "default: work\n"},
         {"quiet", {"--quiet"}, "", "default: home\n"},
@@ -116,8 +116,8 @@ TEST_F(AuthChange, LogoutOfTheDefaultNeedsForce) {
 }
 
 TEST_F(AuthChange, LogoutUnderTheFlags) {
-    const std::string work = store.instance("work").string();
-    const std::string home = store.instance("home").string();
+    const std::string work = store.shown(store.instance("work"));
+    const std::string home = store.shown(store.instance("home"));
     struct Case {
         std::string name;
         std::vector<std::string> args;

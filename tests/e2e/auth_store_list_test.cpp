@@ -78,7 +78,7 @@ TEST_F(AuthListStore, DamagedPointer) {
     const auto result = store.run({"auth", "list"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Error: read default\n\nCaused by:\n    0: parse " + store.pointer().string() +
+    EXPECT_EQ(result.err, "Error: read default\n\nCaused by:\n    0: parse " + store.shown(store.pointer()) +
                               "\n    1: duplicate field `default` at line 2 column 1\n");
 }
 

@@ -65,7 +65,7 @@ TEST_F(ActiveConfig, BrokenPointerFailsEvenWithAnInstanceButNotWithAFile) {
     EXPECT_EQ(with_instance.exit_code, 1);
     EXPECT_EQ(with_instance.out, "");
     EXPECT_EQ(with_instance.err,
-              "Error: parse " + store.pointer().string() +
+              "Error: parse " + store.shown(store.pointer()) +
                   "\n\nCaused by:\n    invalid type: sequence, expected a string at line 1 column 10\n");
 
     const auto with_file = store.run({"--config", file.string(), "config", "show"});
@@ -104,14 +104,14 @@ TEST_F(ActiveConfig, StrayCommaIsASecondDocument) {
          store.pointer(),
          json_style,
          {"auth", "list"},
-         "Error: read default\n\nCaused by:\n    0: parse " + store.pointer().string() +
+         "Error: read default\n\nCaused by:\n    0: parse " + store.shown(store.pointer()) +
              "\n    1: more than one YAML document at line 1 column 34\n"},
         {"instance file",
          store.instance("d"),
          json_style,
          {"list"},
-         "Error: load instance 'd' from " + store.instance("d").string() + "\n\nCaused by:\n    0: parse " +
-             store.instance("d").string() + "\n    1: more than one YAML document at line 1 column 34\n"},
+         "Error: load instance 'd' from " + store.shown(store.instance("d")) + "\n\nCaused by:\n    0: parse " +
+             store.shown(store.instance("d")) + "\n    1: more than one YAML document at line 1 column 34\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +128,8 @@ TEST_F(ActiveConfig, StrayCommaIsASecondDocument) {
 // The writer decides the quoting of any length of value without recursing
 // per character.
 TEST_F(ActiveConfig, LongValueIsWrittenAndReadBack) {
-    const std::string digits(40000, '1');
+    // Windows limits a command line to 32767 characters.
+    const std::string digits(test_support::windows_run() ? 30000 : 40000, '1');
     const auto set = store.run({"--config", file.string(), "config", "set", "sprint", digits});
     EXPECT_EQ(set.exit_code, 0) << set.err;
     EXPECT_EQ(test_support::read_file(file),

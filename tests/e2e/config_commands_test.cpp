@@ -104,7 +104,7 @@ TEST_F(ConfigCommands, UnknownKeyLeavesTheFileUntouched) {
 TEST_F(ConfigCommands, SetDoesNotCreateAnInstance) {
     const auto result = store.run({"--instance", "fresh", "config", "set", "url", "https://x.example.com"});
     EXPECT_EQ(result.exit_code, 1);
-    const std::string path = store.instance("fresh").string();
+    const std::string path = store.shown(store.instance("fresh"));
     EXPECT_EQ(result.err,
               "Error: load instance 'fresh' from " + path +
                   "\n\nCaused by:\n    0: config file not found at " + path +

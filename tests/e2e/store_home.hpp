@@ -20,6 +20,19 @@ struct StoreHome {
         return dir() / ("config-" + name + ".yml");
     }
     std::filesystem::path pointer() const { return dir() / "config.yml"; }
+    // How `ov` names `path`, a file of this store: the Windows build joins
+    // the components below the configuration directory with '\\'.
+    std::string shown(const std::filesystem::path& path) const {
+        if (!test_support::windows_run()) {
+            return path.string();
+        }
+        const std::filesystem::path base = home / ".config";
+        std::string text = base.string();
+        for (const auto& part : path.lexically_relative(base)) {
+            text += "\\" + part.string();
+        }
+        return text;
+    }
 
     // Write the instance file of `name` with `text`.
     void add(const std::string& name, const std::string& text) const {

@@ -7,6 +7,7 @@
 #include <fake_registry/fake_registry.hpp>
 #include <filesystem>
 #include <set>
+#include <stand_in/stand_in.hpp>
 #include <string>
 #include <support/datetime.hpp>
 #include <support/harness.hpp>
@@ -29,29 +30,58 @@ std::string http_date_of_build(std::int64_t shift) {
     return text;
 }
 
-std::string script(const std::string& body) { return "#!/bin/sh\n" + body; }
+// A published build that, run with --version, prints `out` and `err` and
+// exits with `code`: a shell script, or in the Windows run the stand-in
+// build told so (tests/stand_in).
+std::string build_printing(const std::string& out, const std::string& err = "", int code = 0) {
+    if (test_support::windows_run()) {
+        static const std::string program = test_support::read_file(std::getenv("OV_E2E_STAND_IN"));
+        return stand_in::with_behaviour(program,
+                                        {.out = out, .err = err, .exit_code = code, .expected_args = "--version"});
+    }
+    std::string text = "#!/bin/sh\n";
+    if (!out.empty()) {
+        text += "printf '%s' '" + out + "'\n";
+    }
+    if (!err.empty()) {
+        text += "printf '%s' '" + err + "' >&2\n";
+    }
+    return text + "exit " + std::to_string(code) + "\n";
+}
+
+// How the operating system describes the exit status `code`.
+std::string exit_text(int code) {
+    return (test_support::windows_run() ? "exit code: " : "exit status: ") + std::to_string(code);
+}
 
 constexpr const char* k_new_banner = "ov 9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)";
-const std::string k_new_build = script(std::string("echo '") + k_new_banner + "'\n");
+const std::string& new_build() {
+    static const std::string build = build_printing(std::string(k_new_banner) + "\n");
+    return build;
+}
 
-// A copy of `ov` installed in a directory of its own, and a registry that
-// publishes a newer build under "/generic/orvanta".
+// A copy of `ov` (ov.exe in the Windows run) installed in a directory of its
+// own, and a registry that publishes a newer build under "/generic/orvanta".
 struct UpdateSetup {
+    bool windows = test_support::windows_run();
     test_support::TempDir root;
     fs::path dir = root / "bin";
-    fs::path exe = dir / "ov";
-    std::string asset{support::platform::asset_name().value_or("no-asset")};
+    std::string name = windows ? "ov.exe" : "ov";
+    fs::path exe = dir / name;
+    std::string asset{(windows ? support::platform::asset_name_for("windows", "x86_64")
+                               : support::platform::asset_name())
+                          .value_or("no-asset")};
     fake::FakeRegistry registry;
-    std::string original = test_support::read_file(test_support::ov_binary());
+    std::string original = test_support::read_file(test_support::program_under_test());
 
     UpdateSetup() {
         fs::create_directories(dir);
-        fs::copy_file(test_support::ov_binary(), exe);
+        fs::copy_file(test_support::program_under_test(), exe);
         // Readable and searchable by anyone, for the runs under another user.
         fs::permissions(root.path(), fs::perms(0755));
         fs::permissions(dir, fs::perms(0755));
         fs::permissions(exe, fs::perms(0755));
-        registry.publish(asset_path(), k_new_build, http_date_of_build(1));
+        registry.publish(asset_path(), new_build(), http_date_of_build(1));
         registry.start();
     }
     ~UpdateSetup() {
@@ -67,7 +97,11 @@ struct UpdateSetup {
     }
 
     test_support::RunResult run(std::vector<std::string> args, test_support::RunOptions options = {}) const {
-        return test_support::run_process(exe, args, std::move(options));
+        return test_support::run_installed(exe, args, std::move(options));
+    }
+    // How the program names a file of its install directory.
+    std::string shown(const fs::path& path) const {
+        return windows ? test_support::wine_path(path) : path.string();
     }
     test_support::RunResult update(std::vector<std::string> extra = {}) const {
         std::vector<std::string> args{"update", "--url", base()};
@@ -89,13 +123,18 @@ struct UpdateSetup {
         }
         return names;
     }
+    // The install directory after a swap: the new program, and on Windows
+    // the old one moved aside (the next run removes it).
+    std::set<std::string> swapped_files() const {
+        return windows ? std::set<std::string>{name, name + ".old"} : std::set<std::string>{name};
+    }
     // The install as it was: the old program alone in its directory.
     void expect_untouched() const {
-        EXPECT_EQ(files(), std::set<std::string>{"ov"});
+        EXPECT_EQ(files(), std::set<std::string>{name});
         EXPECT_TRUE(test_support::read_file(exe) == original) << "the installed program changed";
     }
     std::string updated_output(const std::string& to) const {
-        return "Updating from " + download_url() + "\nUpdated " + exe.string() +
+        return "Updating from " + download_url() + "\nUpdated " + shown(exe) +
                "\n  from: " + build::k_version_text + "\n  to:   " + to + "\n";
     }
     std::vector<std::string> full_exchange() const {
@@ -168,15 +207,15 @@ TEST(Update, LastModifiedDecidesWhetherToDownload) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateSetup setup;
-        setup.put("", {.body = k_new_build, .last_modified = c.last_modified, .head_status = c.head_status});
+        setup.put("", {.body = new_build(), .last_modified = c.last_modified, .head_status = c.head_status});
         const auto result = setup.update();
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");
         if (c.downloads) {
             EXPECT_EQ(result.out, setup.updated_output("9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)"));
             EXPECT_EQ(setup.sent(), setup.full_exchange());
-            EXPECT_TRUE(test_support::read_file(setup.exe) == k_new_build);
-            EXPECT_EQ(setup.files(), std::set<std::string>{"ov"});
+            EXPECT_TRUE(test_support::read_file(setup.exe) == new_build());
+            EXPECT_EQ(setup.files(), setup.swapped_files());
         } else {
             EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\nAlready up to date (built " +
                                       build::k_build_time + "). Pass `--force` to reinstall anyway.\n");
@@ -188,7 +227,7 @@ TEST(Update, LastModifiedDecidesWhetherToDownload) {
 
 TEST(Update, ForceSkipsTheFreshnessCheck) {
     UpdateSetup setup;
-    setup.put("", {.body = k_new_build, .last_modified = http_date_of_build(0)});
+    setup.put("", {.body = new_build(), .last_modified = http_date_of_build(0)});
     const auto result = setup.update({"--force"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, setup.updated_output("9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)"));
@@ -216,7 +255,9 @@ TEST(Update, RequestsCarryNoCredentialsOrHeadersOfOurs) {
 TEST(Update, InstallsTheRealProgramAndReportsItsVersion) {
     UpdateSetup setup;
     setup.registry.publish(setup.asset_path(), setup.original, http_date_of_build(1));
-    fs::permissions(setup.exe, fs::perms(0750));
+    if (!setup.windows) {
+        fs::permissions(setup.exe, fs::perms(0750));
+    }
     struct stat before {};
     ASSERT_EQ(::stat(setup.exe.c_str(), &before), 0);
     const auto result = setup.update();
@@ -227,12 +268,14 @@ TEST(Update, InstallsTheRealProgramAndReportsItsVersion) {
     struct stat after {};
     ASSERT_EQ(::stat(setup.exe.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
-    EXPECT_EQ(fs::status(setup.exe).permissions(), fs::perms(0750));
-    EXPECT_EQ(setup.files(), std::set<std::string>{"ov"});
+    if (!setup.windows) {
+        EXPECT_EQ(fs::status(setup.exe).permissions(), fs::perms(0750));
+    }
+    EXPECT_EQ(setup.files(), setup.swapped_files());
 }
 
 TEST(Update, AcceptsEverySidecarForm) {
-    const std::string digest = fake::sha256_hex_of(k_new_build);
+    const std::string digest = fake::sha256_hex_of(new_build());
     std::string upper = digest;
     for (char& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -262,7 +305,7 @@ TEST(Update, AcceptsEverySidecarForm) {
 }
 
 TEST(Update, RefusesToInstallWithoutAMatchingDigest) {
-    const std::string digest = fake::sha256_hex_of(k_new_build);
+    const std::string digest = fake::sha256_hex_of(new_build());
     struct Case {
         const char* name;
         fake::RegistryFile sidecar;
@@ -310,15 +353,15 @@ TEST(Update, SmokeTestOfTheNewBuild) {
         std::string err;                // {exe} stands for the installed program
     };
     const Case cases[] = {
-        {"banner with the name", k_new_build, "9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)", ""},
-        {"banner without the name", script("echo '  9.9.9 (x)  '\n"), "9.9.9 (x)", ""},
-        {"name not followed by a space", script("echo 'ovx 1.0'\n"), "ovx 1.0", ""},
-        {"prints nothing", script("exit 0\n"), std::nullopt,
+        {"banner with the name", new_build(), "9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)", ""},
+        {"banner without the name", build_printing("  9.9.9 (x)  \n"), "9.9.9 (x)", ""},
+        {"name not followed by a space", build_printing("ovx 1.0\n"), "ovx 1.0", ""},
+        {"prints nothing", build_printing(""), std::nullopt,
          failed + "{exe} --version produced no output (expected the version banner)\n"},
-        {"fails with a message", script("echo ' no such option ' >&2\nexit 3\n"), std::nullopt,
-         failed + "{exe} --version exited with exit status: 3: no such option\n"},
-        {"fails silently", script("exit 4\n"), std::nullopt,
-         failed + "{exe} --version exited with exit status: 4: no stderr\n"},
+        {"fails with a message", build_printing("", " no such option \n", 3), std::nullopt,
+         failed + "{exe} --version exited with " + exit_text(3) + ": no such option\n"},
+        {"fails silently", build_printing("", "", 4), std::nullopt,
+         failed + "{exe} --version exited with " + exit_text(4) + ": no stderr\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,7 +370,7 @@ TEST(Update, SmokeTestOfTheNewBuild) {
         const auto result = setup.update();
         std::string err = c.err;
         for (std::size_t at = err.find("{exe}"); at != std::string::npos; at = err.find("{exe}")) {
-            err.replace(at, 5, setup.exe.string());
+            err.replace(at, 5, setup.shown(setup.exe));
         }
         EXPECT_EQ(result.exit_code, c.to ? 0 : 1);
         EXPECT_EQ(result.err, err);
@@ -335,7 +378,7 @@ TEST(Update, SmokeTestOfTheNewBuild) {
                   c.to ? setup.updated_output(*c.to) : "Updating from " + setup.download_url() + "\n");
         // The swap happened either way.
         EXPECT_TRUE(test_support::read_file(setup.exe) == c.build);
-        EXPECT_EQ(setup.files(), std::set<std::string>{"ov"});
+        EXPECT_EQ(setup.files(), setup.swapped_files());
     }
 }
 
@@ -358,10 +401,10 @@ TEST(Update, NewFileThatCannotBeWrittenLeavesTheProgram) {
     const auto result = setup.update();
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
-    EXPECT_EQ(result.err,
-              "Error: write " + (setup.dir / "ov.new").string() + "\n\nCaused by:\n    Is a directory\n");
+    EXPECT_EQ(result.err, "Error: write " + setup.shown(setup.dir / "ov.new") + "\n\nCaused by:\n    " +
+                              (setup.windows ? "Access denied." : "Is a directory") + "\n");
     EXPECT_TRUE(test_support::read_file(setup.exe) == setup.original);
-    EXPECT_EQ(setup.files(), (std::set<std::string>{"ov", "ov.new"}));
+    EXPECT_EQ(setup.files(), (std::set<std::string>{setup.name, "ov.new"}));
 }
 
 TEST(Update, UnreachableRegistryFailsAtTheDownload) {
@@ -407,7 +450,7 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     const std::string updating = "Updating from " + setup.download_url() + "\nUpdated ";
     EXPECT_EQ(verbose.out.substr(0, updating.size()), updating) << verbose.out;
     EXPECT_EQ(IssueSearchHome::without_timestamps(verbose.err),
-              "DEBUG ov::commands::update: checksum verified: " + fake::sha256_hex_of(k_new_build) + "\n");
+              "DEBUG ov::commands::update: checksum verified: " + fake::sha256_hex_of(new_build()) + "\n");
 
     // Unreachable: the freshness check only leaves a debug line, with its
     // whole chain on one line; the download then fails.
@@ -425,4 +468,15 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     EXPECT_EQ(lines.substr(0, debug.size()), debug) << lines;
     const std::string first_line = lines.substr(0, lines.find('\n') + 1);
     EXPECT_EQ(lines.substr(first_line.size(), 7), "Error: ") << lines;
+}
+
+TEST(Update, NextRunRemovesTheProgramMovedAside) {
+    UpdateSetup setup;
+    if (!setup.windows) {
+        GTEST_SKIP() << "only the Windows build moves the running program aside";
+    }
+    test_support::write_file(setup.dir / (setup.name + ".old"), "the build before");
+    const auto result = setup.run({"--version"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(setup.files(), std::set<std::string>{setup.name});
 }

@@ -1,5 +1,7 @@
 #include <support/harness.hpp>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -175,6 +177,25 @@ fs::path ov_binary() { return fs::path(OV_BINARY_PATH); }
 fs::path source_dir() { return fs::path(OV_SOURCE_DIR); }
 
 bool windows_run() { return wine_program().has_value(); }
+
+fs::path program_under_test() {
+    return windows_run() ? fs::canonical(std::getenv("OV_E2E_EXE")) : ov_binary();
+}
+
+std::string wine_path(const fs::path& path) {
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+RunResult run_installed(const fs::path& exe, const std::vector<std::string>& args, RunOptions options) {
+    if (const auto wine = wine_program()) {
+        std::vector<std::string> wine_args{exe.string()};
+        wine_args.insert(wine_args.end(), args.begin(), args.end());
+        return run_process(*wine, wine_args, std::move(options));
+    }
+    return run_process(exe, args, std::move(options));
+}
 
 RunResult run_ov(const std::vector<std::string>& args, RunOptions options) {
     if (const auto wine = wine_program()) {

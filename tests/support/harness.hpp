@@ -120,9 +120,22 @@ RunResult run_process(const std::filesystem::path& program, const std::vector<st
 // and OV_E2E_EXE set) the Windows ov.exe under Wine.
 RunResult run_ov(const std::vector<std::string>& args, RunOptions options = {});
 
+// Run a copy of the program under test installed at `exe` (see
+// `program_under_test`): under Wine in the Windows run.
+RunResult run_installed(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                        RunOptions options = {});
+
 // Whether this is the Windows run, for the few expectations that are the
 // operating system's own texts.
 bool windows_run();
+
+// The file of the program under test: the Windows ov.exe in the Windows
+// run, the built `ov` otherwise.
+std::filesystem::path program_under_test();
+
+// How a Windows program under Wine names the file `path` of this machine:
+// on drive Z:, with '\' between the components ("/tmp/a" is "Z:\tmp\a").
+std::string wine_path(const std::filesystem::path& path);
 
 // The built `ov` executable and the repository root.
 std::filesystem::path ov_binary();
