@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # Set everything up, check the layout of the sources, build with warnings as
-# errors, and run the whole test suite twice: in an optimised build, and in a
+# errors, and run the whole test suite: in an optimised build, with ov.exe
+# for Windows (its unit tests and the end-to-end suite under Wine), and in a
 # debug build with AddressSanitizer and UndefinedBehaviorSanitizer.
-# OV_WINDOWS=1 adds ov.exe for Windows with its unit tests and the end-to-end
-# suite under Wine.
 #
 #     bash scripts/test.sh                  everything (what CI runs)
-#     bash scripts/test.sh --no-sanitize    the optimised build only
+#     bash scripts/test.sh --no-sanitize    without the sanitizer build
+#     bash scripts/test.sh --no-windows     without ov.exe and Wine
 #
 # OV_BUILD_DIR and OV_SANITIZE_BUILD_DIR choose the build trees (default
 # build/release and build/sanitize).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=1
+windows=1
 for arg in "$@"; do
   case $arg in
     --no-sanitize) sanitize=0 ;;
-    *) echo "usage: bash scripts/test.sh [--no-sanitize]" >&2; exit 2 ;;
+    --no-windows) windows=0 ;;
+    *) echo "usage: bash scripts/test.sh [--no-sanitize] [--no-windows]" >&2; exit 2 ;;
   esac
 done
 bash scripts/setup.sh
@@ -27,15 +29,15 @@ SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || 
 export SOURCE_DATE_EPOCH
 jobs=$(nproc)
 build=${OV_BUILD_DIR:-build/release}
-windows=(-DOV_WINDOWS_EXE=)
-if [ "${OV_WINDOWS:-}" = 1 ]; then
+windows_options=(-DOV_WINDOWS_EXE=)
+if [ "$windows" -eq 1 ]; then
   bash scripts/windows.sh build
   win_build=$(cd "${OV_WINDOWS_BUILD_DIR:-build/windows}" && pwd)/ov
-  windows=(-DOV_WINDOWS_EXE="$win_build/ov.exe" -DOV_WINDOWS_WINEPREFIX="$win_build/wine")
+  windows_options=(-DOV_WINDOWS_EXE="$win_build/ov.exe" -DOV_WINDOWS_WINEPREFIX="$win_build/wine")
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_WERROR=ON "${windows[@]}" >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_WERROR=ON "${windows_options[@]}" >/dev/null
 cmake --build "$build"
-if [ "${OV_WINDOWS:-}" = 1 ]; then
+if [ "$windows" -eq 1 ]; then
   source scripts/wine-env.sh "$win_build/wine"
   ctest --test-dir "$win_build" --output-on-failure -j "$jobs"
 fi

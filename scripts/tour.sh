@@ -10,10 +10,17 @@
 # the user's own instance store is neither read nor changed. The tracker is
 # stopped and the directory removed on the way out, whatever happens. Exits
 # with status 1 when any tour command fails (after running the rest).
+#
+# OV_TOUR_OV names another ov to tour with, and OV_TOUR_RUNNER a program
+# that starts it (the test suite's Windows run: ov.exe under wine64).
 set -euo pipefail
 
 build=${1:-build/release}
-ov_bin=$build/ov
+ov_bin=${OV_TOUR_OV:-$build/ov}
+runner=()
+if [ -n "${OV_TOUR_RUNNER:-}" ]; then
+  runner=("$OV_TOUR_RUNNER")
+fi
 tracker_bin=$build/tools/demo_tracker/demo_tracker
 for program in "$ov_bin" "$tracker_bin"; do
   if [ ! -x "$program" ]; then
@@ -82,7 +89,7 @@ failed=()
 step() {
   printf '\n==> ov %s\n' "$*"
   local status=0
-  "$ov_bin" --config "$config" "$@" || status=$?
+  "${runner[@]}" "$ov_bin" --config "$config" "$@" || status=$?
   if [ "$status" -ne 0 ]; then
     echo "tour: 'ov $*' failed with exit status $status" >&2
     failed+=("ov $*")

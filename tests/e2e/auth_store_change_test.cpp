@@ -30,7 +30,10 @@ TEST_F(AuthChange, UseMovesTheDefault) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "Default instance is now 'home'.\n");
     EXPECT_EQ(pointer_text(), "default: home\n");
-    EXPECT_EQ(mode_of(store.pointer()), 0600U);
+    // Windows keeps an owner-only ACL instead, which a unit test checks.
+    if (!test_support::windows_run()) {
+        EXPECT_EQ(mode_of(store.pointer()), 0600U);
+    }
 }
 
 TEST_F(AuthChange, UseUnderTheFlags) {

@@ -142,7 +142,11 @@ TEST(CliProcess, HelpColoursFollowTheTerminalAndEnvironment) {
 
 TEST(CliProcess, HelpToAClosedPipeEndsBySigpipeSilently) {
     auto result = run_ov({"--help"}, RunOptions{.stdout_closed = true});
-    EXPECT_EQ(result.signal, SIGPIPE);
+    if (test_support::windows_run()) {
+        EXPECT_EQ(result.exit_code, 141);
+    } else {
+        EXPECT_EQ(result.signal, SIGPIPE);
+    }
     EXPECT_EQ(result.err, "");
 }
 

@@ -110,8 +110,9 @@ TEST_F(ActiveConfig, StrayCommaIsASecondDocument) {
          store.instance("d"),
          json_style,
          {"list"},
-         "Error: load instance 'd' from " + store.shown(store.instance("d")) + "\n\nCaused by:\n    0: parse " +
-             store.shown(store.instance("d")) + "\n    1: more than one YAML document at line 1 column 34\n"},
+         "Error: load instance 'd' from " + store.shown(store.instance("d")) +
+             "\n\nCaused by:\n    0: parse " + store.shown(store.instance("d")) +
+             "\n    1: more than one YAML document at line 1 column 34\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,7 +66,10 @@ TEST_F(ConfigCommands, SetWritesTheWholeFileOwnerOnly) {
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.out, "Set " + step.args[0] + " in instance 'work'\n");
         EXPECT_EQ(test_support::read_file(store.instance("work")), step.file);
-        EXPECT_EQ(mode_of(store.instance("work")), 0600U);
+        // Windows keeps an owner-only ACL instead, which a unit test checks.
+        if (!test_support::windows_run()) {
+            EXPECT_EQ(mode_of(store.instance("work")), 0600U);
+        }
     }
 }
 

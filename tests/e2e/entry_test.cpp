@@ -31,8 +31,13 @@ TEST(EntryOutput, ClosedStandardOutputEndsBySigpipeWithoutAReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = run_ov(c.args, {.stdout_closed = true});
-        EXPECT_EQ(result.signal, SIGPIPE);
-        EXPECT_FALSE(result.exited());
+        if (test_support::windows_run()) {
+            // No such signal there: the status a shell shows for it instead.
+            EXPECT_EQ(result.exit_code, 141);
+        } else {
+            EXPECT_EQ(result.signal, SIGPIPE);
+            EXPECT_FALSE(result.exited());
+        }
         EXPECT_EQ(result.err, "");
     }
 }

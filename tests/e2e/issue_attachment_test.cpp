@@ -372,7 +372,9 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
          "notes.txt",
          url,
          {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "nope/f.txt"},
-         "Error: write nope/f.txt\n\nCaused by:\n    No such file or directory\n",
+         // The system's own text (under Wine, its text for ERROR_PATH_NOT_FOUND).
+         std::string("Error: write nope/f.txt\n\nCaused by:\n    ") +
+             (test_support::windows_run() ? "Path not found." : "No such file or directory") + "\n",
          "",
          {k_list_a1}},
     };

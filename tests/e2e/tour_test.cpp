@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <support/harness.hpp>
@@ -42,9 +44,14 @@ fs::path build_dir() { return test_support::ov_binary().parent_path(); }
 // Run the tour over `build` with its temporary directory made under `tmp`.
 RunResult run_tour(const fs::path& build, const TempDir& tmp) {
     const fs::path script = test_support::source_dir() / "scripts" / "tour.sh";
-    return test_support::run_process(
-        "/bin/bash", {script.string(), build.string()},
-        {.env = {{"TMPDIR", tmp.path().string()}}, .timeout = std::chrono::seconds(120)});
+    std::map<std::string, std::optional<std::string>> env{{"TMPDIR", tmp.path().string()}};
+    if (test_support::windows_run() && build == build_dir()) {
+        // The tour of ov.exe under Wine, with the demo tracker of this tree.
+        env["OV_TOUR_RUNNER"] = std::getenv("OV_E2E_WINE");
+        env["OV_TOUR_OV"] = std::getenv("OV_E2E_EXE");
+    }
+    return test_support::run_process("/bin/bash", {script.string(), build.string()},
+                                     {.env = std::move(env), .timeout = std::chrono::seconds(120)});
 }
 
 // The tracker's process id from the tour's "... (pid N)" line.
@@ -89,7 +96,12 @@ void expect_tracker_stopped(const RunResult& run) {
 void expect_nothing_left(const TempDir& tmp) {
     std::string left;
     for (const auto& entry : fs::directory_iterator(tmp.path())) {
-        left += entry.path().filename().string() + " ";
+        const std::string name = entry.path().filename().string();
+        // Wine keeps a directory of its own in TMPDIR while its server runs.
+        if (test_support::windows_run() && name.starts_with("wine-")) {
+            continue;
+        }
+        left += name + " ";
     }
     EXPECT_EQ(left, "");
 }

@@ -36,8 +36,8 @@ std::string http_date_of_build(std::int64_t shift) {
 std::string build_printing(const std::string& out, const std::string& err = "", int code = 0) {
     if (test_support::windows_run()) {
         static const std::string program = test_support::read_file(std::getenv("OV_E2E_STAND_IN"));
-        return stand_in::with_behaviour(program,
-                                        {.out = out, .err = err, .exit_code = code, .expected_args = "--version"});
+        return stand_in::with_behaviour(
+            program, {.out = out, .err = err, .exit_code = code, .expected_args = "--version"});
     }
     std::string text = "#!/bin/sh\n";
     if (!out.empty()) {
@@ -68,9 +68,9 @@ struct UpdateSetup {
     fs::path dir = root / "bin";
     std::string name = windows ? "ov.exe" : "ov";
     fs::path exe = dir / name;
-    std::string asset{(windows ? support::platform::asset_name_for("windows", "x86_64")
-                               : support::platform::asset_name())
-                          .value_or("no-asset")};
+    std::string asset{
+        (windows ? support::platform::asset_name_for("windows", "x86_64") : support::platform::asset_name())
+            .value_or("no-asset")};
     fake::FakeRegistry registry;
     std::string original = test_support::read_file(test_support::program_under_test());
 

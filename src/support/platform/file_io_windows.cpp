@@ -20,9 +20,12 @@ long write_some(int fd, std::string_view bytes) {
     const auto chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
     const int written = ::_write(fd, bytes.data(), chunk);
     if (written < 0) {
-        // The C library keeps the system's own code beside errno.
+        // The C library keeps the system's own code beside errno. Each of
+        // these says the reading end is gone: an anonymous pipe gives the
+        // first two, a pipe whose other side never connected or has left
+        // (and Wine, for a closed pipe of the host) the third.
         const unsigned long error = _doserrno;
-        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
             errno = EPIPE;
         }
     }
