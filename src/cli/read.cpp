@@ -1,4 +1,5 @@
 // Building `cli::Cli` from the matches of its definition.
+#include <support/platform/startup.hpp>
 #include <support/terminal.hpp>
 
 #include <cli/cli.hpp>
@@ -457,7 +458,8 @@ std::variant<Cli, support::cli::ParseExit> try_parse(std::vector<std::string> ar
 }
 
 Cli Cli::parse(int argc, char** argv) {
-    std::vector<std::string> args(argv, argv + argc);
+    // As UTF-8 on every system (Windows hands its arguments over as UTF-16).
+    std::vector<std::string> args = support::platform::command_line(argc, argv);
     sc::EnvLookup env = sc::process_env;
     sc::Styles styles{.color_out = sc::use_color(support::terminal::stdout_is_terminal(), env),
                       .color_err = sc::use_color(support::terminal::stderr_is_terminal(), env)};

@@ -116,28 +116,29 @@ support::Status check_writable(const std::filesystem::path& dir) {
             support::make_error(fmt::format("permission denied: cannot write to {}. Re-run from an "
                                             "Administrator prompt, or move the binary to "
                                             "a directory you own (e.g. `%USERPROFILE%\\bin\\ov.exe`).",
-                                            dir.string())));
+                                            support::fs::utf8_of(dir))));
     }
-    return std::unexpected(support::context(support::fs::error_from(error),
-                                            fmt::format("probe write access for {}", dir.string())));
+    return std::unexpected(support::context(
+        support::fs::error_from(error), fmt::format("probe write access for {}", support::fs::utf8_of(dir))));
 }
 
 support::Result<std::string> verify_installed_binary(const std::filesystem::path& exe) {
     OV_TRY_ASSIGN(const support::platform::Captured captured,
-                  support::with_context(support::platform::run_captured(exe, {"--version"}),
-                                        [&] { return fmt::format("spawn {} --version", exe.string()); }));
+                  support::with_context(support::platform::run_captured(exe, {"--version"}), [&] {
+                      return fmt::format("spawn {} --version", support::fs::utf8_of(exe));
+                  }));
     if (!captured.success) {
         std::string err = trimmed_text(captured.err);
         if (err.empty()) {
             err = "no stderr";
         }
         return std::unexpected(support::make_error(
-            fmt::format("{} --version exited with {}: {}", exe.string(), captured.status, err)));
+            fmt::format("{} --version exited with {}: {}", support::fs::utf8_of(exe), captured.status, err)));
     }
     std::string banner = trimmed_text(captured.out);
     if (banner.empty()) {
-        return std::unexpected(support::make_error(
-            fmt::format("{} --version produced no output (expected the version banner)", exe.string())));
+        return std::unexpected(support::make_error(fmt::format(
+            "{} --version produced no output (expected the version banner)", support::fs::utf8_of(exe))));
     }
     return banner;
 }
@@ -157,8 +158,8 @@ support::Status run(const cli::UpdateArgs& args) {
     OV_TRY_ASSIGN(const std::filesystem::path exe,
                   support::with_context(support::platform::current_executable(), "locate current binary"));
     if (exe.empty() || exe == exe.root_path()) {
-        return std::unexpected(
-            support::make_error(fmt::format("current binary {} has no parent dir", exe.string())));
+        return std::unexpected(support::make_error(
+            fmt::format("current binary {} has no parent dir", support::fs::utf8_of(exe))));
     }
     OV_TRY(check_writable(exe.parent_path()));
 
@@ -187,18 +188,19 @@ support::Status run(const cli::UpdateArgs& args) {
 
     const std::filesystem::path new_file = new_file_path(exe);
     OV_TRY(support::with_context(support::platform::write_executable(new_file, body, exe),
-                                 [&] { return fmt::format("write {}", new_file.string()); }));
+                                 [&] { return fmt::format("write {}", support::fs::utf8_of(new_file)); }));
     OV_TRY(support::with_context(support::platform::replace_executable(new_file, exe), [&] {
-        return fmt::format("swap {} into place at {}", new_file.string(), exe.string());
+        return fmt::format("swap {} into place at {}", support::fs::utf8_of(new_file),
+                           support::fs::utf8_of(exe));
     }));
     std::error_code ignored;
     std::filesystem::remove(new_file, ignored);
 
     OV_TRY_ASSIGN(const std::string banner, support::with_context(verify_installed_binary(exe), [&] {
                       return fmt::format("swap succeeded but smoke test of the new binary at {} failed",
-                                         exe.string());
+                                         support::fs::utf8_of(exe));
                   }));
-    support::output::println(fmt::format("Updated {}", exe.string()));
+    support::output::println(fmt::format("Updated {}", support::fs::utf8_of(exe)));
     support::output::println(fmt::format("  from: {}", build::k_version_text));
     support::output::println(fmt::format("  to:   {}", version_of(banner)));
     return {};

@@ -64,14 +64,14 @@ support::Result<std::filesystem::path> xdg_config_home() { return xdg_config_hom
 
 support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env, bool profile_fallback) {
     if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {
-        return std::filesystem::path(*xdg);
+        return support::fs::path_from_utf8(*xdg);
     }
     auto home = env("HOME");
     if (!home && profile_fallback) {
         home = env("USERPROFILE");
     }
     if (home) {
-        return std::filesystem::path(*home) / ".config";
+        return support::fs::path_from_utf8(*home) / ".config";
     }
     return std::unexpected(support::make_error("HOME not set"));
 }
@@ -82,19 +82,19 @@ support::Status write_secure(const std::filesystem::path& path, std::string_view
         std::error_code ec;
         std::filesystem::create_directories(parent, ec);
         if (ec) {
-            return std::unexpected(
-                support::context(support::fs::error_from(ec), fmt::format("create {}", parent.string())));
+            return std::unexpected(support::context(support::fs::error_from(ec),
+                                                    fmt::format("create {}", support::fs::utf8_of(parent))));
         }
     }
     return support::with_context(replace_file(path, bytes),
-                                 [&] { return fmt::format("write {}", path.string()); });
+                                 [&] { return fmt::format("write {}", support::fs::utf8_of(path)); });
 }
 
 std::string ConfigSource::label() const {
     if (const auto* instance = std::get_if<Instance>(&value)) {
         return fmt::format("instance '{}'", instance->name);
     }
-    return std::get<File>(value).path.string();
+    return support::fs::utf8_of(std::get<File>(value).path);
 }
 
 support::Result<Config> parse_config(std::string_view text) {
@@ -126,11 +126,12 @@ support::Result<Config> Config::load(const std::filesystem::path& path) {
         return std::unexpected(support::context(
             std::move(text).error(),
             fmt::format("config file not found at {}, please run 'ov auth login --base-url <url>'",
-                        path.string())));
+                        support::fs::utf8_of(path))));
     }
     auto config = parse_config(*text);
     support::wipe(*text);
-    return support::with_context(std::move(config), [&] { return fmt::format("parse {}", path.string()); });
+    return support::with_context(std::move(config),
+                                 [&] { return fmt::format("parse {}", support::fs::utf8_of(path)); });
 }
 
 support::Result<Config> Config::load_or_default(const std::filesystem::path& path) {
@@ -150,7 +151,7 @@ support::Result<Active> Config::load_active(const std::optional<std::filesystem:
     OV_TRY_ASSIGN(auto name, store.resolve(instance));
     const std::filesystem::path path = store.instance_path(name);
     OV_TRY_ASSIGN(auto config, support::with_context(load(path), [&] {
-                      return fmt::format("load instance '{}' from {}", name, path.string());
+                      return fmt::format("load instance '{}' from {}", name, support::fs::utf8_of(path));
                   }));
     return Active{std::move(config), ConfigSource{ConfigSource::Instance{std::move(name)}}};
 }

@@ -69,13 +69,13 @@ support::Result<std::optional<std::string>> Instances::read_default_pointer() co
     auto text = support::fs::read_text_file(path);
     if (!text) {
         return std::unexpected(
-            support::context(std::move(text).error(), fmt::format("read {}", path.string())));
+            support::context(std::move(text).error(), fmt::format("read {}", support::fs::utf8_of(path))));
     }
     if (support::unicode::trim(*text).empty()) {
         return std::nullopt;
     }
     OV_TRY_ASSIGN(const auto pointer, support::with_context(parse_default_pointer(*text), [&] {
-                      return fmt::format("parse {}", path.string());
+                      return fmt::format("parse {}", support::fs::utf8_of(path));
                   }));
     std::string name = trimmed(pointer.default_);
     if (name.empty()) {
@@ -89,8 +89,8 @@ support::Status Instances::write_default_pointer(std::string_view name) const {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        return std::unexpected(
-            support::context(support::fs::error_from(ec), fmt::format("create {}", dir.string())));
+        return std::unexpected(support::context(support::fs::error_from(ec),
+                                                fmt::format("create {}", support::fs::utf8_of(dir))));
     }
     OV_TRY_ASSIGN(const auto text,
                   support::with_context(serialize_default_pointer(DefaultPointer{std::string(name)}),
@@ -106,14 +106,14 @@ support::Result<std::vector<std::string>> Instances::list() const {
     std::filesystem::directory_iterator entries(dir, ec);
     if (ec) {
         return std::unexpected(
-            support::context(support::fs::error_from(ec), fmt::format("read {}", dir.string())));
+            support::context(support::fs::error_from(ec), fmt::format("read {}", support::fs::utf8_of(dir))));
     }
     std::vector<std::string> names;
     for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
         if (ec) {
             return std::unexpected(support::fs::error_from(ec));
         }
-        if (auto name = name_of_entry(entries->path().filename().string())) {
+        if (auto name = name_of_entry(support::fs::utf8_of(entries->path().filename()))) {
             names.push_back(std::move(*name));
         }
     }
@@ -132,8 +132,8 @@ support::Status Instances::delete_instance(std::string_view name) const {
         return std::unexpected(instance_does_not_exist(name));
     }
     if (support::platform::remove_file(path) != 0) {
-        return std::unexpected(
-            support::context(support::fs::last_error(), fmt::format("remove {}", path.string())));
+        return std::unexpected(support::context(support::fs::last_error(),
+                                                fmt::format("remove {}", support::fs::utf8_of(path))));
     }
     return {};
 }

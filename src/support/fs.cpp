@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <support/platform/file_io.hpp>
@@ -13,6 +14,17 @@
 namespace support::fs {
 
 std::string describe(const std::error_code& error) { return error.message(); }
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    std::u8string utf8(text.size(), u8'\0');
+    std::copy(text.begin(), text.end(), reinterpret_cast<char*>(utf8.data()));
+    return std::filesystem::path(utf8);
+}
+
+std::string utf8_of(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+}
 
 Error error_from(const std::error_code& error) { return make_error(describe(error)); }
 

@@ -19,6 +19,14 @@ Error error_from(const std::error_code& error);
 // system call.
 Error last_error();
 
+// A path from UTF-8 text (an argument, an environment value, a name the
+// tracker sent). Windows' narrow path constructor would take the bytes for
+// text in the ANSI code page instead.
+std::filesystem::path path_from_utf8(std::string_view text);
+
+// `path` as UTF-8 text, for messages and for names sent to the tracker.
+std::string utf8_of(const std::filesystem::path& path);
+
 // Write all of `bytes` to the descriptor `fd`, going on after interrupted
 // and partial writes; the error of the first failed write, else none.
 std::error_code write_all(int fd, std::string_view bytes);

@@ -164,6 +164,33 @@ TEST_F(ActiveConfig, ConfigurationHome) {
     EXPECT_EQ(xdg.out.substr(0, xdg.out.find('\n')), url_line("x")) << xdg.err;
 }
 
+// Paths from the command line and the environment are UTF-8 text, used and
+// shown as typed (on Windows too, where they go through UTF-16).
+TEST_F(ActiveConfig, PathsBeyondAsciiAreUsedAndShownAsTyped) {
+    const auto dir = store.home / "Zoë 日本";
+    const auto unicode_file = dir / "ov é.yml";
+    test_support::write_file(unicode_file, "url: https://file.example.com\ntoken: t\n");
+    const auto show = store.run({"--config", unicode_file.string(), "config", "show"});
+    EXPECT_EQ(show.exit_code, 0) << show.err;
+    EXPECT_EQ(show.out.substr(0, show.out.find('\n')), url_line("file"));
+
+    const auto set = store.run({"--config", unicode_file.string(), "config", "set", "board", "B"});
+    EXPECT_EQ(set.exit_code, 0) << set.err;
+    EXPECT_EQ(set.out, "Set board in " + unicode_file.string() + "\n");
+    EXPECT_EQ(test_support::read_file(unicode_file),
+              "url: https://file.example.com\ntoken: t\nboard_name: B\n");
+
+    test_support::write_file(unicode_file, ",\n");
+    const auto damaged = store.run({"--config", unicode_file.string(), "config", "show"});
+    EXPECT_EQ(damaged.err, "Error: parse " + unicode_file.string() +
+                               "\n\nCaused by:\n    more than one YAML document at line 1 column 1\n");
+
+    // A store under a configuration directory of that name.
+    test_support::write_file(dir / "orvanta" / "config-x.yml", "url: https://x.example.com\n");
+    const auto xdg = store.run({"--instance", "x", "config", "show"}, {{"XDG_CONFIG_HOME", dir.string()}});
+    EXPECT_EQ(xdg.out.substr(0, xdg.out.find('\n')), url_line("x")) << xdg.err;
+}
+
 TEST_F(ActiveConfig, HomeNotSet) {
     const std::map<std::string, std::optional<std::string>> no_home = {{"HOME", std::nullopt},
                                                                        {"XDG_CONFIG_HOME", std::nullopt}};

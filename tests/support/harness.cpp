@@ -102,6 +102,9 @@ std::vector<std::string> child_environment(const RunOptions& options, const fs::
         // Wine keeps HOME from the Windows program and hands it WINEHOME as
         // HOME instead; its own settings pass through.
         env["WINEHOME"] = env["HOME"];
+        // Wine decodes the Unix command line and environment in the charset
+        // of the Unix locale; Windows itself hands a program UTF-16.
+        env["LC_ALL"] = "C.UTF-8";
         for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINESERVER"}) {
             if (const char* value = std::getenv(name)) {
                 env[name] = value;

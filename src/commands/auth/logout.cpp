@@ -50,7 +50,7 @@ support::Status run(const cli::AuthLogoutArgs& args) {
     if (runtime::is_dry_run()) {
         if (!runtime::is_quiet()) {
             support::output::println(fmt::format("DRY-RUN: would delete {}{}",
-                                                 store.instance_path(name).string(),
+                                                 support::fs::utf8_of(store.instance_path(name)),
                                                  is_default ? " and clear the default pointer" : ""));
         }
         return {};

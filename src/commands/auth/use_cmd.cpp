@@ -4,6 +4,7 @@
 
 #include <config/instances.hpp>
 #include <runtime.hpp>
+#include <support/fs.hpp>
 #include <support/output.hpp>
 
 namespace commands::auth::use_cmd {
@@ -21,7 +22,8 @@ support::Status run(const cli::AuthUseArgs& args) {
     if (runtime::is_dry_run()) {
         if (!runtime::is_quiet()) {
             support::output::println(fmt::format("DRY-RUN: would set default instance to '{}' (write {})",
-                                                 args.name, store.default_pointer_path().string()));
+                                                 args.name,
+                                                 support::fs::utf8_of(store.default_pointer_path())));
         }
         return {};
     }

@@ -55,7 +55,7 @@ bool names_regular_file(const std::filesystem::path& path) {
 // current directory. The name is the tracker's text, so only its last
 // component counts: "../x" or "a/b" must not write outside it.
 support::Result<std::filesystem::path> default_destination(const std::string& name) {
-    const std::filesystem::path last = std::filesystem::path(name).filename();
+    const std::filesystem::path last = support::fs::path_from_utf8(name).filename();
     if (last.empty() || last == "." || last == ".." || name.find('\0') != std::string::npos) {
         return std::unexpected(support::make_error(
             fmt::format("attachment name `{}` names no file to save to; pass --output <path>", name)));
@@ -90,7 +90,7 @@ std::string format_size(std::int64_t size) {
 
 support::Status add(const cli::IssueAttachmentAddArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
-    const std::string shown = args.file.string();
+    const std::string shown = support::fs::utf8_of(args.file);
     if (!names_regular_file(args.file)) {
         return std::unexpected(support::make_error(fmt::format("{} is not a regular file", shown)));
     }
@@ -127,7 +127,7 @@ support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Con
     } else {
         OV_TRY_ASSIGN(destination, default_destination(found->name));
     }
-    const std::string shown = destination.string();
+    const std::string shown = support::fs::utf8_of(destination);
     const auto write_context = [&] { return fmt::format("write {}", shown); };
 
     // The download goes to a new file that replaces the destination only

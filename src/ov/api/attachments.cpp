@@ -9,6 +9,7 @@
 
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
+#include <support/fs.hpp>
 #include <support/platform/file_io.hpp>
 #include <support/unicode.hpp>
 
@@ -32,8 +33,8 @@ struct OpenFile {
 };
 
 ApiError read_error(const std::filesystem::path& path, int error) {
-    return invalid(
-        fmt::format("read {}: {}", path.string(), std::error_code(error, std::generic_category()).message()));
+    return invalid(fmt::format("read {}: {}", support::fs::utf8_of(path),
+                               std::error_code(error, std::generic_category()).message()));
 }
 
 // pread that goes on after interruptions: the count read, or -1 with errno set.
@@ -48,7 +49,7 @@ ssize_t read_at(int fd, std::span<char> buffer, std::uint64_t offset) {
 
 // The name the file is sent under: the path's last component.
 std::optional<std::string> upload_name(const std::filesystem::path& path) {
-    std::string name = path.filename().string();
+    std::string name = support::fs::utf8_of(path.filename());
     if (name.empty() || name == "." || name == ".." || !support::unicode::is_valid_utf8(name)) {
         return std::nullopt;
     }
@@ -74,7 +75,7 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
     }
     auto name = upload_name(path);
     if (!name) {
-        return std::unexpected(invalid(fmt::format("invalid filename: {}", path.string())));
+        return std::unexpected(invalid(fmt::format("invalid filename: {}", support::fs::utf8_of(path))));
     }
 
     int failed_read = 0;

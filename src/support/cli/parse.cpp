@@ -6,6 +6,7 @@
 #include <support/cli/parse.hpp>
 #include <support/cli/style.hpp>
 #include <support/cli/suggest.hpp>
+#include <support/fs.hpp>
 #include <support/platform/env.hpp>
 #include <support/unicode.hpp>
 
@@ -682,14 +683,14 @@ std::optional<std::string> get_optional_text(const LevelMatches& level, std::str
 
 Result<std::filesystem::path> get_path(const LevelMatches& level, std::string_view id) {
     if (const ArgValue* value = value_of(level, id)) {
-        return std::filesystem::path(value->values.front());
+        return support::fs::path_from_utf8(value->values.front());
     }
     return std::unexpected(missing_entry(id));
 }
 
 std::optional<std::filesystem::path> get_optional_path(const LevelMatches& level, std::string_view id) {
     if (const ArgValue* value = value_of(level, id)) {
-        return std::filesystem::path(value->values.front());
+        return support::fs::path_from_utf8(value->values.front());
     }
     return std::nullopt;
 }

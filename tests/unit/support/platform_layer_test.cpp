@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <support/fs.hpp>
 #include <support/platform/command_line.hpp>
 #include <support/platform/env.hpp>
 #include <support/platform/local_time.hpp>
@@ -96,6 +97,21 @@ TEST(PlatformTime, LocalOffsetIsWithinTheWorldsZones) {
 
 TEST(PlatformEnv, UnsetVariableIsAbsent) {
     EXPECT_FALSE(support::platform::env_var("OV_TEST_SURELY_NOT_SET_ANYWHERE").has_value());
+}
+
+// Paths come from UTF-8 text and go back to it unchanged; on Windows they
+// hold that text as UTF-16, not read in the ANSI code page.
+TEST(PlatformPaths, Utf8TextRoundTrips) {
+    for (const std::string text : {"plain.yml", "Zoë 日本/ov é.yml", "🔑", ""}) {
+        SCOPED_TRACE(text);
+        const std::filesystem::path path = support::fs::path_from_utf8(text);
+        EXPECT_EQ(support::fs::utf8_of(path), text);
+    }
+    const std::filesystem::path path = support::fs::path_from_utf8("Zoë 日本/ov é.yml");
+    EXPECT_EQ(support::fs::utf8_of(path.filename()), "ov é.yml");
+#if defined(_WIN32)
+    EXPECT_EQ(path.wstring(), L"Zo\u00eb \u65e5\u672c/ov \u00e9.yml");
+#endif
 }
 
 }  // namespace
