@@ -5,6 +5,7 @@
 #include <support/platform/wide_windows.hpp>
 
 #include <array>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -110,7 +111,13 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
 
     Captured captured;
     // Both pipes drained at once, so a child that fills one cannot block.
-    std::thread err_reader([&] { read_all(err_read.value, captured.err); });
+    std::thread err_reader;
+    try {
+        err_reader = std::thread([&] { read_all(err_read.value, captured.err); });
+    } catch (const std::system_error& error) {
+        TerminateProcess(child.value, 1);
+        return std::unexpected(make_error(error.what()));
+    }
     read_all(out_read.value, captured.out);
     err_reader.join();
 
