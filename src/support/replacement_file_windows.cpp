@@ -15,7 +15,7 @@
 namespace support::fs {
 namespace {
 
-Error last_windows_error() { return make_error(platform::error_text(GetLastError())); }
+Error last_windows_error() { return platform::error_of(GetLastError()); }
 
 struct Local {
     HLOCAL value = nullptr;

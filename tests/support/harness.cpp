@@ -201,12 +201,9 @@ RunResult run_installed(const fs::path& exe, const std::vector<std::string>& arg
 }
 
 RunResult run_ov(const std::vector<std::string>& args, RunOptions options) {
-    if (const auto wine = wine_program()) {
-        std::vector<std::string> wine_args{std::getenv("OV_E2E_EXE")};
-        wine_args.insert(wine_args.end(), args.begin(), args.end());
-        return run_process(*wine, wine_args, std::move(options));
-    }
-    return run_process(ov_binary(), args, std::move(options));
+    // In the Windows run through the link named "ov", so usage lines name "ov".
+    const fs::path program = windows_run() ? fs::path(std::getenv("OV_E2E_EXE")) : ov_binary();
+    return run_installed(program, args, std::move(options));
 }
 
 RunResult run_process(const fs::path& program, const std::vector<std::string>& args, RunOptions options) {

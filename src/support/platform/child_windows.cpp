@@ -2,6 +2,7 @@
 
 #include <support/platform/child.hpp>
 #include <support/platform/command_line.hpp>
+#include <support/platform/handle_windows.hpp>
 #include <support/platform/wide_windows.hpp>
 
 #include <array>
@@ -13,23 +14,6 @@
 namespace support::platform {
 
 namespace {
-
-Error windows_error(DWORD code) { return make_error(error_text(code)); }
-
-struct Handle {
-    HANDLE value = INVALID_HANDLE_VALUE;
-    Handle() = default;
-    explicit Handle(HANDLE handle) : value(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-    void reset() {
-        if (value != INVALID_HANDLE_VALUE && value != nullptr) {
-            CloseHandle(value);
-        }
-        value = INVALID_HANDLE_VALUE;
-    }
-};
 
 // A pipe whose read end stays with this process and whose write end the
 // child inherits.
@@ -77,16 +61,16 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     Handle err_read;
     Handle err_write;
     if (const DWORD error = open_pipe(out_read, out_write); error != ERROR_SUCCESS) {
-        return std::unexpected(windows_error(error));
+        return std::unexpected(error_of(error));
     }
     if (const DWORD error = open_pipe(err_read, err_write); error != ERROR_SUCCESS) {
-        return std::unexpected(windows_error(error));
+        return std::unexpected(error_of(error));
     }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (nothing.value == INVALID_HANDLE_VALUE) {
-        return std::unexpected(windows_error(GetLastError()));
+        return std::unexpected(error_of(GetLastError()));
     }
 
     STARTUPINFOW startup{};
@@ -100,7 +84,7 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     const std::wstring application = program.wstring();
     if (!CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                         nullptr, nullptr, &startup, &process)) {
-        return std::unexpected(windows_error(GetLastError()));
+        return std::unexpected(error_of(GetLastError()));
     }
     Handle child(process.hProcess);
     CloseHandle(process.hThread);
@@ -124,7 +108,7 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     WaitForSingleObject(child.value, INFINITE);
     DWORD code = 0;
     if (!GetExitCodeProcess(child.value, &code)) {
-        return std::unexpected(windows_error(GetLastError()));
+        return std::unexpected(error_of(GetLastError()));
     }
     captured.success = code == 0;
     captured.status = describe_exit_code(code);

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <support/platform/files.hpp>
+#include <support/platform/handle_windows.hpp>
 #include <support/platform/wide_windows.hpp>
 
 #include <algorithm>
@@ -8,26 +9,6 @@
 namespace support::platform {
 
 namespace {
-
-Error windows_error(DWORD code) { return make_error(error_text(code)); }
-
-// A handle closed when it goes out of scope.
-struct Handle {
-    HANDLE value = INVALID_HANDLE_VALUE;
-    explicit Handle(HANDLE handle) : value(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (value != INVALID_HANDLE_VALUE) {
-            CloseHandle(value);
-        }
-    }
-    DWORD close() {
-        const HANDLE handle = value;
-        value = INVALID_HANDLE_VALUE;
-        return CloseHandle(handle) ? ERROR_SUCCESS : GetLastError();
-    }
-};
 
 DWORD write_flushed(const std::filesystem::path& path, std::string_view bytes) {
     // Created anew, so only this program's bytes end up in it.
@@ -69,12 +50,12 @@ Status write_executable(const std::filesystem::path& path, std::string_view byte
     if (!DeleteFileW(path.c_str())) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
-            return std::unexpected(windows_error(error));
+            return std::unexpected(error_of(error));
         }
     }
     if (const DWORD error = write_flushed(path, bytes); error != ERROR_SUCCESS) {
         DeleteFileW(path.c_str());
-        return std::unexpected(windows_error(error));
+        return std::unexpected(error_of(error));
     }
     return {};
 }
@@ -85,19 +66,13 @@ Status replace_executable(const std::filesystem::path& new_file, const std::file
     // next run, see remove_moved_aside_executable), then the new one takes
     // its name. Should that fail, the old program gets its name back.
     const std::filesystem::path aside = moved_aside_path(exe);
-    if (!DeleteFileW(aside.c_str())) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) {
-            return std::unexpected(windows_error(error));
-        }
-    }
-    if (!MoveFileExW(exe.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        return std::unexpected(windows_error(GetLastError()));
+    if (!MoveFileExW(exe.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return std::unexpected(error_of(GetLastError()));
     }
     if (!MoveFileExW(new_file.c_str(), exe.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         MoveFileExW(aside.c_str(), exe.c_str(), MOVEFILE_WRITE_THROUGH);
-        return std::unexpected(windows_error(error));
+        return std::unexpected(error_of(error));
     }
     return {};
 }

@@ -8,7 +8,7 @@ namespace support::process {
 
 support::Status spawn_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) {
-        return std::unexpected(make_error(platform::error_text(ERROR_INVALID_PARAMETER)));
+        return std::unexpected(platform::error_of(ERROR_INVALID_PARAMETER));
     }
     std::wstring command = platform::widen(platform::quote_command_line(argv));
     STARTUPINFOW startup{};
@@ -22,7 +22,7 @@ support::Status spawn_detached(const std::vector<std::string>& argv) {
     // (the program's directory, the system directories, then PATH).
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        return std::unexpected(make_error(platform::error_text(GetLastError())));
+        return std::unexpected(platform::error_of(GetLastError()));
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -45,4 +45,6 @@ std::string error_text(unsigned long code) {
     return text;
 }
 
+Error error_of(unsigned long code) { return make_error(error_text(code)); }
+
 }  // namespace support::platform
