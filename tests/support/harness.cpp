@@ -195,7 +195,16 @@ RunResult run_installed(const fs::path& exe, const std::vector<std::string>& arg
     if (const auto wine = wine_program()) {
         std::vector<std::string> wine_args{exe.string()};
         wine_args.insert(wine_args.end(), args.begin(), args.end());
-        return run_process(*wine, wine_args, std::move(options));
+        RunResult result = run_process(*wine, wine_args, options);
+        // Under a loaded machine Wine now and then fails to start a program
+        // at all: status 1 and not a byte of output, before the program's
+        // first line has run. `ov` itself never ends like that (every failure
+        // has its report), so such a run is started once more; a real fault
+        // shows again, and the Linux run of the same test has no retry.
+        if (result.exit_code == 1 && result.out.empty() && result.err.empty()) {
+            result = run_process(*wine, wine_args, std::move(options));
+        }
+        return result;
     }
     return run_process(exe, args, std::move(options));
 }
