@@ -2,22 +2,13 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 
 namespace support::datetime {
 
 namespace {
 
 constexpr std::int64_t k_seconds_per_day = 86'400;
-
-bool is_leap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-unsigned days_in_month(std::int64_t year, unsigned month) {
-    static constexpr std::array<unsigned, 12> k_days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : k_days[month - 1];
-}
-
-// 0 for Sunday.
-unsigned weekday(std::int64_t days) { return static_cast<unsigned>(((days % 7) + 11) % 7); }
 
 struct Civil {
     std::int64_t year = 0;
@@ -30,12 +21,27 @@ struct Civil {
     std::int64_t offset_seconds = 0;  // east of UTC
 };
 
-std::optional<Instant> to_instant(const Civil& t) {
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > days_in_month(t.year, t.month) || t.hour > 23 ||
-        t.minute > 59 || t.second > 60) {
+// The calendar date of `t`; absent when it names no real day (years beyond
+// what std::chrono::year holds included).
+std::optional<std::chrono::sys_days> date_of(const Civil& t) {
+    if (t.year < static_cast<int>(std::chrono::year::min()) ||
+        t.year > static_cast<int>(std::chrono::year::max())) {
         return std::nullopt;
     }
-    const std::int64_t days = days_from_civil(t.year, t.month, t.day);
+    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(t.year)},
+                                           std::chrono::month{t.month}, std::chrono::day{t.day}};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return std::chrono::sys_days{date};
+}
+
+std::optional<Instant> to_instant(const Civil& t) {
+    const auto date = date_of(t);
+    if (!date || t.hour > 23 || t.minute > 59 || t.second > 60) {
+        return std::nullopt;
+    }
+    const std::int64_t days = date->time_since_epoch().count();
     const unsigned second = t.second == 60 ? 59 : t.second;
     const std::uint32_t nanos = t.second == 60 ? t.nanos + 1'000'000'000U : t.nanos;
     return Instant{days * k_seconds_per_day + t.hour * 3600 + t.minute * 60 + second - t.offset_seconds,
@@ -138,15 +144,6 @@ std::optional<std::int64_t> rfc2822_zone(Cursor& cursor) {
 }
 
 }  // namespace
-
-std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto year_of_era = static_cast<unsigned>(year - era * 400);
-    const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146'097 + static_cast<std::int64_t>(day_of_era) - 719'468;
-}
 
 std::optional<Instant> parse_rfc3339(std::string_view text) {
     Cursor c{text};
@@ -280,7 +277,7 @@ std::optional<Instant> parse_rfc2822(std::string_view text) {
     t.second = static_cast<unsigned>(second);
     t.offset_seconds = *offset;
     auto instant = to_instant(t);
-    if (instant && day_name && *day_name != weekday(days_from_civil(t.year, t.month, t.day))) {
+    if (instant && day_name && *day_name != std::chrono::weekday{*date_of(t)}.c_encoding()) {
         return std::nullopt;
     }
     return instant;

@@ -19,9 +19,6 @@ struct Instant {
     friend auto operator<=>(const Instant&, const Instant&) = default;
 };
 
-// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
-std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
-
 // "YYYY-MM-DD", "T" (or "t" or a space), "HH:MM:SS", an optional fraction of
 // a second, then "Z" (or "z") or an offset "+HH:MM" / "-HH:MM". Absent when
 // the text is anything else or names no real date and time.

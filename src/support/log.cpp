@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <support/fatal.hpp>
 #include <support/log.hpp>
 #include <support/output.hpp>
 #include <support/platform/env.hpp>
-#include <support/platform/local_time.hpp>
 #include <support/safe_text.hpp>
 #include <support/unicode.hpp>
 
@@ -121,16 +120,14 @@ void append_styled(std::string& out, bool colour, std::string_view style, std::s
 
 std::string timestamp(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
-    const auto micros = duration_cast<microseconds>(time.time_since_epoch()).count();
-    auto seconds = static_cast<std::time_t>(micros / 1'000'000);
-    auto fraction = micros % 1'000'000;
-    if (fraction < 0) {
-        fraction += 1'000'000;
-        --seconds;
-    }
-    const std::tm parts = support::platform::utc_calendar(seconds).value_or(std::tm{});
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", parts.tm_year + 1900, parts.tm_mon + 1,
-                       parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, fraction);
+    const auto micros = floor<microseconds>(time);
+    const auto day = floor<days>(micros);
+    const year_month_day date{day};
+    const hh_mm_ss clock{micros - day};
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", static_cast<int>(date.year()),
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                       clock.hours().count(), clock.minutes().count(), clock.seconds().count(),
+                       clock.subseconds().count());
 }
 
 }  // namespace

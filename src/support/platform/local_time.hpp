@@ -6,10 +6,6 @@
 
 namespace support::platform {
 
-// The calendar fields of `seconds` since the Unix epoch in UTC; absent when
-// the C library cannot represent it.
-std::optional<std::tm> utc_calendar(std::time_t seconds);
-
 // Seconds east of UTC that the operating system's time-zone service gives
 // for the instant `seconds`; absent when it gives none.
 std::optional<std::int64_t> local_utc_offset(std::time_t seconds);

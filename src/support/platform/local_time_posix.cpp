@@ -2,14 +2,6 @@
 
 namespace support::platform {
 
-std::optional<std::tm> utc_calendar(std::time_t seconds) {
-    std::tm parts{};
-    if (::gmtime_r(&seconds, &parts) == nullptr) {
-        return std::nullopt;
-    }
-    return parts;
-}
-
 std::optional<std::int64_t> local_utc_offset(std::time_t seconds) {
     ::tzset();
     std::tm local{};

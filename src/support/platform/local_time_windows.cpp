@@ -24,14 +24,6 @@ std::int64_t to_seconds(const FILETIME& time) {
 
 }  // namespace
 
-std::optional<std::tm> utc_calendar(std::time_t seconds) {
-    std::tm parts{};
-    if (::_gmtime64_s(&parts, &seconds) != 0) {
-        return std::nullopt;
-    }
-    return parts;
-}
-
 std::optional<std::int64_t> local_utc_offset(std::time_t seconds) {
     if (seconds < 0) {
         return std::nullopt;

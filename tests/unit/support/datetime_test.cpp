@@ -13,13 +13,6 @@ constexpr std::int64_t k_moment = 1'797'362'038;
 
 }  // namespace
 
-TEST(DaysFromCivil, CountsFromTheEpochAcrossLeapRules) {
-    EXPECT_EQ(support::datetime::days_from_civil(1970, 1, 1), 0);
-    EXPECT_EQ(support::datetime::days_from_civil(1969, 12, 31), -1);
-    EXPECT_EQ(support::datetime::days_from_civil(2000, 3, 1), 11'017);
-    EXPECT_EQ(support::datetime::days_from_civil(2026, 12, 15), k_moment / 86'400);
-}
-
 TEST(Rfc3339, ReadsTimestampsToTheNanosecond) {
     struct Case {
         const char* text;
@@ -34,6 +27,10 @@ TEST(Rfc3339, ReadsTimestampsToTheNanosecond) {
         {"2026-12-15T20:13:58+01:00", Instant{k_moment, 0}},
         {"2026-12-15T18:43:58-00:30", Instant{k_moment, 0}},
         {"2016-12-31T23:59:60Z", Instant{1'483'228'799, 1'000'000'000}},
+        {"1970-01-01T00:00:00Z", Instant{0, 0}},
+        {"1969-12-31T23:59:59Z", Instant{-1, 0}},
+        {"2000-02-29T00:00:00Z", Instant{951'782'400, 0}},
+        {"1900-02-29T00:00:00Z", std::nullopt},
         {"2026-12-15T19:13:58", std::nullopt},
         {"2026-12-15T19:13Z", std::nullopt},
         {"2026-02-29T00:00:00Z", std::nullopt},

@@ -65,29 +65,6 @@ TEST(PlatformCommandLine, QuotesOnlyWhatTheRuntimeWouldSplit) {
     }
 }
 
-TEST(PlatformTime, UtcCalendarOfKnownInstants) {
-    struct Case {
-        std::time_t seconds;
-        int year, month, day, hour, minute, second;
-    };
-    const std::vector<Case> cases = {
-        {0, 1970, 1, 1, 0, 0, 0},
-        {951'782'400, 2000, 2, 29, 0, 0, 0},
-        {1'767'225'599, 2025, 12, 31, 23, 59, 59},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.seconds);
-        const auto parts = support::platform::utc_calendar(c.seconds);
-        ASSERT_TRUE(parts.has_value());
-        EXPECT_EQ(parts->tm_year + 1900, c.year);
-        EXPECT_EQ(parts->tm_mon + 1, c.month);
-        EXPECT_EQ(parts->tm_mday, c.day);
-        EXPECT_EQ(parts->tm_hour, c.hour);
-        EXPECT_EQ(parts->tm_min, c.minute);
-        EXPECT_EQ(parts->tm_sec, c.second);
-    }
-}
-
 TEST(PlatformTime, LocalOffsetIsWithinTheWorldsZones) {
     const auto offset = support::platform::local_utc_offset(1'767'225'599);
     ASSERT_TRUE(offset.has_value());
