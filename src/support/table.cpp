@@ -2,6 +2,7 @@
 #include <functional>
 #include <support/safe_text.hpp>
 #include <support/table.hpp>
+#include <support/text.hpp>
 #include <support/unicode.hpp>
 #include <utility>
 
@@ -10,71 +11,6 @@ namespace {
 
 // Rendered text is handed on in pieces of about this size.
 constexpr std::size_t k_piece_size = 64 * 1024;
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> out;
-    while (true) {
-        const std::size_t at = text.find(separator);
-        out.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) {
-            return out;
-        }
-        text.remove_prefix(at + 1);
-    }
-}
-
-// Split `word` into pieces of at most `width` columns, between grapheme
-// clusters (a single cluster wider than that still makes a piece of its own).
-std::vector<std::string> split_word(std::string_view word, std::size_t width) {
-    std::vector<std::string> out;
-    std::string piece;
-    std::size_t piece_width = 0;
-    while (!word.empty()) {
-        const auto grapheme = support::unicode::first_grapheme(word);
-        if (piece_width + grapheme.width > width && !piece.empty()) {
-            out.push_back(std::exchange(piece, {}));
-            piece_width = 0;
-        }
-        piece.append(word.substr(0, grapheme.length));
-        piece_width += grapheme.width;
-        word.remove_prefix(grapheme.length);
-    }
-    out.push_back(std::move(piece));
-    return out;
-}
-
-// Wrap one line of text to `width` columns: break at spaces (the space at a
-// break is dropped), split words longer than the width.
-std::vector<std::string> wrap_line(std::string_view line, std::size_t width) {
-    if (display_width(line) <= width) {
-        return {std::string(line)};
-    }
-    std::vector<std::string> out;
-    std::string current;
-    std::size_t current_width = 0;
-    bool started = false;
-    for (std::string_view word : split(line, ' ')) {
-        const std::size_t word_width = display_width(word);
-        if (started && current_width + 1 + word_width <= width) {
-            current += ' ';
-            current += word;
-            current_width += 1 + word_width;
-            continue;
-        }
-        if (started) {
-            out.push_back(std::exchange(current, {}));
-        }
-        std::vector<std::string> pieces = split_word(word, width);
-        for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-            out.push_back(std::move(pieces[i]));
-        }
-        current = std::move(pieces.back());
-        current_width = display_width(current);
-        started = true;
-    }
-    out.push_back(std::move(current));
-    return out;
-}
 
 using Cell = std::vector<std::string>;  // the lines of one cell
 using Row = std::vector<Cell>;
@@ -99,8 +35,8 @@ std::vector<std::size_t> natural_widths(const RowSequence& rows, std::size_t col
     std::vector<std::size_t> widths(columns, 0);
     for (std::size_t index = 0; index < rows.size(); ++index) {
         for (std::size_t column = 0; column < columns; ++column) {
-            for (std::string_view line : split(cell_text(rows[index], column), '\n')) {
-                widths[column] = std::max(widths[column], display_width(line));
+            for (std::string_view line : text::split(cell_text(rows[index], column), '\n')) {
+                widths[column] = std::max(widths[column], unicode::display_width(line));
             }
         }
     }
@@ -111,9 +47,9 @@ std::vector<std::size_t> natural_widths(const RowSequence& rows, std::size_t col
 std::size_t widest_wrapped(const RowSequence& rows, std::size_t column, std::size_t width) {
     std::size_t widest = 0;
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        for (std::string_view line : split(cell_text(rows[index], column), '\n')) {
-            for (const std::string& piece : wrap_line(line, width)) {
-                widest = std::max(widest, display_width(piece));
+        for (std::string_view line : text::split(cell_text(rows[index], column), '\n')) {
+            for (const std::string& piece : text::wrap_line(line, width, text::LongWords::split)) {
+                widest = std::max(widest, unicode::display_width(piece));
             }
         }
     }
@@ -202,7 +138,7 @@ void append_row(std::string& out, const Row& row, const std::vector<std::size_t>
             const std::string& text = line < cell.size() ? cell[line] : empty;
             out += ' ';
             out += text;
-            out.append(widths[column] - std::min(widths[column], display_width(text)) + 1, ' ');
+            out.append(widths[column] - std::min(widths[column], unicode::display_width(text)) + 1, ' ');
             out += '|';
         }
     }
@@ -212,12 +148,12 @@ void append_row(std::string& out, const Row& row, const std::vector<std::size_t>
 Row layout_row(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths, bool wrap) {
     Row row(widths.size());
     for (std::size_t column = 0; column < widths.size(); ++column) {
-        for (std::string_view line : split(cell_text(cells, column), '\n')) {
+        for (std::string_view line : text::split(cell_text(cells, column), '\n')) {
             if (!wrap) {
                 row[column].emplace_back(line);
                 continue;
             }
-            for (std::string& piece : wrap_line(line, widths[column])) {
+            for (std::string& piece : text::wrap_line(line, widths[column], text::LongWords::split)) {
                 row[column].push_back(std::move(piece));
             }
         }
@@ -255,8 +191,6 @@ std::optional<Table> escaped(const Table& table) {
 }
 
 }  // namespace
-
-std::size_t display_width(std::string_view text) { return support::unicode::display_width(text); }
 
 void render_to(const Table& unescaped, std::optional<std::size_t> width,
                const std::function<void(std::string_view)>& write) {

@@ -40,9 +40,4 @@ std::string render(const Table& table, std::optional<std::size_t> width);
 void render_to(const Table& table, std::optional<std::size_t> width,
                const std::function<void(std::string_view)>& write);
 
-// The number of terminal columns `text` takes: wide East Asian characters and
-// emoji count two, combining marks and other zero-width characters none,
-// counted by grapheme cluster.
-std::size_t display_width(std::string_view text);
-
 }  // namespace support::table

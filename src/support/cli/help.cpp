@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <support/cli/help.hpp>
 #include <support/cli/style.hpp>
+#include <support/text.hpp>
+#include <support/unicode.hpp>
 
 namespace support::cli {
 
@@ -150,13 +152,14 @@ std::string render_entries(const std::vector<Entry>& entries, bool long_layout,
                            const RenderOptions& options) {
     std::size_t longest = 0;
     for (const Entry& entry : entries) {
-        longest = std::max(longest, style::width_of(entry.spec.plain));
+        longest = std::max(longest, unicode::display_width(entry.spec.plain));
     }
     std::size_t taken = longest + 4;
     bool next_line = long_layout;
     if (!next_line && options.width >= taken && static_cast<double>(taken) / options.width > 0.40) {
-        next_line = std::ranges::any_of(
-            entries, [&](const Entry& entry) { return style::width_of(entry.help) > options.width - taken; });
+        next_line = std::ranges::any_of(entries, [&](const Entry& entry) {
+            return unicode::display_width(entry.help) > options.width - taken;
+        });
     }
     std::string out;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -171,7 +174,7 @@ std::string render_entries(const std::vector<Entry>& entries, bool long_layout,
         if (next_line) {
             std::size_t avail = options.width > k_next_line_indent ? options.width - k_next_line_indent : 1;
             if (!entry.help.empty()) {
-                append_lines(out, style::wrap(entry.help, avail), k_next_line_indent);
+                append_lines(out, text::wrap(entry.help, avail, text::LongWords::keep), k_next_line_indent);
             }
             if (!entry.pv_block.empty()) {
                 out += "\n\n" + std::string(k_next_line_indent, ' ') + "Possible values:";
@@ -183,8 +186,8 @@ std::string render_entries(const std::vector<Entry>& entries, bool long_layout,
             continue;
         }
         std::vector<std::string> lines =
-            style::wrap(entry.help, options.width > taken ? options.width - taken : 1);
-        out += std::string(longest - style::width_of(entry.spec.plain) + 2, ' ');
+            text::wrap(entry.help, options.width > taken ? options.width - taken : 1, text::LongWords::keep);
+        out += std::string(longest - unicode::display_width(entry.spec.plain) + 2, ' ');
         out += lines.front();
         lines.erase(lines.begin());
         append_lines(out, lines, taken);

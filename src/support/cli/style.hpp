@@ -23,11 +23,4 @@ struct Painter {
     std::string paint(std::string_view text, Role role) const;
 };
 
-// The width of `text` on a terminal, in characters.
-std::size_t width_of(std::string_view text);
-
-// Split `text` into lines of at most `width` characters, breaking at spaces
-// (a longer word stands alone on its line); line breaks in `text` are kept.
-std::vector<std::string> wrap(std::string_view text, std::size_t width);
-
 }  // namespace support::cli::style

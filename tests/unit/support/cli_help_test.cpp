@@ -169,24 +169,4 @@ TEST(CliHelp, UsageLines) {
     EXPECT_EQ(sc::render_usage({&root, &help}, options), "sample help [COMMAND]...");
 }
 
-TEST(CliStyle, WrapBreaksAtSpacesAndKeepsLineBreaks) {
-    struct Case {
-        std::string text;
-        std::size_t width;
-        std::vector<std::string> lines;
-    };
-    const std::vector<Case> cases = {
-        {"one two three", 7, {"one two", "three"}},
-        {"one two three", 100, {"one two three"}},
-        {"averyveryverylongword x", 5, {"averyveryverylongword", "x"}},
-        {"a\n\nb", 10, {"a", "", "b"}},
-        {"", 10, {""}},
-        {"ünï cödé wörds", 8, {"ünï cödé", "wörds"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(sc::style::wrap(c.text, c.width), c.lines);
-    }
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <support/table.hpp>
+#include <support/unicode.hpp>
 #include <vector>
 
 using support::table::render;
@@ -195,7 +196,7 @@ TEST(TableRender, FittedTablesStayWithinTheWidthAndKeepAllText) {
         SCOPED_TRACE(width);
         const std::string rendered = render(k_issues, width);
         for (const std::string& line : lines_of(rendered)) {
-            EXPECT_LE(support::table::display_width(line), width) << line;
+            EXPECT_LE(support::unicode::display_width(line), width) << line;
         }
         const auto rows = read_back(rendered);
         ASSERT_EQ(rows.size(), 1 + k_issues.rows.size());
@@ -231,7 +232,7 @@ TEST(TableDisplayWidth, CountsTerminalColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(support::table::display_width(c.text), c.width);
+        EXPECT_EQ(support::unicode::display_width(c.text), c.width);
     }
 }
 

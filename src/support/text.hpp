@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splitting and wrapping text for the terminal, by display width.
+namespace support::text {
+
+// The pieces of `text` between occurrences of `separator` (an empty text is
+// one empty piece).
+std::vector<std::string_view> split(std::string_view text, char separator);
+
+// What becomes of a word wider than the line.
+enum class LongWords {
+    split,  // cut between grapheme clusters
+    keep,   // left whole, on a line of its own
+};
+
+// One line (no '\n') wrapped to `width` display columns, broken at spaces
+// (the space at a break is dropped).
+std::vector<std::string> wrap_line(std::string_view line, std::size_t width, LongWords long_words);
+
+// Every '\n'-separated line of `text`, wrapped.
+std::vector<std::string> wrap(std::string_view text, std::size_t width, LongWords long_words);
+
+}  // namespace support::text
