@@ -5,6 +5,7 @@
 #include <commands/confirm.hpp>
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/output.hpp>
@@ -13,6 +14,7 @@ namespace commands::issue::delete_cmd {
 
 support::Status run(cli::IssueDeleteArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     const std::string& id = args.issue_id;
     if (runtime::is_dry_run()) {
         print_dry_run(fmt::format("DELETE /api/issues/{}", id));

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
+#include <commands/issue_id.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
 #include <ov/duration.hpp>
@@ -84,6 +85,7 @@ std::string_view link_label(const ov::models::IssueLinkType& type) {
 
 support::Status run(cli::IssueInspectArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     OV_TRY_ASSIGN(const auto inspect,
                   support::with_context(ov::api::inspect_issue(client, args.issue_id), "inspect issue"));
     if (args.json) {

@@ -4,6 +4,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/output.hpp>
@@ -49,6 +50,7 @@ std::string build_field_command(const cli::IssueUpdateArgs& args) {
 
 support::Status run(cli::IssueUpdateArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     if (!any_option(args)) {
         return std::unexpected(
             support::make_error("no fields to update: pass --summary, --description, --state, --priority, "

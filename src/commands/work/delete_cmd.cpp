@@ -5,6 +5,7 @@
 #include <commands/confirm.hpp>
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -25,6 +26,7 @@ support::Status emit_outcome(const cli::WorkDeleteArgs& args, bool dry_run, bool
 
 support::Status run(const cli::WorkDeleteArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     if (runtime::is_dry_run()) {
         return emit_outcome(args, true, false);
     }

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
+#include <commands/issue_id.hpp>
 #include <commands/work/list.hpp>
 #include <limits>
 #include <ov/api.hpp>
@@ -29,6 +30,7 @@ std::string duration_cell(const ov::models::WorkDuration& duration) {
 
 support::Status run(const cli::WorkListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     OV_TRY_ASSIGN(const auto items,
                   support::with_context(ov::api::list_work_items(client, args.issue_id), "list work items"));
     if (args.json) {
