@@ -20,10 +20,13 @@ support::Status run(cli::IssueDeleteArgs args, const ::config::Config& config) {
         print_dry_run(fmt::format("DELETE /api/issues/{}", id));
         return {};
     }
-    if (!args.yes && !confirm(fmt::format("Delete issue {}? [y/N] ", id))) {
-        // Shown also in quiet mode: it answers the prompt, which is shown too.
-        support::output::println("Aborted.");
-        return {};
+    if (!args.yes) {
+        OV_TRY_ASSIGN(const bool yes, confirm(fmt::format("Delete issue {}? [y/N] ", id)));
+        if (!yes) {
+            // Shown also in quiet mode: it answers the prompt, which is shown too.
+            support::output::println("Aborted.");
+            return {};
+        }
     }
     OV_TRY(support::with_context(ov::api::delete_issue(client, id), fmt::format("delete {}", id)));
     print_status(fmt::format("Deleted issue {}.", id));

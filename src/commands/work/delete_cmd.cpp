@@ -30,9 +30,12 @@ support::Status run(const cli::WorkDeleteArgs& args, const ::config::Config& con
     if (runtime::is_dry_run()) {
         return emit_outcome(args, true, false);
     }
-    if (!args.yes &&
-        !confirm(fmt::format("Delete work item {} from {}? [y/N] ", args.work_id, args.issue_id))) {
-        return emit_outcome(args, false, true);
+    if (!args.yes) {
+        OV_TRY_ASSIGN(const bool yes, confirm(fmt::format("Delete work item {} from {}? [y/N] ", args.work_id,
+                                                          args.issue_id)));
+        if (!yes) {
+            return emit_outcome(args, false, true);
+        }
     }
     OV_TRY(support::with_context(ov::api::delete_work_item(client, args.issue_id, args.work_id),
                                  fmt::format("delete work item {}", args.work_id)));
