@@ -67,7 +67,7 @@ std::vector<std::string> browser_command(Platform platform, std::string_view url
 
 support::Status spawn_browser(std::string_view url) {
     return support::with_context(support::process::spawn_detached(browser_command(k_platform, url)),
-                                 fmt::format("spawn start {}", support::url::without_password(url)));
+                                 fmt::format("open {} in a browser", support::url::without_password(url)));
 }
 
 }  // namespace commands::open
