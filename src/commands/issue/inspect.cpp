@@ -10,7 +10,6 @@
 #include <commands/issue_id.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
-#include <ov/duration.hpp>
 #include <ov/output.hpp>
 #include <support/output.hpp>
 
@@ -57,17 +56,6 @@ std::vector<std::string_view> text_lines(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return lines;
-}
-
-std::string work_duration(const ov::models::WorkDuration& duration) {
-    if (!duration.presentation.empty()) {
-        return duration.presentation;
-    }
-    if (duration.minutes >= 1) {
-        return ov::duration::humanize_duration(
-            ov::duration::Seconds(static_cast<std::uint64_t>(duration.minutes) * 60));
-    }
-    return "";
 }
 
 // The name a link's issues are listed under.
@@ -144,7 +132,7 @@ void render(const ov::models::IssueInspect& inspect) {
     }
     for (const ov::models::WorkItem& item : ov::output::tail(inspect.workItems, k_recent)) {
         out += fmt::format("  - {} {} {}: {}\n", ov::output::format_millis(item.date),
-                           work_duration(item.duration), ov::output::author_name(item.author),
+                           ov::output::work_duration(item.duration), ov::output::author_name(item.author),
                            ov::output::compact_text(item.text, k_text_width));
     }
 
