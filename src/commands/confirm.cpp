@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <string>
+#include <support/fs.hpp>
 #include <support/output.hpp>
 #include <support/unicode.hpp>
 
@@ -17,9 +17,9 @@ namespace {
 constexpr std::size_t k_longest_answer = 4096;
 
 // One line of standard input without its line break, read a byte at a time
-// so that nothing after it is taken from a shared input; absent when input
-// fails or the line reaches k_longest_answer.
-std::optional<std::string> read_answer() {
+// so that nothing after it is taken from a shared input. A line that
+// reaches k_longest_answer is cut there, which no answer is.
+support::Result<std::string> read_answer() {
     std::string line;
     while (line.size() < k_longest_answer) {
         char c = 0;
@@ -27,15 +27,16 @@ std::optional<std::string> read_answer() {
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got < 0) {
-            return std::nullopt;
+        // A closed standard input has nothing to say, like one at its end.
+        if (got < 0 && errno != EBADF) {
+            return std::unexpected(support::fs::last_error());
         }
-        if (got == 0 || c == '\n') {
+        if (got <= 0 || c == '\n') {
             return line;
         }
         line.push_back(c);
     }
-    return std::nullopt;
+    return line;
 }
 
 }  // namespace
@@ -45,11 +46,12 @@ bool is_yes(std::string_view line) {
     return answer == "y" || answer == "yes";
 }
 
-bool confirm(std::string_view prompt) {
+support::Result<bool> confirm(std::string_view prompt) {
     // Output is unbuffered, so the prompt is on the screen before the read.
     support::output::print(prompt);
-    const auto answer = read_answer();
-    return answer && is_yes(*answer);
+    OV_TRY_ASSIGN(const std::string answer,
+                  support::with_context(read_answer(), "read confirmation from stdin"));
+    return is_yes(answer);
 }
 
 }  // namespace commands

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
+#include <commands/issue_id.hpp>
 #include <commands/open.hpp>
 #include <support/output.hpp>
 #include <support/process.hpp>
@@ -39,6 +40,7 @@ support::Status run(const cli::OpenArgs& args, std::optional<std::filesystem::pa
                     std::optional<std::string> instance) {
     OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
     OV_TRY(require_url(active.config));
+    OV_TRY(require_issue_id(args.issue_id));
     const std::string url = issue_url(active.config.url, args.issue_id);
     if (args.browser) {
         OV_TRY(spawn_browser(url));
@@ -65,7 +67,7 @@ std::vector<std::string> browser_command(Platform platform, std::string_view url
 
 support::Status spawn_browser(std::string_view url) {
     return support::with_context(support::process::spawn_detached(browser_command(k_platform, url)),
-                                 fmt::format("spawn start {}", support::url::without_password(url)));
+                                 fmt::format("open {} in a browser", support::url::without_password(url)));
 }
 
 }  // namespace commands::open

@@ -38,7 +38,8 @@ std::string issue_url(std::string_view base_url, std::string_view issue_id);
 std::vector<std::string> browser_command(Platform platform, std::string_view url);
 
 // Start this platform's opener for `url` without waiting for it; the error
-// has the context "spawn start {url}".
+// has the context "open {url} in a browser" over the one that names the
+// program ("start xdg-open").
 support::Status spawn_browser(std::string_view url);
 
 }  // namespace commands::open

@@ -128,11 +128,20 @@ ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std:
 ApiResult<std::vector<models::WorkItemFull>> list_work_items(const client::Client& client,
                                                              std::string_view issue_id);
 
-// "{idReadable}: {summary}" for every issue assigned to the token's user
-// that has no work item dated in [window_start, window_end). An issue whose
-// work items cannot be read is logged as a warning and left out.
-ApiResult<std::vector<std::string>> check_work(const client::Client& client, std::int64_t window_start,
-                                               std::int64_t window_end);
+// What `check_work` found, each list in the tracker's order of the issues.
+struct WorkCheck {
+    // "{idReadable}: {summary}" of the issues without work in the window.
+    std::vector<std::string> missing;
+    // The idReadable of the issues whose work items could not be read.
+    std::vector<std::string> unchecked;
+};
+
+// The issues assigned to the token's user that have no work item dated in
+// [window_start, window_end). An issue whose work items cannot be read is
+// logged as a warning and listed as unchecked: unknown is neither logged
+// nor missing.
+ApiResult<WorkCheck> check_work(const client::Client& client, std::int64_t window_start,
+                                std::int64_t window_end);
 
 // --- Tracker commands ---
 

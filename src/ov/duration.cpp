@@ -2,7 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace ov::duration {
+
+Seconds from_minutes(std::int64_t minutes) {
+    constexpr std::uint64_t k_max_minutes = std::numeric_limits<std::uint64_t>::max() / 60;
+    if (minutes < 1) {
+        return Seconds{0};
+    }
+    return Seconds{std::min(static_cast<std::uint64_t>(minutes), k_max_minutes) * 60};
+}
 
 std::string humanize_duration(Seconds duration) {
     const std::uint64_t seconds = duration.count();

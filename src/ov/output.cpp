@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include <ov/duration.hpp>
 #include <support/json/writer.hpp>
 #include <support/unicode.hpp>
 
@@ -116,6 +117,16 @@ std::string compact_text(std::string_view text, std::size_t max) {
         compacted += "...";
     }
     return compacted;
+}
+
+std::string work_duration(const ov::models::WorkDuration& duration) {
+    if (!duration.presentation.empty()) {
+        return duration.presentation;
+    }
+    if (duration.minutes < 1) {
+        return {};
+    }
+    return duration::humanize_duration(duration::from_minutes(duration.minutes));
 }
 
 std::string author_name(const ov::models::Author& author) {

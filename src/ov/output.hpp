@@ -29,6 +29,11 @@ std::string compact_text(std::string_view text, std::size_t max);
 // Return the author's full name, else the login, else `k_unknown_author`.
 std::string author_name(const ov::models::Author& author);
 
+// Return a work item's duration as shown: the tracker's presentation when
+// it has one, else the minutes (`duration::from_minutes`) in the form of
+// `duration::humanize_duration` when there is at least one, else the empty text.
+std::string work_duration(const ov::models::WorkDuration& duration);
+
 // Return the display text of the first field named exactly like one of
 // `names`, trying the names in order; the empty text when none matches.
 std::string custom_field_presentation(std::span<const ov::models::CustomField> fields,

@@ -10,7 +10,7 @@ namespace ov::query {
 
 // The failure of `build_query` when a sprint is asked for without a board.
 inline constexpr std::string_view k_sprint_requires_board =
-    "sprint filter requires a board: pass --board or set `config set board <name>`";
+    "sprint filter requires a board: run `ov config set board <name>`";
 
 // Return the tracker search text for the `list` filters: "#Unresolved" unless
 // `include_resolved`, one assignee part, then the type (in braces when it

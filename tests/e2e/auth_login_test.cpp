@@ -191,61 +191,86 @@ TEST_F(Login, UnreachableTrackerNamesTheRequest) {
     EXPECT_FALSE(fs::exists(env.store()));
 }
 
-TEST_F(Login, BaseThatGivesNoUrlSendsNothing) {
+// What needs no tracker is checked before the token is asked for: the
+// prompt never shows, nothing is sent and nothing written.
+class LoginRefusedBeforeThePrompt : public Login {
+  protected:
+    void expect_refused(const std::string& base_url, const std::vector<std::string>& after,
+                        const std::string& err) const {
+        const auto result = login(base_url, after, std::string(fake::k_token) + "\n");
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(requests(), 0U);
+    }
+};
+
+TEST_F(LoginRefusedBeforeThePrompt, BaseThatGivesNoUrl) {
+    const std::string port = std::to_string(env.tracker.port());
     struct Case {
         std::string base;
-        std::string causes;
+        std::string err;
     };
     const std::vector<Case> cases = {
         // Not taken for "http://", which would send the token in clear text.
-        {"yt.example.com", "    0: invalid URL\n    1: Bad scheme\n"},
-        {"ftp://127.0.0.1:" + std::to_string(env.tracker.port()),
-         "    0: Unsupported protocol\n    1: Protocol \"ftp\" not supported or disabled in libcurl\n"},
-        {"", "    0: invalid URL\n    1: Bad scheme\n"},
+        {"yt.example.com", "Error: --base-url `yt.example.com` must start with https:// or http://\n"},
+        {"127.0.0.1:" + port,
+         "Error: --base-url `127.0.0.1:" + port + "` must start with https:// or http://\n"},
+        {"ftp://127.0.0.1:" + port,
+         "Error: --base-url `ftp://127.0.0.1:" + port + "` must start with https:// or http://\n"},
+        {"http:/", "Error: --base-url `http:` must start with https:// or http://\n"},
+        {" // ", "Error: --base-url is empty\n"},
+        {"", "Error: --base-url is empty\n"},
+        {"https://yt example.com",
+         "Error: --base-url `https://yt example.com` is not a valid URL\n\nCaused by:\n"
+         "    invalid domain character\n"},
+        {"http://alice:s3cret@[::1:" + port,
+         "Error: --base-url `http://alice:***@[::1:" + port +
+             "` is not a valid URL\n\nCaused by:\n    invalid IPv6 address\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("'" + c.base + "'");
-        const auto result = login(c.base, {"--instance", "work"}, "t\n");
-        EXPECT_EQ(result.exit_code, 1);
-        EXPECT_EQ(result.err,
-                  "Error: GET " + c.base + "/api/users/me?fields=login,fullName\n\nCaused by:\n" + c.causes);
+        expect_refused(c.base, {"--instance", "work"}, c.err);
     }
-    EXPECT_EQ(requests(), 0U);
     EXPECT_FALSE(fs::exists(env.store()));
 }
 
-TEST_F(Login, NameProblemsAfterTheCheckWriteNothing) {
+TEST_F(LoginRefusedBeforeThePrompt, NameProblems) {
+    const std::string port = std::to_string(env.tracker.port());
+    const std::string no_name =
+        "Error: could not derive instance name from --base-url; pass --instance <name> explicitly\n\nCaused "
+        "by:\n    ";
     struct Case {
         std::string name;
+        std::string base;
         std::vector<std::string> args;
         std::string err;
     };
     const std::vector<Case> cases = {
         {"no name from an IP host",
+         base(),
          {},
-         "Error: could not derive instance name from --base-url; pass --instance <name> explicitly\n\nCaused "
-         "by:\n"
-         "    cannot derive instance name from IP address 127.0.0.1; pass --instance <name>\n"},
-        // The first login would make it the default, which such a name cannot be.
+         no_name + "cannot derive instance name from IP address 127.0.0.1; pass --instance <name>\n"},
+        // The first thing a user of the demo tracker types.
+        {"no name from localhost",
+         "http://localhost:" + port,
+         {},
+         no_name + "cannot derive instance name from single-label host localhost; pass --instance <name>\n"},
         {"invalid name for the first instance",
+         base(),
          {"--instance", "Work"},
          "Error: instance name must start with a lowercase letter: 'Work'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        env.tracker.clear_requests();
-        const auto result = login(c.args, std::string(fake::k_token) + "\n");
-        EXPECT_EQ(result.exit_code, 1);
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.out, k_prompt_shown);
-        EXPECT_EQ(requests(), 1U) << "the token is checked first";
+        expect_refused(c.base, c.args, c.err);
         EXPECT_FALSE(fs::exists(env.store()));
     }
 }
 
 // The naming rule holds on every login, not only on the first: the name
 // becomes a file name inside the store.
-TEST_F(Login, InvalidNameIsRefusedWhenADefaultExists) {
+TEST_F(LoginRefusedBeforeThePrompt, InvalidNameWhenADefaultExists) {
     env.add_default("home");
     const std::string home_text = test_support::read_file(env.instance("home"));
     struct Case {
@@ -263,10 +288,7 @@ TEST_F(Login, InvalidNameIsRefusedWhenADefaultExists) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = login({"--instance", c.name}, std::string(fake::k_token) + "\n");
-        EXPECT_EQ(result.exit_code, 1);
-        EXPECT_EQ(result.out, k_prompt_shown);
-        EXPECT_EQ(result.err, c.err);
+        expect_refused(base(), {"--instance", c.name}, c.err);
         std::vector<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(env.home.path())) {
             files.push_back(fs::relative(entry.path(), env.home.path()).string());
@@ -278,6 +300,18 @@ TEST_F(Login, InvalidNameIsRefusedWhenADefaultExists) {
         EXPECT_EQ(test_support::read_file(env.instance("home")), home_text);
         EXPECT_EQ(test_support::read_file(env.pointer()), "default: home\n");
     }
+}
+
+TEST_F(LoginRefusedBeforeThePrompt, UnreadableConfigFile) {
+    const fs::path file = env.home / "ov.yml";
+    test_support::write_file(file, "url: [unclosed\n");
+    const auto result = login({"--config", file.string()}, std::string(fake::k_token) + "\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: parse " + file.string() +
+                              "\n\nCaused by:\n    end of sequence flow not found at line 2 column 1\n");
+    EXPECT_EQ(requests(), 0U);
+    EXPECT_EQ(test_support::read_file(file), "url: [unclosed\n");
 }
 
 // The default pointer is written only once the instance file is saved, so a

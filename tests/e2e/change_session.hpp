@@ -62,3 +62,17 @@ inline void expect_change(TrackerSession& session, const ChangeCase& c) {
     EXPECT_EQ(result.err, with_url(c.err, url));
     EXPECT_EQ(sent_with_bodies(session.tracker), c.sent);
 }
+
+// Run `ov --config <file> args...` (the Linux build) with its standard input
+// opened from `input` by the shell, which opens a directory too, so that
+// every read of it fails.
+inline test_support::RunResult run_with_stdin_from(const TrackerSession& session,
+                                                   const std::filesystem::path& input,
+                                                   const std::vector<std::string>& args) {
+    std::vector<std::string> full{"-c", "exec \"$0\" \"$@\" < \"$OV_TEST_STDIN\"",
+                                  test_support::ov_binary().string(), "--config",
+                                  session.config_file().string()};
+    full.insert(full.end(), args.begin(), args.end());
+    return test_support::run_process(
+        "/bin/sh", full, {.env = {{"OV_TEST_STDIN", input.string()}}, .home = session.home.path()});
+}

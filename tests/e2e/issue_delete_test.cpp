@@ -109,4 +109,16 @@ TEST(IssueDelete, ClosedStandardInputAborts) {
     EXPECT_TRUE(session.tracker.requests().empty());
 }
 
+// No answer is not the answer no: a standard input that cannot be read
+// fails the command, and nothing is deleted.
+TEST(IssueDelete, UnreadableStandardInputFails) {
+    TrackerSession session(fake::fixture("basic"));
+    const auto result = run_with_stdin_from(session, session.home.path(), {"issue", "delete", "DEMO-10"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, k_prompt);
+    EXPECT_EQ(result.err, "Error: read confirmation from stdin\n\nCaused by:\n    Is a directory\n");
+    EXPECT_TRUE(session.tracker.requests().empty());
+    EXPECT_TRUE(session.tracker.issue("DEMO-10").has_value());
+}
+
 }  // namespace

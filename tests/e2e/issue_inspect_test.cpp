@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tracker_session.hpp"
 
 namespace {
@@ -197,6 +199,14 @@ TEST(IssueInspect, EdgeCasesOfEachSection) {
          report(
              "", k_no_fields, "",
              "  - 2023-11-14 22:13 1d a: p\n  - 2023-11-14 22:13 1h 30m a: m\n  - 2023-11-14 22:13  a: n\n")},
+        // Its seconds do not fit in 64 bits: clamped to the most that do, as in `work list`.
+        {"work items: a count of minutes past the range of seconds",
+         {issue(""), fake::Json::array(),
+          fake::Json::array({{{"date", k_t0},
+                              {"duration", {{"minutes", std::numeric_limits<std::int64_t>::max()}}},
+                              {"author", {{"login", "a"}}},
+                              {"text", "m"}}})},
+         report("", k_no_fields, "", "  - 2023-11-14 22:13 854015929338405d 1h a: m\n")},
         {"link labels: localized name, name, target-to-source, linked",
          {issue(""), fake::Json::array(), fake::Json::array(), fake::Json::array(),
           fake::Json::array({link("Depend", "Abhängig", "is required for", other),

@@ -102,18 +102,64 @@ TEST(IssueUpdate, FieldCommandOrderAndPresence) {
              R"(: {"error":"Not Found","error_description":"Issue with id DEMO 2/x not found"})"
              "\n",
          {"POST /api/issues/DEMO%202%2Fx" + k_fields + R"( {"summary":"S"})"}},
-        {"a failing command after the top-level update",
-         {"issue", "update", "DEMO-2", "--summary", "Changed", "--state", "Nope"},
-         1,
-         "",
-         "Error: apply command `state Nope`\n\nCaused by:\n    HTTP 400 from {url}/api/commands: "
-         R"({"error":"bad_request","error_description":"Unknown State value: Nope"})"
-         "\n",
-         {k_top + R"( {"summary":"Changed"})", command("state Nope")}},
     };
     for (const ChangeCase& c : cases) {
         TrackerSession session(fake::fixture("basic"));
         expect_change(session, c);
+    }
+}
+
+// The top-level update is made before the field command; when the command
+// then fails, the error says what was changed all the same.
+TEST(IssueUpdate, AFailingFieldCommandNamesTheChangeAlreadyMade) {
+    const std::string rejected =
+        "HTTP 400 from {url}/api/commands: "
+        R"({"error":"bad_request","error_description":"Unknown State value: Nope"})"
+        "\n";
+    const std::string apply_failed = "apply command `state Nope`\n";
+    const auto partial = [&](const std::string& made) {
+        return "Error: partial update of DEMO-2: " + made +
+               " updated, field command not applied\n\nCaused by:\n    0: " + apply_failed +
+               "    1: " + rejected;
+    };
+    struct Case {
+        ChangeCase run;
+        std::string summary;  // DEMO-2's summary afterwards
+    };
+    const Case cases[] = {
+        {{"summary",
+          {"issue", "update", "DEMO-2", "--summary", "Changed", "--state", "Nope"},
+          1,
+          "",
+          partial("summary"),
+          {k_top + R"( {"summary":"Changed"})", command("state Nope")}},
+         "Changed"},
+        {{"description, quiet and json",
+          {"-q", "issue", "update", "DEMO-2", "--json", "--state", "Nope", "--description", "D"},
+          1,
+          "",
+          partial("description"),
+          {k_top + R"( {"description":"D"})", command("state Nope")}},
+         "Login page rejects valid passwords"},
+        {{"summary and description",
+          {"issue", "update", "DEMO-2", "--description", "D", "--summary", "Changed", "--state", "Nope"},
+          1,
+          "",
+          partial("summary and description"),
+          {k_top + R"( {"summary":"Changed","description":"D"})", command("state Nope")}},
+         "Changed"},
+        {{"the command alone changed nothing",
+          {"issue", "update", "DEMO-2", "--state", "Nope"},
+          1,
+          "",
+          "Error: " + apply_failed + "\nCaused by:\n    " + rejected,
+          {command("state Nope")}},
+         "Login page rejects valid passwords"},
+    };
+    for (const Case& c : cases) {
+        TrackerSession session(fake::fixture("basic"));
+        expect_change(session, c.run);
+        EXPECT_EQ(session.tracker.issue("DEMO-2").value().at("summary"), c.summary) << c.run.name;
     }
 }
 

@@ -222,8 +222,7 @@ TEST(ListCommand, SprintNeedsABoardAndNothingIsSent) {
         const auto result = t.run({"list", "--sprint", "5"});
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err,
-                  "Error: sprint filter requires a board: pass --board or set `config set board <name>`\n");
+        EXPECT_EQ(result.err, "Error: sprint filter requires a board: run `ov config set board <name>`\n");
         EXPECT_TRUE(t.tracker.requests().empty());
     }
 }

@@ -119,7 +119,8 @@ TEST(OpenBrowser, OpenerThatCannotStartFailsWithoutPrintingTheAddress) {
         expect_failure(session,
                        {c.name,
                         {"open", "--browser", "DEMO-1"},
-                        "Error: spawn start " + url + "\n\nCaused by:\n    " + c.cause + "\n",
+                        "Error: open " + url +
+                            " in a browser\n\nCaused by:\n    0: start xdg-open\n    1: " + c.cause + "\n",
                         {}},
                        opener.env());
         EXPECT_FALSE(std::filesystem::exists(opener.log()));

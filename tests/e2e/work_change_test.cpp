@@ -134,4 +134,23 @@ TEST(WorkDelete, AnswersAndModes) {
     }
 }
 
+// No answer is not the answer no: a standard input that cannot be read
+// fails the command, in every output mode, and nothing is deleted.
+TEST(WorkDelete, UnreadableStandardInputFails) {
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        TrackerSession session(fake::fixture("basic"));
+        std::vector<std::string> args = {"work", "delete", "DEMO-2", "115-1"};
+        if (json) {
+            args.push_back("--json");
+        }
+        const auto result = run_with_stdin_from(session, session.home.path(), args);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, k_prompt);
+        EXPECT_EQ(result.err, "Error: read confirmation from stdin\n\nCaused by:\n    Is a directory\n");
+        EXPECT_TRUE(session.tracker.requests().empty());
+        EXPECT_EQ(session.tracker.issue("DEMO-2").value().at("workItems").size(), 2U);
+    }
+}
+
 }  // namespace

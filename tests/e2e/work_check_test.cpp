@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "auth_work_home.hpp"
+#include "issue_search_home.hpp"
 
 namespace {
 
@@ -85,6 +86,58 @@ TEST_F(WorkCheck, EverythingLogged) {
     const auto json = env.run({"work", "check", "--date", "2024-05-01", "--json"});
     EXPECT_EQ(json.exit_code, 0) << json.err;
     EXPECT_EQ(json.out, "[]\n");
+}
+
+// A look-up that fails is a warning for its issue and a failure of the
+// check: the issue is not counted as logged.
+TEST_F(WorkCheck, FailedLookUpsAreNotCountedAsLogged) {
+    const auto warning = [&](const std::string& id) {
+        const std::string target =
+            "/api/issues/" + id + "/timeTracking/workItems?fields=id,date&$top=100&$skip=0";
+        return " WARN ov::ov::api: could not fetch work items for issue; skipping issue=" + id +
+               " error=HTTP 404 from " + env.tracker.base_url() + target + ": gone\n";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> failing;
+        std::vector<std::string> extra_args;
+        std::string out;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"some: the missing issues known, then the failure",
+         {"GEN-2", "GEN-4"},
+         {},
+         "- GEN-5: Just before the start\n",
+         "Error: could not check work items of 2 issue(s) for 2024-05-01: GEN-2, GEN-4\n"},
+        {"every one: never that all are logged",
+         {"GEN-1", "GEN-2", "GEN-3", "GEN-4", "GEN-5"},
+         {},
+         "",
+         "Error: could not check work items of 5 issue(s) for 2024-05-01: GEN-1, GEN-2, GEN-3, GEN-4, "
+         "GEN-5\n"},
+        {"json: no list that would read as complete",
+         {"GEN-1", "GEN-3"},
+         {"--json"},
+         "",
+         "Error: could not check work items of 2 issue(s) for 2024-05-01: GEN-1, GEN-3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.tracker.clear_scripts();
+        std::string err;
+        for (const std::string& id : c.failing) {
+            env.tracker.script("GET", "/api/issues/" + id + "/timeTracking/workItems",
+                               {fake::respond(404, "gone")});
+            err += warning(id);
+        }
+        std::vector<std::string> args = {"work", "check", "--date", "2024-05-01"};
+        args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
+        const auto result = env.run(args, {.env = {{"NO_COLOR", "1"}}});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(IssueSearchHome::without_timestamps(result.err), err + c.error);
+    }
 }
 
 TEST_F(WorkCheck, MalformedDatesSendNothing) {

@@ -64,17 +64,22 @@ TEST_F(WorkList, CellsWithoutTheTrackersTexts) {
         {"id": "1", "date": 1714557600000, "duration": {"minutes": 90, "presentation": ""},
          "author": {"login": "", "fullName": ""}, "text": "a"},
         {"id": "2", "date": 0, "duration": {"minutes": 0, "presentation": ""},
-         "author": {"login": "bob", "fullName": ""}, "text": "b"}])")});
+         "author": {"login": "bob", "fullName": ""}, "text": "b"},
+        {"id": "3", "date": 0, "duration": {"minutes": 9223372036854775807, "presentation": ""},
+         "author": {"login": "bob", "fullName": ""}, "text": "c"}])")});
     const auto result = env.run({"work", "list", "GEN-1"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out,
-              "+----+------------------+----------+---------+------+\n"
-              "| ID | DATE             | DURATION | AUTHOR  | TEXT |\n"
-              "+===================================================+\n"
-              "| 1  | 2024-05-01 10:00 | 1h 30m   | unknown | a    |\n"
-              "|----+------------------+----------+---------+------|\n"
-              "| 2  | unknown-date     |          | bob     | b    |\n"
-              "+----+------------------+----------+---------+------+\n");
+              "+----+------------------+---------------------+---------+------+\n"
+              "| ID | DATE             | DURATION            | AUTHOR  | TEXT |\n"
+              "+==============================================================+\n"
+              "| 1  | 2024-05-01 10:00 | 1h 30m              | unknown | a    |\n"
+              "|----+------------------+---------------------+---------+------|\n"
+              "| 2  | unknown-date     |                     | bob     | b    |\n"
+              "|----+------------------+---------------------+---------+------|\n"
+              // Minutes whose seconds do not fit in 64 bits: clamped, as in `issue inspect`.
+              "| 3  | unknown-date     | 854015929338405d 1h | bob     | c    |\n"
+              "+----+------------------+---------------------+---------+------+\n");
 }
 
 TEST_F(WorkList, Json) {

@@ -33,6 +33,24 @@ std::string normalize_base_url(std::string_view text) {
     return std::string(support::url::without_trailing_slashes(support::unicode::trim(text)));
 }
 
+support::Status check_base_url(std::string_view base) {
+    if (base.empty()) {
+        return std::unexpected(support::make_error("--base-url is empty"));
+    }
+    const std::string shown = support::url::without_password(base);
+    const std::size_t separator = base.find("://");
+    const std::string scheme = separator == std::string_view::npos
+                                   ? ""
+                                   : support::unicode::ascii_lowercase(base.substr(0, separator));
+    if (scheme != "http" && scheme != "https") {
+        return std::unexpected(
+            support::make_error(fmt::format("--base-url `{}` must start with https:// or http://", shown)));
+    }
+    OV_TRY(support::with_context(support::url::parse(base),
+                                 [&] { return fmt::format("--base-url `{}` is not a valid URL", shown); }));
+    return {};
+}
+
 support::Result<Me> verify_token(std::string_view base, std::string_view token) {
     OV_TRY(ov::client::check_token(token));
     const std::string url = fmt::format("{}{}", base, k_me_path);
@@ -99,6 +117,10 @@ support::Result<LoginTarget> prepare_target(const std::optional<std::filesystem:
 support::Status run(const cli::AuthLoginArgs& args, std::optional<std::filesystem::path> config_path,
                     std::optional<std::string> instance) {
     const std::string base = normalize_base_url(args.base_url);
+    // Whatever can be refused without the tracker is refused before the
+    // token is asked for.
+    OV_TRY(check_base_url(base));
+    OV_TRY_ASSIGN(LoginTarget target, prepare_target(config_path, instance, base));
     OV_TRY_ASSIGN(auto typed, support::with_context(support::console::read_hidden_line("API token: "),
                                                     "read token from stdin"));
     support::SecretString token(std::string(support::unicode::trim(typed.expose())));
@@ -107,7 +129,6 @@ support::Status run(const cli::AuthLoginArgs& args, std::optional<std::filesyste
         return std::unexpected(support::make_error("token is empty"));
     }
     OV_TRY_ASSIGN(const Me me, verify_token(base, token.expose()));
-    OV_TRY_ASSIGN(LoginTarget target, prepare_target(config_path, instance, base));
     target.config.url = base;
     target.config.token = std::move(token);
     OV_TRY(target.config.save_to(target.source));

@@ -30,6 +30,13 @@ struct LoginTarget {
 // characters; may be empty.
 std::string normalize_base_url(std::string_view text);
 
+// Succeed when `base` (normalized) is a URL a login can be made to: not
+// empty ("--base-url is empty"), starting with "https://" or "http://" in
+// any case ("--base-url `{base}` must start with https:// or http://"), and
+// a valid URL (context "--base-url `{base}` is not a valid URL" on the
+// parser's error). A password in it is hidden in the messages.
+support::Status check_base_url(std::string_view base);
+
 // Ask the tracker at `base` who `token` belongs to: one GET of
 // "{base}/api/users/me?fields=login,fullName" through a tracker client of its
 // own, without time-out or retry. A token that cannot travel in a header
@@ -38,9 +45,9 @@ support::Result<Me> verify_token(std::string_view base, std::string_view token);
 
 // The record and source a login into `config_path` (or else the instance
 // named by `instance` or derived from `base`) completes. Nothing is written
-// here; when the login will make the instance the default, the instance
-// name is validated now, so that a name that cannot be the default fails
-// before anything is saved.
+// and nothing is sent here, so a login runs it before it asks for the
+// token; the instance name is validated now, since it becomes a file name
+// in the store (and the default on a first login).
 support::Result<LoginTarget> prepare_target(const std::optional<std::filesystem::path>& config_path,
                                             const std::optional<std::string>& instance,
                                             std::string_view base);

@@ -4,6 +4,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/unicode.hpp>
@@ -18,6 +19,7 @@ support::Status run(cli::IssueApplyArgs args, const ::config::Config& config) {
     if (args.issue_ids.empty()) {
         return std::unexpected(support::make_error("at least one issue id is required"));
     }
+    OV_TRY(require_issue_ids(args.issue_ids));
     const std::string ids = fmt::format("{}", fmt::join(args.issue_ids, ", "));
     if (runtime::is_dry_run()) {
         print_dry_run(fmt::format("POST /api/commands with `{}` on {} issue(s): {}", args.command,

@@ -8,6 +8,7 @@
 #include <fmt/printf.h>
 
 #include <commands/context.hpp>
+#include <commands/issue_id.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
 #include <ov/output.hpp>
@@ -31,6 +32,7 @@ constexpr Unit k_units[] = {{1LL << 30, "GB"}, {1LL << 20, "MB"}, {1LL << 10, "K
 
 support::Status list(const cli::IssueAttachmentListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     OV_TRY_ASSIGN(
         const auto attachments,
         support::with_context(ov::api::list_attachments(client, args.issue_id), "list attachments"));
@@ -90,6 +92,7 @@ std::string format_size(std::int64_t size) {
 
 support::Status add(const cli::IssueAttachmentAddArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     const std::string shown = support::fs::utf8_of(args.file);
     if (!names_regular_file(args.file)) {
         return std::unexpected(support::make_error(fmt::format("{} is not a regular file", shown)));
@@ -112,6 +115,7 @@ support::Status add(const cli::IssueAttachmentAddArgs& args, const ::config::Con
 
 support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     OV_TRY_ASSIGN(const auto attachments,
                   support::with_context(ov::api::list_attachments(client, args.issue_id),
                                         "list attachments to find target"));
@@ -152,6 +156,7 @@ support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Con
 
 support::Status remove(const cli::IssueAttachmentRemoveArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     if (runtime::is_dry_run()) {
         if (!runtime::is_quiet()) {
             support::output::println(fmt::format("DRY-RUN: would remove attachment {} from {}.",

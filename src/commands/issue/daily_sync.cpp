@@ -4,6 +4,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -22,6 +23,7 @@ void print_actions(std::string_view heading, const std::vector<std::string>& act
 
 support::Status run(cli::IssueDailySyncArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     const std::string& id = args.issue_id;
     const ov::api::DailySyncRequest request{
         .minutes = args.minutes.value_or(0),

@@ -5,6 +5,7 @@
 #include <commands/confirm.hpp>
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/output.hpp>
@@ -13,15 +14,19 @@ namespace commands::issue::delete_cmd {
 
 support::Status run(cli::IssueDeleteArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     const std::string& id = args.issue_id;
     if (runtime::is_dry_run()) {
         print_dry_run(fmt::format("DELETE /api/issues/{}", id));
         return {};
     }
-    if (!args.yes && !confirm(fmt::format("Delete issue {}? [y/N] ", id))) {
-        // Shown also in quiet mode: it answers the prompt, which is shown too.
-        support::output::println("Aborted.");
-        return {};
+    if (!args.yes) {
+        OV_TRY_ASSIGN(const bool yes, confirm(fmt::format("Delete issue {}? [y/N] ", id)));
+        if (!yes) {
+            // Shown also in quiet mode: it answers the prompt, which is shown too.
+            support::output::println("Aborted.");
+            return {};
+        }
     }
     OV_TRY(support::with_context(ov::api::delete_issue(client, id), fmt::format("delete {}", id)));
     print_status(fmt::format("Deleted issue {}.", id));

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
+#include <commands/issue_id.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
-#include <ov/duration.hpp>
 #include <ov/output.hpp>
 #include <support/output.hpp>
 
@@ -58,17 +58,6 @@ std::vector<std::string_view> text_lines(std::string_view text) {
     return lines;
 }
 
-std::string work_duration(const ov::models::WorkDuration& duration) {
-    if (!duration.presentation.empty()) {
-        return duration.presentation;
-    }
-    if (duration.minutes >= 1) {
-        return ov::duration::humanize_duration(
-            ov::duration::Seconds(static_cast<std::uint64_t>(duration.minutes) * 60));
-    }
-    return "";
-}
-
 // The name a link's issues are listed under.
 std::string_view link_label(const ov::models::IssueLinkType& type) {
     for (const std::string& label :
@@ -84,6 +73,7 @@ std::string_view link_label(const ov::models::IssueLinkType& type) {
 
 support::Status run(cli::IssueInspectArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     OV_TRY_ASSIGN(const auto inspect,
                   support::with_context(ov::api::inspect_issue(client, args.issue_id), "inspect issue"));
     if (args.json) {
@@ -142,7 +132,7 @@ void render(const ov::models::IssueInspect& inspect) {
     }
     for (const ov::models::WorkItem& item : ov::output::tail(inspect.workItems, k_recent)) {
         out += fmt::format("  - {} {} {}: {}\n", ov::output::format_millis(item.date),
-                           work_duration(item.duration), ov::output::author_name(item.author),
+                           ov::output::work_duration(item.duration), ov::output::author_name(item.author),
                            ov::output::compact_text(item.text, k_text_width));
     }
 

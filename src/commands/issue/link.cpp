@@ -4,6 +4,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/envelope.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -16,6 +17,8 @@ support::Status run_link(cli::IssueLinkArgs args, const ::config::Config& config
 support::Status run_link_inner(const cli::IssueLinkArgs& args, const ::config::Config& config,
                                Action action) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
+    OV_TRY(require_issue_id(args.target_id, IssueRole::link_target));
     const bool linking = action == Action::link;
     const std::string relation = fmt::format("{} {}", args.link_type, args.target_id);
     const std::string command = linking ? relation : "remove " + relation;

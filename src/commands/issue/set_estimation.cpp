@@ -4,6 +4,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -14,6 +15,7 @@ support::Status run(cli::IssueSetEstimationArgs args, const ::config::Config& co
         return std::unexpected(support::make_error("minutes must be a positive integer"));
     }
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     const bool dry_run = runtime::is_dry_run();
     if (!dry_run) {
         OV_TRY(support::with_context(ov::api::update_estimation(client, args.issue_id, args.minutes),

@@ -4,6 +4,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/unicode.hpp>
@@ -12,6 +13,7 @@ namespace commands::issue::set_state {
 
 support::Status run(cli::IssueSetStateArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     const std::string state = join_words(args.state);
     if (support::unicode::trim(state).empty()) {
         return std::unexpected(support::make_error("state value is required"));

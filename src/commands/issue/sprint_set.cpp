@@ -5,6 +5,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/envelope.hpp>
+#include <commands/issue_id.hpp>
 #include <commands/sprint.hpp>
 #include <ov/api.hpp>
 #include <ov/sprint_resolution.hpp>
@@ -40,6 +41,7 @@ support::Result<std::string> resolve_sprint(const ov::client::Client& client, co
 
 support::Status run(cli::IssueSprintSetArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_ids(args.issue_ids));
     OV_TRY_ASSIGN(const std::string board, pick_board(config, args.board));
     // Looked up before the dry-run flag is read: a dry run names the sprint it would use.
     OV_TRY_ASSIGN(const std::string sprint, resolve_sprint(client, config, board, args.sprint));

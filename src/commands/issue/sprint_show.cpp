@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
+#include <commands/issue_id.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
 #include <support/output.hpp>
@@ -11,6 +12,7 @@ namespace commands::issue::sprint_show {
 
 support::Status run(cli::IssueSprintShowArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     OV_TRY_ASSIGN(
         const auto sprints,
         support::with_context(ov::api::list_issue_sprints(client, args.issue_id), "list issue sprints"));

@@ -4,6 +4,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/envelope.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/overloaded.hpp>
@@ -25,6 +26,7 @@ support::Status run(cli::IssueTagCommands commands, const ::config::Config& conf
 support::Status add(std::string_view issue_id, std::string_view tag, bool json,
                     const ::config::Config& config, Change change) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(issue_id));
     const bool adding = change == Change::add;
     const std::string command = adding ? fmt::format("tag {}", tag) : fmt::format("remove tag {}", tag);
     const bool dry_run = runtime::is_dry_run();

@@ -4,6 +4,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/output.hpp>
@@ -30,6 +31,18 @@ bool any_option(const cli::IssueUpdateArgs& args) {
            args.assignee;
 }
 
+// What the top-level update changes: "summary", "description", both, or
+// the empty text when it is not sent.
+std::string_view top_level_change(const cli::IssueUpdateArgs& args) {
+    if (args.summary && args.description) {
+        return "summary and description";
+    }
+    if (args.summary) {
+        return "summary";
+    }
+    return args.description ? "description" : "";
+}
+
 }  // namespace
 
 std::string build_field_command(const cli::IssueUpdateArgs& args) {
@@ -49,6 +62,7 @@ std::string build_field_command(const cli::IssueUpdateArgs& args) {
 
 support::Status run(cli::IssueUpdateArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     if (!any_option(args)) {
         return std::unexpected(
             support::make_error("no fields to update: pass --summary, --description, --state, --priority, "
@@ -82,8 +96,17 @@ support::Status run(cli::IssueUpdateArgs args, const ::config::Config& config) {
                                   "update top-level fields"));
     }
     if (!command.empty()) {
-        OV_TRY(support::with_context(ov::api::apply_command_one(client, id, command),
-                                     fmt::format("apply command `{}`", command)));
+        auto applied = support::with_context(ov::api::apply_command_one(client, id, command),
+                                             fmt::format("apply command `{}`", command));
+        if (!applied) {
+            // The top-level update stays made: the error must not read as if nothing changed.
+            if (const std::string_view made = top_level_change(args); !made.empty()) {
+                return std::unexpected(support::context(
+                    std::move(applied).error(),
+                    fmt::format("partial update of {}: {} updated, field command not applied", id, made)));
+            }
+            return applied;
+        }
     }
     if (args.json) {
         nlohmann::ordered_json result = nlohmann::ordered_json::object();

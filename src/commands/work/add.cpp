@@ -4,6 +4,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -11,6 +12,7 @@ namespace commands::work::add {
 
 support::Status run(const cli::WorkAddArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     const std::string description = issue::join_words(args.description);
     if (description.empty()) {
         return std::unexpected(support::make_error("description is required"));

@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <chrono>
 #include <commands/context.hpp>
@@ -84,8 +85,25 @@ support::Status run(const cli::WorkCheckArgs& args, const ::config::Config& conf
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const DayWindow window, window_for_date_ms(args.date));
     OV_TRY_ASSIGN(
-        const auto rows,
+        const auto check,
         support::with_context(ov::api::check_work(client, window.start, window.end), "check work items"));
+    const std::vector<std::string>& rows = check.missing;
+    const auto print_rows = [&] {
+        for (const std::string& row : rows) {
+            support::output::println(fmt::format("- {}", row));
+        }
+    };
+    // An issue that could not be looked up is not known to be logged: the
+    // check failed. The issues known to be missing are still listed, but not
+    // as JSON, which would read as the complete list.
+    if (!check.unchecked.empty()) {
+        if (!args.json) {
+            print_rows();
+        }
+        return std::unexpected(support::make_error(
+            fmt::format("could not check work items of {} issue(s) for {}: {}", check.unchecked.size(),
+                        window.label, fmt::join(check.unchecked, ", "))));
+    }
     if (args.json) {
         support::output::print_json_array(rows.size(), [&](support::json::Writer& writer, std::size_t index) {
             writer.string(rows[index]);
@@ -96,9 +114,7 @@ support::Status run(const cli::WorkCheckArgs& args, const ::config::Config& conf
         support::output::println(fmt::format("All issues have work logged for {}.", window.label));
         return {};
     }
-    for (const std::string& row : rows) {
-        support::output::println(fmt::format("- {}", row));
-    }
+    print_rows();
     return {};
 }
 

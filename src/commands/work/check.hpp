@@ -34,6 +34,10 @@ support::Result<DayWindow> window_for_date_ms(const std::optional<std::string>& 
 // labelled "today".
 DayWindow today_window(std::int64_t now_seconds, std::int64_t offset_seconds);
 
+// Print the assigned issues without work on the day. When the work items of
+// some issues cannot be read, those are not counted as logged: the missing
+// ones known are printed (not with `--json`) and the command fails with
+// "could not check work items of {n} issue(s) for {label}: {ids}".
 support::Status run(const cli::WorkCheckArgs& args, const ::config::Config& config);
 
 }  // namespace commands::work::check

@@ -5,6 +5,7 @@
 #include <commands/confirm.hpp>
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
+#include <commands/issue_id.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -25,12 +26,16 @@ support::Status emit_outcome(const cli::WorkDeleteArgs& args, bool dry_run, bool
 
 support::Status run(const cli::WorkDeleteArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_issue_id(args.issue_id));
     if (runtime::is_dry_run()) {
         return emit_outcome(args, true, false);
     }
-    if (!args.yes &&
-        !confirm(fmt::format("Delete work item {} from {}? [y/N] ", args.work_id, args.issue_id))) {
-        return emit_outcome(args, false, true);
+    if (!args.yes) {
+        OV_TRY_ASSIGN(const bool yes, confirm(fmt::format("Delete work item {} from {}? [y/N] ", args.work_id,
+                                                          args.issue_id)));
+        if (!yes) {
+            return emit_outcome(args, false, true);
+        }
     }
     OV_TRY(support::with_context(ov::api::delete_work_item(client, args.issue_id, args.work_id),
                                  fmt::format("delete work item {}", args.work_id)));

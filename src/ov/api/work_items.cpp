@@ -23,31 +23,31 @@ ApiResult<std::vector<models::WorkItemFull>> list_work_items(const client::Clien
                                    "author(login,fullName),text"));
 }
 
-ApiResult<std::vector<std::string>> check_work(const client::Client& client, std::int64_t window_start,
-                                               std::int64_t window_end) {
+ApiResult<WorkCheck> check_work(const client::Client& client, std::int64_t window_start,
+                                std::int64_t window_end) {
     auto issues = detail::get_all_pages<AssignedIssue>(client, k_assigned_issues_path);
     if (!issues) {
         return std::unexpected(std::move(issues).error());
     }
-    std::vector<std::string> rows;
+    WorkCheck check;
     for (const AssignedIssue& issue : *issues) {
         // The id keeps pages of same-day items apart (see inspect_issue).
         auto items = detail::get_all_pages<WorkItemDateOnly>(
             client, detail::issue_path(issue.idReadable, "/timeTracking/workItems?fields=id,date"));
         if (!items) {
-            // Unknown is not the same as missing: the issue is not reported.
             support::log::warn(k_log_target, "could not fetch work items for issue; skipping",
                                {{"issue", issue.idReadable}, {"error", to_string(items.error())}});
+            check.unchecked.push_back(issue.idReadable);
             continue;
         }
         const bool logged = std::ranges::any_of(*items, [&](const WorkItemDateOnly& item) {
             return window_start <= item.date && item.date < window_end;
         });
         if (!logged) {
-            rows.push_back(fmt::format("{}: {}", issue.idReadable, issue.summary));
+            check.missing.push_back(fmt::format("{}: {}", issue.idReadable, issue.summary));
         }
     }
-    return rows;
+    return check;
 }
 
 }  // namespace ov::api

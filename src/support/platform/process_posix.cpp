@@ -37,7 +37,7 @@ support::Status spawn_detached(const std::vector<std::string>& argv) {
         status = posix_spawnp(&pid, pointers[0], nullptr, &attributes.attr, pointers.data(), environ);
     }
     if (status != 0) {
-        return std::unexpected(os_error(status));
+        return std::unexpected(support::context(os_error(status), "start " + argv[0]));
     }
     return {};
 }

@@ -22,7 +22,8 @@ support::Status spawn_detached(const std::vector<std::string>& argv) {
     // (the program's directory, the system directories, then PATH).
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        return std::unexpected(platform::error_of(GetLastError()));
+        support::Error error = platform::error_of(GetLastError());
+        return std::unexpected(support::context(std::move(error), "start " + argv[0]));
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -52,26 +52,27 @@ fake::Json work_seed() {
 TEST(ApiWorkCheck, ListsAssignedIssuesWithoutWorkInTheHalfOpenWindow) {
     Tracker tracker(work_seed());
     tracker.fake.script("GET", dates_target("GEN-4"), {fake::respond(404, "gone")});
-    const auto rows = ov::api::check_work(tracker.client, k_window_start, k_window_end);
-    ASSERT_TRUE(rows) << error_text(rows);
-    EXPECT_EQ(*rows,
+    const auto check = ov::api::check_work(tracker.client, k_window_start, k_window_end);
+    ASSERT_TRUE(check) << error_text(check);
+    EXPECT_EQ(check->missing,
               (std::vector<std::string>{"GEN-1: At the end", "GEN-3: Nothing logged", "GEN-7: Before only"}));
+    EXPECT_EQ(check->unchecked, std::vector<std::string>{"GEN-4"});
     EXPECT_EQ(tracker.take_requests(),
               gets({k_assigned_target, dates_target("GEN-1"), dates_target("GEN-2"), dates_target("GEN-3"),
                     dates_target("GEN-4"), dates_target("GEN-6"), dates_target("GEN-7")}));
 }
 
-TEST(ApiWorkCheck, UnreadableWorkItemsAreLoggedAndSkipped) {
+TEST(ApiWorkCheck, UnreadableWorkItemsAreLoggedAndLeftUnchecked) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Tracker tracker(work_seed());
     tracker.fake.script("GET", dates_target("GEN-4"), {fake::respond(404, "gone")});
     const auto check = [&] {
         api_test::run_logged(0, [&]() -> std::string {
-            const auto rows = ov::api::check_work(tracker.client, k_window_start, k_window_end);
-            if (!rows) {
-                return error_text(rows);
+            const auto check = ov::api::check_work(tracker.client, k_window_start, k_window_end);
+            if (!check) {
+                return error_text(check);
             }
-            return rows->size() == 3 ? "" : "unexpected rows";
+            return check->missing.size() == 3 ? "" : "unexpected rows";
         });
     };
     const std::string warning = api_test::log_line_pattern(
@@ -84,8 +85,8 @@ TEST(ApiWorkCheck, UnreadableWorkItemsAreLoggedAndSkipped) {
 TEST(ApiWorkCheck, AssignedIssuesFailureIsReturned) {
     Tracker tracker(work_seed());
     tracker.fake.script("GET", "/api/issues", {fake::respond(401, "who are you")});
-    const auto rows = ov::api::check_work(tracker.client, k_window_start, k_window_end);
-    EXPECT_EQ(error_text(rows), "HTTP 401 from " + tracker.url(k_assigned_target) + ": who are you");
+    const auto check = ov::api::check_work(tracker.client, k_window_start, k_window_end);
+    EXPECT_EQ(error_text(check), "HTTP 401 from " + tracker.url(k_assigned_target) + ": who are you");
     EXPECT_EQ(tracker.take_requests(), gets({k_assigned_target}));
 }
 

@@ -40,6 +40,29 @@ TEST(HumanizeDuration, UsesSixHourDays) {
     }
 }
 
+TEST(FromMinutes, ClampsInsteadOfWrappingAround) {
+    constexpr std::int64_t k_int_max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint64_t k_most_minutes = std::numeric_limits<std::uint64_t>::max() / 60;
+    const struct {
+        std::string_view name;
+        std::int64_t minutes;
+        std::uint64_t seconds;
+    } cases[] = {
+        {"none", 0, 0},
+        {"negative", -5, 0},
+        {"lowest", std::numeric_limits<std::int64_t>::min(), 0},
+        {"one", 1, 60},
+        {"ninety", 90, 5400},
+        {"the most that fit", static_cast<std::int64_t>(k_most_minutes), k_most_minutes * 60},
+        {"one more is clamped", static_cast<std::int64_t>(k_most_minutes) + 1, k_most_minutes * 60},
+        {"largest is clamped", k_int_max, k_most_minutes * 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ov::duration::from_minutes(c.minutes).count(), c.seconds);
+    }
+}
+
 TEST(HumanizeDuration, TakesWorkItemMinutes) {
     const std::int64_t minutes = 5400 / 60;
     EXPECT_EQ(humanize_duration(std::chrono::minutes{minutes}), "1h 30m");

@@ -81,6 +81,26 @@ TEST(CompactText, CollapsesWhiteSpaceAndShortensToWholeCharacters) {
     }
 }
 
+TEST(WorkDuration, PresentationElseMinutesElseNothing) {
+    const struct {
+        std::string_view name;
+        ov::models::WorkDuration duration;
+        std::string_view expected;
+    } cases[] = {
+        {"presentation wins", {.minutes = 480, .presentation = "1d"}, "1d"},
+        {"minutes", {.minutes = 90, .presentation = ""}, "1h 30m"},
+        {"no minutes", {.minutes = 0, .presentation = ""}, ""},
+        {"negative minutes", {.minutes = -30, .presentation = ""}, ""},
+        {"too many minutes are clamped",
+         {.minutes = std::numeric_limits<std::int64_t>::max(), .presentation = ""},
+         "854015929338405d 1h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ov::output::work_duration(c.duration), c.expected);
+    }
+}
+
 TEST(AuthorName, PrefersFullNameThenLogin) {
     const struct {
         std::string_view name;

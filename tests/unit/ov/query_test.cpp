@@ -69,9 +69,9 @@ TEST(BuildQuery, SprintWithoutBoardFails) {
         SCOPED_TRACE(c.name);
         const auto query = ov::query::build_query("Sprint 1", nullopt, "Bug", c.board, false);
         ASSERT_FALSE(query);
-        EXPECT_EQ(query.error().chain,
-                  std::vector<std::string>{
-                      "sprint filter requires a board: pass --board or set `config set board <name>`"});
+        EXPECT_EQ(
+            query.error().chain,
+            std::vector<std::string>{"sprint filter requires a board: run `ov config set board <name>`"});
     }
 }
 

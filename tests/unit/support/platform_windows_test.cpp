@@ -199,7 +199,8 @@ TEST(WindowsSpawn, StartsWithoutWaitingOrFailsWithTheSystemsText) {
     EXPECT_TRUE(support::process::spawn_detached({"cmd", "/C", "exit", "0"}).has_value());
     const auto missing = support::process::spawn_detached({"ov-no-such-program", "x"});
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().chain, std::vector<std::string>{platform::error_text(ERROR_FILE_NOT_FOUND)});
+    EXPECT_EQ(missing.error().chain, (std::vector<std::string>{platform::error_text(ERROR_FILE_NOT_FOUND),
+                                                               "start ov-no-such-program"}));
     EXPECT_FALSE(support::process::spawn_detached({}).has_value());
 }
 
