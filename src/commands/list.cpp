@@ -81,8 +81,8 @@ support::Result<std::vector<ov::models::ListedIssue>> fetch(const ov::client::Cl
     const auto values =
         args.json && args.custom_fields ? ov::api::FieldValues::keep : ov::api::FieldValues::drop;
     if (!args.top && !args.skip) {
-        return support::with_context(ov::api::fetch_listed_issues_all(client, query, k_page_size, values),
-                                     "fetch issues");
+        return support::with_context(
+            ov::api::fetch_listed_issues_all(client, query, ov::api::k_page_size, values), "fetch issues");
     }
     return support::with_context(
         ov::api::fetch_listed_issues_page(client, query, args.top, args.skip, values), "fetch issues page");

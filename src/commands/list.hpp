@@ -20,9 +20,6 @@ namespace commands::list {
 // The log target of the events emitted here.
 inline constexpr std::string_view k_log_target = "ov::commands::list";
 
-// Issues read per request when every page is fetched.
-inline constexpr std::uint32_t k_page_size = 100;
-
 // Load the active configuration, then run the command.
 support::Status run(const cli::ListArgs& args, std::optional<std::filesystem::path> config_path,
                     std::optional<std::string> instance);

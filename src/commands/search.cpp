@@ -18,11 +18,14 @@ support::Status run(const cli::SearchArgs& args, std::optional<std::filesystem::
     const std::string query = fmt::format("{}", fmt::join(args.query, " "));
     // Only the JSON form writes the custom fields out.
     const auto values = args.json ? ov::api::FieldValues::keep : ov::api::FieldValues::drop;
-    OV_TRY_ASSIGN(const auto issues,
-                  support::with_context(args.top ? ov::api::fetch_listed_issues_page(client, query, args.top,
-                                                                                     std::nullopt, values)
-                                                 : ov::api::fetch_listed_issues(client, query, values),
-                                        "search"));
+    // Without --top every page is read: the tracker's own default page would
+    // silently cut the result short.
+    OV_TRY_ASSIGN(
+        const auto issues,
+        support::with_context(
+            args.top ? ov::api::fetch_listed_issues_page(client, query, args.top, std::nullopt, values)
+                     : ov::api::fetch_listed_issues_all(client, query, ov::api::k_page_size, values),
+            "search"));
 
     if (args.json) {
         support::output::print_json_array(

@@ -78,8 +78,8 @@ inline constexpr std::string_view k_issue_list_fields =
     "idReadable,summary,customFields(name,value(login,fullName,presentation,name)),assignee(fullName,login)";
 
 // One page of the issues matching `query` ("$top" and "$skip" sent only when
-// given), each with its sprints. A failed sprint look-up is logged as a
-// warning and leaves that issue without sprints.
+// given), each with its sprints as `list_issue_sprints` reads them. A failed
+// sprint look-up is logged as a warning and leaves that issue without sprints.
 ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& client, std::string_view query,
                                                         std::optional<std::uint32_t> top,
                                                         std::optional<std::uint32_t> skip);
@@ -89,7 +89,9 @@ ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& cl
 ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client, std::string_view query);
 
 // Every issue matching `query`, read in pages of `page_size` until a page
-// comes back shorter than that (or empty), each with its sprints.
+// comes back shorter than that (or empty), each with its sprints. A page
+// holding the issues of the page before it (a tracker that ignores $skip)
+// ends the search with an error, before its sprints are looked up.
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size);
 
@@ -97,15 +99,13 @@ ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& cli
 // (for writing them out whole) or only their display texts.
 enum class FieldValues { keep, drop };
 
-// The three searches above, each issue held as a ListedIssue; with `drop`
-// every page loses its values as soon as it is read.
+// `fetch_issues_page` and `fetch_issues_all`, each issue held as a
+// ListedIssue; with `drop` every page loses its values as soon as it is read.
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
                                                                      std::string_view query,
                                                                      std::optional<std::uint32_t> top,
                                                                      std::optional<std::uint32_t> skip,
                                                                      FieldValues values);
-ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues(const client::Client& client,
-                                                                std::string_view query, FieldValues values);
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
                                                                     std::string_view query,
                                                                     std::uint32_t page_size,
@@ -273,6 +273,10 @@ std::optional<std::string> discover_issue_field_type(const client::Client& clien
 std::optional<std::string> project_short_from_issue_id(std::string_view issue_id);
 
 // --- Paging ---
+
+// The page size of every collection read in pages, and of the issue search
+// of `list` and `search` when they read every page.
+inline constexpr std::uint32_t k_page_size = 100;
 
 // The offset of the page after one that held `page_len` items when read at
 // `skip` with pages of `page_size`; absent when that page was the last one

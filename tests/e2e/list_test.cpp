@@ -427,6 +427,39 @@ TEST(ListJson, FlattenedIssues) {
     EXPECT_EQ(parsed[1]["customFields"], Json::array());
 }
 
+// The sprints of `list --json` and `search --json` are the tracker's
+// records, not their names alone: which one is current (what a filter such
+// as jq's `select(.sprints[].isCurrent)` picks), their dates, whether they
+// are archived.
+TEST(ListJson, SprintsAsTheTrackerHasThem) {
+    Json seed = fake::generated_seed(3);
+    seed["boards"][0]["sprints"] = Json::parse(R"([
+        {"id": "109-1", "name": "Done", "start": 1714521600000, "finish": 1715731200000, "archived": true},
+        {"id": "109-2", "name": "Now", "start": 1715731200000, "finish": 1716940800000, "isCurrent": true}])");
+    seed["issues"][0]["sprints"] = {"Now"};
+    seed["issues"][1]["sprints"] = {"Done", "Now"};
+    const Json done = {{"id", "109-1"},          {"name", "Done"},          {"isCurrent", false},
+                       {"start", 1714521600000}, {"finish", 1715731200000}, {"archived", true}};
+    const Json now = {{"id", "109-2"},          {"name", "Now"},           {"isCurrent", true},
+                      {"start", 1715731200000}, {"finish", 1716940800000}, {"archived", false}};
+    const std::vector<Json> expected = {Json::array({now}), Json::array({done, now}), Json::array()};
+    IssueSearchHome t(seed);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "--json"},
+          std::vector<std::string>{"search", "--json", "#Unresolved"}}) {
+        SCOPED_TRACE(args[0]);
+        const auto result = t.run(args);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        const Json parsed = Json::parse(result.out, nullptr, false);
+        ASSERT_TRUE(parsed.is_array()) << result.out;
+        ASSERT_EQ(parsed.size(), expected.size()) << result.out;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            // search leaves out the sprints of an issue that has none.
+            EXPECT_EQ(parsed[i].value("sprints", Json::array()).dump(), expected[i].dump()) << i;
+        }
+    }
+}
+
 // Log lines go to standard error: standard output holds only the table or
 // a JSON document that parses, at the default verbosity and with -v.
 TEST(ListSprints, FailedLookUpIsLoggedOnStandardErrorAndTolerated) {
@@ -434,7 +467,8 @@ TEST(ListSprints, FailedLookUpIsLoggedOnStandardErrorAndTolerated) {
     const std::string warning =
         " WARN ov::ov::api: could not fetch sprints for issue; continuing issue=ABC-1 error=HTTP 404 from " +
         t.tracker.base_url() +
-        "/api/issues/ABC-1/sprints?fields=id,name&$top=100&$skip=0: {\"error\":\"no sprints\"}\n";
+        "/api/issues/ABC-1/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0: "
+        "{\"error\":\"no sprints\"}\n";
     const std::string info =
         " INFO ov::ov::api: fetched issue page skip=0 page_size=100 page_len=2\n"
         " INFO ov::ov::api: issue search complete total=2\n";

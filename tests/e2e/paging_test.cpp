@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "issue_search_home.hpp"
 #include "tracker_session.hpp"
 
 namespace {
@@ -290,9 +291,11 @@ TEST(Paging, WorkCheckSeesIssuesAndWorkItemsPastTheDefaultPage) {
     EXPECT_EQ(rows[0].substr(0, 8), "GEN-50: ");
 }
 
-// A tracker that ignores $skip answers every page with the first one: each
-// paging loop stops at the second page with an error instead of reading the
-// same elements for ever.
+// Trackers that ignore $skip and answer every page with the first one, byte
+// for byte or with one byte changed each time (bounded: after five pages the
+// collection ends): each read stops at the second page with an error instead
+// of reading the same elements for ever, and a search before the sprint
+// look-ups of the repeated page.
 TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
     const std::string repeated = "the tracker sent the same page again at $skip=100 of ";
     const std::string tail = "; it does not seem to honour $skip\n";
@@ -301,8 +304,9 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
         Json seed;
         std::vector<std::string> args;
         std::string context;
-        std::string target;               // the paged read, before its paging
-        std::vector<std::string> before;  // requests sent before it
+        std::string target;                // the paged read, before its paging
+        std::vector<std::string> before;   // requests sent before it
+        std::vector<std::string> between;  // requests sent between its two pages
     };
     Json board = boards_seed(1);
     for (const std::string& name : numbered("S", 150)) {
@@ -310,55 +314,87 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
     }
     const std::string issues_target =
         "/api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name)),"
-        "assignee(fullName,login)&query=%23Unresolved%20for%3Ame";
+        "assignee(fullName,login)&query=";
+    std::vector<std::string> sprint_look_ups;
+    for (const std::string& id : numbered("GEN-", 100)) {
+        sprint_look_ups.push_back(
+            page("/api/issues/" + id + "/sprints?fields=id,name,isCurrent,start,finish,archived", 0));
+    }
     const std::vector<Case> cases = {
-        {"project list", projects_seed(150), {"project", "list"}, "list projects", k_projects_target, {}},
+        {"project list", projects_seed(150), {"project", "list"}, "list projects", k_projects_target, {}, {}},
         {"project states",
          fields_seed(150),
          {"project", "states", "GEN"},
          "list states for GEN",
          k_fields_target,
-         pages(k_projects_target, 1)},
-        {"board list", boards_seed(150), {"board", "list"}, "fetch agile boards", k_boards_target, {}},
+         pages(k_projects_target, 1),
+         {}},
+        {"board list", boards_seed(150), {"board", "list"}, "fetch agile boards", k_boards_target, {}, {}},
+        {"sprint list",
+         board,
+         {"sprint", "list", "--board", "B1"},
+         "list sprints",
+         "/api/agiles/108-1/sprints?fields=id,name,isCurrent,start,finish",
+         pages(k_boards_target, 1),
+         {}},
         {"work list",
          work_items_seed(150),
          {"work", "list", "GEN-1"},
          "list work items",
          k_work_list_target,
+         {},
          {}},
-        {"work check", assigned_seed(150), {"work", "check"}, "check work items", k_assigned_target, {}},
+        {"work check", assigned_seed(150), {"work", "check"}, "check work items", k_assigned_target, {}, {}},
+        {"list",
+         fake::generated_seed(150),
+         {"list"},
+         "fetch issues",
+         issues_target + "%23Unresolved%20for%3Ame",
+         {},
+         sprint_look_ups},
+        {"search",
+         fake::generated_seed(150),
+         {"search", "#Unresolved"},
+         "search",
+         issues_target + "%23Unresolved",
+         {},
+         sprint_look_ups},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TrackerSession session(c.seed, {}, skip_ignored());
-        const auto result = session.run(c.args);
-        EXPECT_EQ(result.exit_code, 1);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "Error: " + c.context + "\n\nCaused by:\n    " + repeated +
-                                  session.tracker.base_url() + c.target + "&$top=100&$skip=100" + tail);
-        EXPECT_EQ(session.sent(),
-                  (c.before + std::vector<std::string>{page(c.target, 0), page(c.target, 100)}));
+    struct Tracker {
+        const char* name;
+        fake::Options options;
+    };
+    fake::Options varied = skip_ignored();
+    varied.varied_pages = 5;
+    for (const Tracker& tracker :
+         {Tracker{"the same bytes", skip_ignored()}, Tracker{"one byte apart", varied}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", pages of " + tracker.name);
+            TrackerSession session(c.seed, {}, tracker.options);
+            const auto result = session.run(c.args);
+            EXPECT_EQ(result.exit_code, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "Error: " + c.context + "\n\nCaused by:\n    " + repeated +
+                                      session.tracker.base_url() + c.target + "&$top=100&$skip=100" + tail);
+            EXPECT_EQ(session.sent(), c.before + std::vector<std::string>{page(c.target, 0)} + c.between +
+                                          std::vector<std::string>{page(c.target, 100)});
+        }
+
+        // The work items of an assigned issue: unknown, so the issue is left out.
+        SCOPED_TRACE(std::string("work check: the work items of an issue, pages of ") + tracker.name);
+        TrackerSession session(work_items_seed(150), {}, tracker.options);
+        const auto check =
+            session.run({"work", "check", "--date", "2024-05-01", "--json"}, {{"NO_COLOR", "1"}});
+        EXPECT_EQ(check.exit_code, 0);
+        EXPECT_EQ(check.out, "[]\n");
+        EXPECT_EQ(IssueSearchHome::without_timestamps(check.err),
+                  " WARN ov::ov::api: could not fetch work items for issue; skipping issue=GEN-1 error=" +
+                      repeated + session.tracker.base_url() + dates_target("GEN-1") + "&$top=100&$skip=100" +
+                      tail);
+        const std::vector<std::string> dates = {page(dates_target("GEN-1"), 0),
+                                                page(dates_target("GEN-1"), 100)};
+        EXPECT_EQ(session.sent(), pages(k_assigned_target, 1) + dates);
     }
-
-    // The sprints of a board, and the issue search, whose sprint look-ups
-    // the repeated page does not cost.
-    TrackerSession sprints(board, {}, skip_ignored());
-    const auto sprint_list = sprints.run({"sprint", "list", "--board", "B1"});
-    EXPECT_EQ(sprint_list.exit_code, 1);
-    EXPECT_EQ(sprint_list.err,
-              "Error: list sprints\n\nCaused by:\n    " + repeated + sprints.tracker.base_url() +
-                  "/api/agiles/108-1/sprints?fields=id,name,isCurrent,start,finish&$top=100&$skip=100" +
-                  tail);
-
-    TrackerSession search(fake::generated_seed(150), {}, skip_ignored());
-    const auto list = search.run({"list"});
-    EXPECT_EQ(list.exit_code, 1);
-    EXPECT_EQ(list.out, "");
-    EXPECT_EQ(list.err, "Error: fetch issues\n\nCaused by:\n    " + repeated + search.tracker.base_url() +
-                            issues_target + "&$top=100&$skip=100" + tail);
-    const auto sent = search.sent();
-    ASSERT_EQ(sent.size(), 102U);
-    EXPECT_EQ(sent.back(), page(issues_target, 100));
 }
 
 }  // namespace

@@ -33,8 +33,7 @@ TEST(SearchCommand, WordsJoinedAsTypedAndTheNoMatchLine) {
         EXPECT_EQ(result.out, "No issues match `" + c.joined + "`.\n");
         const auto searches = t.searches();
         ASSERT_EQ(searches.size(), 1U);
-        // No count and no offset: the tracker decides how many come back.
-        EXPECT_EQ(searches[0].target, IssueSearchHome::search_target(c.encoded));
+        EXPECT_EQ(searches[0].target, IssueSearchHome::search_target(c.encoded, "&$top=100&$skip=0"));
     }
 }
 
@@ -47,6 +46,28 @@ TEST(SearchCommand, OneLinePerHitInTheTrackersOrder) {
     const auto result = t.run({"search", "anything"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "ABC-10\t  Tenth, spaced  \nABC-9\tNinth\nAB-1\t\n");
+}
+
+// Past the tracker's default page of 42: without --top every page is read,
+// as `list` reads them, until a shorter one.
+TEST(SearchCommand, EveryPageUnlessTopIsGiven) {
+    IssueSearchHome t(fake::generated_seed(250));
+    const auto result = t.run({"search", "#Unresolved"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::string expected;
+    for (const std::string& id : t.tracker.issue_ids()) {
+        expected += id + "\t" + t.tracker.issue(id)->at("summary").get<std::string>() + "\n";
+    }
+    EXPECT_EQ(result.out, expected);
+    std::vector<std::string> targets;
+    for (const auto& request : t.searches()) {
+        targets.push_back(request.target);
+    }
+    EXPECT_EQ(targets, (std::vector<std::string>{
+                           IssueSearchHome::search_target("%23Unresolved", "&$top=100&$skip=0"),
+                           IssueSearchHome::search_target("%23Unresolved", "&$top=100&$skip=100"),
+                           IssueSearchHome::search_target("%23Unresolved", "&$top=100&$skip=200")}));
 }
 
 TEST(SearchCommand, TopAsksForOnePageWithoutSkip) {
@@ -117,7 +138,7 @@ TEST(SearchCommand, FailureCarriesTheSearchContext) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Error: search\n\nCaused by:\n    HTTP 400 from " + t.tracker.base_url() +
-                              IssueSearchHome::search_target("x") + ": bad query\n");
+                              IssueSearchHome::search_target("x", "&$top=100&$skip=0") + ": bad query\n");
 }
 
 }  // namespace

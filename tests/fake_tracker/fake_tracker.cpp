@@ -12,6 +12,7 @@
 #include <fake_tracker/model.hpp>
 #include <fake_tracker/routes.hpp>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -100,6 +101,8 @@ struct FakeTracker::State {
     model::Model model;
     std::vector<RecordedRequest> requests;
     std::vector<Script> scripts;
+    // Collection answers so far per path, for Options::varied_pages.
+    std::map<std::string, std::size_t> collection_answers;
 
     httplib::Server server;
     std::thread thread;
@@ -160,6 +163,7 @@ struct FakeTracker::State {
             }
         }
         auto reply = answer_model(record);
+        vary_collection(record.path, reply);
         res.status = reply.status;
         res.set_content(reply.body, reply.content_type.c_str());
     }
@@ -204,6 +208,24 @@ struct FakeTracker::State {
             return;
         }
         res.set_content(canned.body, content_type.c_str());
+    }
+
+    // Options::varied_pages: give the collection answer `reply` at `path` its
+    // leading byte, or make it empty once the path had its share.
+    void vary_collection(const std::string& path, routes::Reply& reply) {
+        if (options.varied_pages == 0 || reply.status != 200 || !reply.body.starts_with('[')) {
+            return;
+        }
+        std::size_t answered = 0;
+        {
+            std::lock_guard lock(mutex);
+            answered = ++collection_answers[path];
+        }
+        if (answered > options.varied_pages) {
+            reply.body = "[]";
+            return;
+        }
+        reply.body.insert(reply.body.begin(), answered % 2 == 0 ? ' ' : '\n');
     }
 
     routes::Reply answer_model(const RecordedRequest& record) {

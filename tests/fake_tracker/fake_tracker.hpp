@@ -184,6 +184,13 @@ struct Options {
     // tracker (or proxy) that drops the parameter, so clients that page must
     // notice the repeated page instead of looping.
     bool ignore_skip = false;
+    // When not 0, every collection answer differs in one byte (the whitespace
+    // before it) from the answer before it at the same path, as from a
+    // tracker that stamps its answers; with `ignore_skip`, the same page
+    // again that is not the same bytes. After this many answers at one path
+    // the collection there answers [], so a client that does not notice the
+    // repeat still ends.
+    std::size_t varied_pages = 0;
     // Port to listen on; 0 picks a free one.
     std::uint16_t port = 0;
 };

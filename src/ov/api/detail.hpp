@@ -2,19 +2,20 @@
 
 // Plumbing shared by the endpoint files; not part of the ov::api interface.
 
+#include <algorithm>
+#include <concepts>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <ov/api.hpp>
 #include <ov/api/error.hpp>
 #include <ov/client.hpp>
+#include <ov/listed_issue.hpp>
+#include <ov/models.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace ov::api {
-std::optional<std::uint64_t> next_page_skip(std::uint32_t skip, std::uint32_t page_size,
-                                            std::size_t page_len);
-}  // namespace ov::api
 
 namespace ov::api::detail {
 
@@ -31,41 +32,73 @@ ApiResult<T> get(const client::Client& client, const std::string& path) {
 // `offset` as a `$skip` value, or Invalid when it no longer fits.
 ApiResult<std::uint32_t> checked_skip(std::uint64_t offset);
 
-// The page size of every collection read in pages.
-inline constexpr std::uint32_t k_page_size = 100;
-
 // Invalid "the tracker sent the same page again at $skip={skip} of {url}; it
 // does not seem to honour $skip": ends a read whose pages would never end.
 ApiError repeated_page(std::uint32_t skip, std::string_view url);
 
-// Every element of the collection at `path` (which already holds a query,
-// such as "?fields=…"), read one page of k_page_size after the other with
-// "&$top=…&$skip=…" appended, until a page is shorter than that or empty.
-// A full page whose body repeats the page before it is an error, not a loop.
-// The projection in `path` must hold a field that tells elements apart (an
-// id): two pages of elements alike would otherwise look like a repeat.
+// What tells an element of a paged collection from the others: its id, an
+// issue's readable id. Only these are compared between pages, so a tracker
+// whose answers differ in some other byte is still seen sending a page again.
 template <class T>
-ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::string_view path) {
+    requires requires(const T& element) {
+        { element.id } -> std::convertible_to<std::string_view>;
+    }
+std::string_view element_id(const T& element) {
+    return element.id;
+}
+template <class T>
+    requires requires(const T& element) {
+        { element.idReadable } -> std::convertible_to<std::string_view>;
+    }
+std::string_view element_id(const T& element) {
+    return element.idReadable;
+}
+inline std::string_view element_id(const models::ListedIssue& issue) { return issue.idReadable(); }
+// A link group, which has no id of its own here: its type and its issues.
+std::string element_id(const models::IssueLink& link);
+// An untyped element: its "id", else the name of its "field" (a project's
+// field setting, read without its id), else its whole compact text.
+std::string element_id(const nlohmann::ordered_json& element);
+
+// Whether `page` holds the elements whose ids are `previous`, in that order.
+template <class T>
+bool repeats(const std::vector<T>& page, const std::vector<std::string>& previous) {
+    return !page.empty() && std::ranges::equal(page, previous, [](const T& element, const std::string& id) {
+        return element_id(element) == id;
+    });
+}
+
+// Every element of the collection at `path` (which already holds a query,
+// such as "?fields=…"), read one page of `page_size` after the other with
+// "&$top=…&$skip=…" appended, until a page is shorter than that or empty.
+// `on_page(page, skip)` sees each page before the next one is asked for.
+// A page holding the elements of the page before it, in the same order, is
+// the error repeated_page, found before `on_page` sees it. The projection in
+// `path` must hold what element_id reads.
+template <class T, class OnPage>
+ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::string_view path,
+                                        std::uint32_t page_size, OnPage&& on_page) {
     std::vector<T> all;
-    std::string previous;
+    std::vector<std::string> previous_ids;
     std::uint32_t skip = 0;
     while (true) {
-        std::string url = client.base_url + std::string(path) + "&$top=" + std::to_string(k_page_size) +
-                          "&$skip=" + std::to_string(skip);
-        auto bytes = client.get_with_retry(url, "application/json");
-        if (!bytes) {
-            return std::unexpected(ApiError(std::move(bytes).error()));
-        }
-        if (skip != 0 && *bytes == previous) {
-            return std::unexpected(repeated_page(skip, url));
-        }
-        auto page = client::decode_response<std::vector<T>>(url, *bytes);
+        const std::string page_path =
+            std::string(path) + "&$top=" + std::to_string(page_size) + "&$skip=" + std::to_string(skip);
+        auto page = get<std::vector<T>>(client, page_path);
         if (!page) {
-            return std::unexpected(ApiError(std::move(page).error()));
+            return std::unexpected(std::move(page).error());
+        }
+        if (repeats(*page, previous_ids)) {
+            return std::unexpected(repeated_page(skip, client.base_url + page_path));
+        }
+        on_page(*page, skip);
+        previous_ids.clear();
+        for (const T& element : *page) {
+            previous_ids.emplace_back(element_id(element));
         }
         const std::size_t page_len = page->size();
         all.insert(all.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
-        auto next = next_page_skip(skip, k_page_size, page_len);
+        auto next = next_page_skip(skip, page_size, page_len);
         if (!next) {
             return all;
         }
@@ -74,8 +107,13 @@ ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::strin
             return std::unexpected(std::move(next_skip).error());
         }
         skip = *next_skip;
-        previous = std::move(*bytes);
     }
+}
+
+// get_all_pages in pages of k_page_size with nothing done per page.
+template <class T>
+ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::string_view path) {
+    return get_all_pages<T>(client, path, k_page_size, [](const std::vector<T>&, std::uint32_t) {});
 }
 
 // "/api/issues/{issue_id}{rest}" with the id percent-encoded; `rest` is

@@ -1,6 +1,5 @@
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
 #include <support/log.hpp>
@@ -16,17 +15,11 @@ constexpr std::string_view k_inspect_issue_fields =
     "customFields(name,value(login,fullName,presentation,name,minutes))";
 constexpr std::string_view k_inspect_comment_fields =
     "/comments?fields=id,created,updated,text,author(login,fullName)";
-// The id is asked for although unused: without it a page of work items of
-// one day could equal the page before it, which paging takes for a tracker
-// that ignores $skip.
 constexpr std::string_view k_inspect_work_item_fields =
     "/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text";
 constexpr std::string_view k_inspect_link_fields =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
     "issues(idReadable,summary)";
-
-std::string_view id_of(const models::Issue& issue) { return issue.idReadable; }
-std::string_view id_of(const models::ListedIssue& issue) { return issue.idReadable(); }
 
 void give_sprints(models::Issue& issue, std::vector<models::Sprint> sprints) {
     issue.sprints = std::move(sprints);
@@ -40,15 +33,17 @@ void give_sprints(models::ListedIssue& issue, std::vector<models::Sprint> sprint
 template <class Record>
 void attach_sprints(const client::Client& client, std::vector<Record>& issues) {
     for (Record& issue : issues) {
-        auto sprints = detail::get_all_pages<models::Sprint>(
-            client, detail::issue_path(id_of(issue), "/sprints?fields=id,name"));
+        // The same projection as every other sprint read: the JSON forms of
+        // list and search write every field of a sprint.
+        auto sprints = list_issue_sprints(client, detail::element_id(issue));
         if (sprints) {
             give_sprints(issue, std::move(*sprints));
             continue;
         }
         give_sprints(issue, {});
-        support::log::warn(k_log_target, "could not fetch sprints for issue; continuing",
-                           {{"issue", std::string(id_of(issue))}, {"error", to_string(sprints.error())}});
+        support::log::warn(
+            k_log_target, "could not fetch sprints for issue; continuing",
+            {{"issue", std::string(detail::element_id(issue))}, {"error", to_string(sprints.error())}});
     }
 }
 
@@ -93,59 +88,42 @@ ApiResult<std::vector<Record>> search_with_sprints(const client::Client& client,
     return issues;
 }
 
-// Whether `page` holds the same issues, in the same order, as the page
-// before it, whose ids are `previous`: a tracker that ignores $skip.
-template <class Record>
-bool repeats(const std::vector<Record>& page, const std::vector<std::string>& previous) {
-    return !page.empty() &&
-           std::ranges::equal(page, previous, {}, [](const Record& issue) { return id_of(issue); });
-}
-
 template <class Record>
 ApiResult<std::vector<Record>> search_all(const client::Client& client, std::string_view query,
                                           std::uint32_t page_size, FieldValues values) {
-    std::vector<Record> issues;
-    std::vector<std::string> previous_ids;
-    std::uint32_t skip = 0;
-    while (true) {
-        const std::string path = search_path(query, paging_part(page_size, skip));
-        auto page = detail::get<std::vector<Record>>(client, path);
-        if (!page) {
-            return page;
-        }
-        // Checked before the sprint look-ups, which a repeated page would only waste.
-        if (skip != 0 && repeats(*page, previous_ids)) {
-            return std::unexpected(detail::repeated_page(skip, client.base_url + path));
-        }
-        keep_values(*page, values);
-        attach_sprints(client, *page);
-        const std::size_t page_len = page->size();
-        if (support::log::enabled(support::log::Level::info, k_log_target)) {
-            support::log::info(k_log_target, "fetched issue page",
-                               {{"skip", std::to_string(skip)},
-                                {"page_size", std::to_string(page_size)},
-                                {"page_len", std::to_string(page_len)}});
-        }
-        previous_ids.clear();
-        for (const Record& issue : *page) {
-            previous_ids.emplace_back(id_of(issue));
-        }
-        issues.insert(issues.end(), std::make_move_iterator(page->begin()),
-                      std::make_move_iterator(page->end()));
-        auto next = next_page_skip(skip, page_size, page_len);
-        if (!next) {
+    auto issues = detail::get_all_pages<Record>(
+        client, search_path(query, ""), page_size, [&](std::vector<Record>& page, std::uint32_t skip) {
+            keep_values(page, values);
+            attach_sprints(client, page);
             if (support::log::enabled(support::log::Level::info, k_log_target)) {
-                support::log::info(k_log_target, "issue search complete",
-                                   {{"total", std::to_string(issues.size())}});
+                support::log::info(k_log_target, "fetched issue page",
+                                   {{"skip", std::to_string(skip)},
+                                    {"page_size", std::to_string(page_size)},
+                                    {"page_len", std::to_string(page.size())}});
             }
-            return issues;
-        }
-        auto next_skip = detail::checked_skip(*next);
-        if (!next_skip) {
-            return std::unexpected(std::move(next_skip).error());
-        }
-        skip = *next_skip;
+        });
+    if (issues && support::log::enabled(support::log::Level::info, k_log_target)) {
+        support::log::info(k_log_target, "issue search complete",
+                           {{"total", std::to_string(issues->size())}});
     }
+    return issues;
+}
+
+// The work items of an inspection, read with their ids (by which paging
+// tells one page from the next), which the report leaves out.
+ApiResult<std::vector<models::WorkItem>> inspect_work_items(const client::Client& client,
+                                                            std::string_view issue_id) {
+    auto read = detail::get_all_pages<models::WorkItemFull>(
+        client, detail::issue_path(issue_id, k_inspect_work_item_fields));
+    if (!read) {
+        return std::unexpected(std::move(read).error());
+    }
+    std::vector<models::WorkItem> items;
+    items.reserve(read->size());
+    for (models::WorkItemFull& item : *read) {
+        items.push_back({item.date, std::move(item.duration), std::move(item.author), std::move(item.text)});
+    }
+    return items;
 }
 
 // Read one secondary section of an inspection into `into`; a failure adds
@@ -185,11 +163,6 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const clien
     return search_with_sprints<models::ListedIssue>(client, query, paging_part(top, skip), values);
 }
 
-ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues(const client::Client& client,
-                                                                std::string_view query, FieldValues values) {
-    return search_with_sprints<models::ListedIssue>(client, query, "", values);
-}
-
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
                                                                     std::string_view query,
                                                                     std::uint32_t page_size,
@@ -221,9 +194,7 @@ ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std:
     take_section(detail::get_all_pages<models::IssueComment>(
                      client, detail::issue_path(issue_id, k_inspect_comment_fields)),
                  "comments", report.comments, report.warnings);
-    take_section(detail::get_all_pages<models::WorkItem>(
-                     client, detail::issue_path(issue_id, k_inspect_work_item_fields)),
-                 "work items", report.workItems, report.warnings);
+    take_section(inspect_work_items(client, issue_id), "work items", report.workItems, report.warnings);
     take_section(list_issue_sprints(client, issue_id), "sprints", report.sprints, report.warnings);
     take_section(
         detail::get_all_pages<models::IssueLink>(client, detail::issue_path(issue_id, k_inspect_link_fields)),

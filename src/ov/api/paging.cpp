@@ -28,6 +28,32 @@ ApiError repeated_page(std::uint32_t skip, std::string_view url) {
         url));
 }
 
+std::string element_id(const models::IssueLink& link) {
+    std::string id = link.linkType.name;
+    for (const models::Issue& issue : link.issues) {
+        id += '\n';
+        id += issue.idReadable;
+    }
+    return id;
+}
+
+std::string element_id(const nlohmann::ordered_json& element) {
+    if (element.is_object()) {
+        const auto id = element.find("id");
+        if (id != element.end() && id->is_string()) {
+            return id->get<std::string>();
+        }
+        const auto field = element.find("field");
+        if (field != element.end() && field->is_object()) {
+            const auto name = field->find("name");
+            if (name != field->end() && name->is_string()) {
+                return name->get<std::string>();
+            }
+        }
+    }
+    return element.dump();
+}
+
 ApiResult<std::uint32_t> checked_skip(std::uint64_t offset) {
     if (offset > std::numeric_limits<std::uint32_t>::max()) {
         return std::unexpected(invalid(fmt::format("paging offset {} exceeds the largest $skip", offset)));

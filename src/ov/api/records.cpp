@@ -14,6 +14,7 @@ constexpr auto k_assigned_issue = record<AssignedIssue>("AssignedIssue",
     field("summary", &AssignedIssue::summary));
 
 constexpr auto k_work_item_date_only = record<WorkItemDateOnly>("WorkItemDateOnly",
+    field("id", &WorkItemDateOnly::id),
     field("date", &WorkItemDateOnly::date));
 // clang-format on
 

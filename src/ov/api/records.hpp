@@ -17,6 +17,8 @@ struct AssignedIssue {
 };
 
 struct WorkItemDateOnly {
+    // Read only to tell one page of items from the next.
+    std::string id{};
     std::int64_t date = 0;
 
     static support::json::ParseResult<WorkItemDateOnly> deserialize(support::json::Reader& reader);

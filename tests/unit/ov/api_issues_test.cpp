@@ -26,7 +26,8 @@ std::string search(std::string_view encoded_query, std::string_view paging = "")
 }
 
 std::string found_issue_sprints(std::string_view id) {
-    return "/api/issues/" + std::string(id) + "/sprints?fields=id,name&$top=100&$skip=0";
+    return "/api/issues/" + std::string(id) +
+           "/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0";
 }
 
 std::string page(std::uint32_t skip) { return "&$top=100&$skip=" + std::to_string(skip); }
@@ -80,7 +81,9 @@ TEST(ApiIssueSearch, AllPagesUntilAShorterPage) {
         ASSERT_TRUE(issues) << error_text(issues);
         EXPECT_EQ(ids(*issues), numbered(1, c.issues));
         for (const Issue& issue : *issues) {
-            ASSERT_EQ(issue.sprints, (std::vector<ov::models::Sprint>{{"109-2", "Sprint 2"}}))
+            // Every field of the sprint, as its JSON forms write it.
+            ASSERT_EQ(issue.sprints,
+                      (std::vector<ov::models::Sprint>{{"109-2", "Sprint 2", false, 2000, 2500}}))
                 << issue.idReadable;
         }
         EXPECT_EQ(tracker.take_requests(), expected_paged_requests("project%3A%20GEN", c.issues, c.skips));
@@ -533,33 +536,58 @@ TEST(ApiIssueReads, EverySectionIsReadWholePageByPage) {
         ASSERT_TRUE(found) << error_text(found);
         ASSERT_EQ(ids(*found), (std::vector<std::string>{"GEN-1"}));
         EXPECT_EQ(found->at(0).sprints.size(), count);
-        EXPECT_EQ(tracker.take_requests(), concat({gets({search("GEN-1", "&$top=1")}),
-                                                   pages_of(base + "/sprints?fields=id,name", count)}));
+        EXPECT_EQ(tracker.take_requests(),
+                  concat({gets({search("GEN-1", "&$top=1")}), pages_of(sprints, count)}));
     }
 }
 
-// A tracker that ignores $skip: the issue search stops at the repeated page,
-// before any of its sprint look-ups; a section of an inspection becomes a
-// warning.
+// Trackers that ignore $skip, sending the first page again byte for byte or
+// with one byte changed (bounded: after five pages the collection ends):
+// the issue search stops at the repeated page, before any of its sprint
+// look-ups; every section of an inspection becomes a warning, and the
+// attachment list an error.
 TEST(ApiIssueReads, RepeatedPageEndsTheRead) {
-    fake::Options options;
-    options.ignore_skip = true;
-    Tracker tracker(generated(150), options);
-    const auto all = ov::api::fetch_issues_all(tracker.client, "#Unresolved", 100);
-    const std::string second = search("%23Unresolved", page(100));
-    EXPECT_EQ(error_text(all), "the tracker sent the same page again at $skip=100 of " + tracker.url(second) +
-                                   "; it does not seem to honour $skip");
-    const auto sent = tracker.take_requests();
-    ASSERT_EQ(sent.size(), 102U);
-    EXPECT_EQ(sent.back(), "GET " + second);
+    const std::string base = "/api/issues/GEN-1";
+    const auto repeated = [](const Tracker& tracker, const std::string& target) {
+        return "the tracker sent the same page again at $skip=100 of " + tracker.url(target + page(100)) +
+               "; it does not seem to honour $skip";
+    };
+    fake::Options same;
+    same.ignore_skip = true;
+    fake::Options varied = same;
+    varied.varied_pages = 5;
+    for (const fake::Options& options : {same, varied}) {
+        SCOPED_TRACE(options.varied_pages == 0 ? "the same bytes" : "one byte apart");
+        Tracker tracker(generated(150), options);
+        const auto all = ov::api::fetch_issues_all(tracker.client, "#Unresolved", 100);
+        EXPECT_EQ(error_text(all), repeated(tracker, search("%23Unresolved")));
+        const auto sent = tracker.take_requests();
+        ASSERT_EQ(sent.size(), 102U);
+        EXPECT_EQ(sent.back(), "GET " + search("%23Unresolved", page(100)));
 
-    Tracker crowded(crowded_seed(150), options);
-    const auto report = ov::api::inspect_issue(crowded.client, "GEN-1");
-    ASSERT_TRUE(report) << error_text(report);
-    ASSERT_EQ(report->warnings.size(), 4U);
-    EXPECT_TRUE(
-        report->warnings[0].starts_with("comments: the tracker sent the same page again at $skip=100 "))
-        << report->warnings[0];
+        Tracker crowded(crowded_seed(150), options);
+        const auto report = ov::api::inspect_issue(crowded.client, "GEN-1");
+        ASSERT_TRUE(report) << error_text(report);
+        EXPECT_EQ(report->warnings,
+                  (std::vector<std::string>{
+                      "comments: " +
+                          repeated(crowded,
+                                   base + "/comments?fields=id,created,updated,text,author(login,fullName)"),
+                      "work items: " +
+                          repeated(crowded, base + "/timeTracking/workItems?fields=id,date,duration("
+                                                   "minutes,presentation),author(login,fullName),text"),
+                      "sprints: " +
+                          repeated(crowded, base + "/sprints?fields=id,name,isCurrent,start,finish,archived"),
+                      "links: " +
+                          repeated(crowded, base + "/links?fields=linkType(name,localizedName,sourceToTarget,"
+                                                   "targetToSource,directed),issues(idReadable,summary)"),
+                  }));
+        const auto files = ov::api::list_attachments(crowded.client, "GEN-1");
+        EXPECT_EQ(
+            error_text(files),
+            repeated(crowded,
+                     base + "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)"));
+    }
 }
 
 }  // namespace

@@ -151,6 +151,34 @@ TEST(FakeTrackerPaging, SprintsOfABoardArePaged) {
     EXPECT_EQ(page(100), 0u);
 }
 
+// With varied_pages, each collection answer differs from the one before it
+// at its path in one byte and means the same; after that many it is empty.
+TEST(FakeTrackerPaging, VariedPagesDifferInOneByteThenEnd) {
+    fake::FakeTracker tracker(fake::generated_seed(3),
+                              fake::Options{.now_ms = k_now, .ignore_skip = true, .varied_pages = 3});
+    httplib::Client client("127.0.0.1", started(tracker));
+    const auto body = [&](const std::string& target) {
+        auto res = client.Get(target, auth());
+        return res ? res->body : std::string("no answer");
+    };
+    const std::string target = search_target("%23Unresolved", "&$top=2&$skip=");
+    const std::string first = body(target + "0");
+    const std::string second = body(target + "2");
+    // Another path counts on its own.
+    const std::string other = body("/api/agiles?fields=id,name");
+    const std::string third = body(target + "4");
+    const std::string fourth = body(target + "6");
+
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.substr(1), second.substr(1));
+    EXPECT_EQ(fake::Json::parse(first), fake::Json::parse(second));
+    EXPECT_EQ(fake::Json::parse(first).size(), 2U);
+    EXPECT_EQ(other.substr(1), R"([{"id":"108-1","name":"GEN Board","$type":"Agile"}])");
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(fourth, "[]");
+}
+
 TEST(FakeTrackerScripts, CannedAnswersComeFirstThenTheModel) {
     Running fake(fake::fixture("basic"));
     const std::string target = "/api/users/me?fields=login";
