@@ -1,6 +1,7 @@
 #include <ov/client.hpp>
 
 #include <support/debug_quote.hpp>
+#include <support/env.hpp>
 #include <support/fatal.hpp>
 #include <support/json/writer.hpp>
 #include <support/log.hpp>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +112,28 @@ struct CurlMime {
 
 enum class Method { get, post, del };
 
+std::string_view trim_ows(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The value of the header line `line` when its field is called `name`
+// (lower-case), without the surrounding spaces.
+std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos ||
+        support::unicode::ascii_lowercase(trim_ows(line.substr(0, colon))) != name) {
+        return std::nullopt;
+    }
+    return trim_ows(line.substr(colon + 1));
+}
+
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
 
@@ -132,18 +156,23 @@ struct Exchange {
 
 struct ReceiveState {
     CURL* easy = nullptr;
-    std::string body;                     // a success's body, or the start of any other
-    std::size_t received = 0;             // body bytes that arrived, kept or not
-    bool too_large = false;               // reading stopped at k_max_body_bytes
-    std::optional<std::uint16_t> status;  // set once a final header block has ended
+    std::size_t limit = k_max_body_bytes;  // of a success body held in memory
+    std::string body;                      // a success's body, or the start of any other
+    std::size_t received = 0;              // body bytes that arrived, kept or not
+    bool too_large = false;                // a success body was longer than `limit`
+    std::optional<std::uint16_t> status;   // set once a final header block ended or was refused
+    std::string content_type;              // of the latest header block
     const BodySink* sink = nullptr;
     std::uint64_t handed_over = 0;  // bytes given to `sink`
+    int sendings = 0;               // times the library was about to send the request
+    bool resend_refused = false;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<ReceiveState*>(user);
     const std::size_t length = size * count;
-    if (state->sink != nullptr && state->status && is_success(*state->status)) {
+    const bool success = state->status && is_success(*state->status);
+    if (state->sink != nullptr && success) {
         // A download's body goes to its sink and is never held, so no limit applies.
         if (!(*state->sink)(std::string_view(data, length))) {
             return CURL_WRITEFUNC_ERROR;
@@ -152,12 +181,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         return length;
     }
     state->received += length;
-    if (state->received > k_max_body_bytes) {
-        // Returning less than was handed over ends the transfer.
-        state->too_large = true;
-        return 0;
-    }
-    if (state->status && is_success(*state->status)) {
+    if (success) {
+        if (state->received > state->limit) {
+            // Returning less than was handed over ends the transfer.
+            state->too_large = true;
+            return 0;
+        }
         state->body.append(data, length);
     } else if (state->body.size() < k_error_body_shown_bytes) {
         // An error body is only ever shown in part.
@@ -197,18 +226,58 @@ int on_part_seek(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
+// Whether the decimal `number` is above `limit`.
+bool exceeds(std::string_view number, std::size_t limit) {
+    std::uint64_t value = 0;
+    const auto [end, rc] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return rc == std::errc::result_out_of_range ||
+           (rc == std::errc() && end == number.data() + number.size() && value > limit);
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<ReceiveState*>(user);
     const std::string_view line(data, size * count);
-    if (line == "\r\n" || line == "\n") {
+    if (line.starts_with("HTTP/")) {
+        // Each header block (an informational one, the final one) starts afresh.
+        state->content_type.clear();
+    } else if (line == "\r\n" || line == "\n") {
         long code = 0;
         curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
         // Informational answers (100 Continue) are followed by the real one.
         if (code >= 200 && code <= 999) {
             state->status = static_cast<std::uint16_t>(code);
         }
+    } else if (const auto type = header_value(line, "content-type")) {
+        state->content_type = std::string(*type);
+    } else if (const auto length = header_value(line, "content-length")) {
+        long code = 0;
+        curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (state->sink == nullptr && code >= 200 && code <= 299 && exceeds(*length, state->limit)) {
+            // Refused before any of the body is read. The answer did come,
+            // so a read is not sent again.
+            state->status = static_cast<std::uint16_t>(code);
+            state->too_large = true;
+            return 0;
+        }
     }
     return size * count;
+}
+
+// The library sends a request again on a fresh connection, unasked, when
+// the kept-alive one it used died before any answer: the tracker may
+// have acted on the first sending already. Only the first sending (and
+// one per redirect followed) goes ahead.
+int on_before_send(void* user, char* /*server_address*/, char* /*local_address*/, int /*server_port*/,
+                   int /*local_port*/) {
+    auto* state = static_cast<ReceiveState*>(user);
+    long redirects = 0;
+    curl_easy_getinfo(state->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    ++state->sendings;
+    if (state->sendings > 1 + redirects) {
+        state->resend_refused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 // The library's description without the elapsed times it mentions (" after
@@ -249,9 +318,15 @@ TransportError library_error(CURLcode code, const char* detail) {
 
 TransportError url_error(CURLUcode code) { return TransportError{0, "invalid URL", curl_url_strerror(code)}; }
 
-TransportError too_large_error() {
-    return TransportError{0, "response too large",
-                          fmt::format("the body exceeds the limit of {} MiB", k_max_body_bytes >> 20)};
+TransportError too_large_error(std::size_t limit) {
+    const std::string shown = limit % (std::size_t{1} << 20) == 0 ? fmt::format("{} MiB", limit >> 20)
+                                                                  : fmt::format("{} bytes", limit);
+    return TransportError{0, "response too large", fmt::format("the body exceeds the limit of {}", shown)};
+}
+
+TransportError resend_refused_error() {
+    return TransportError{0, "connection closed before an answer",
+                          "the connection closed after the request was sent; it is not sent again"};
 }
 
 TransportError token_error() { return TransportError{0, "invalid token", std::string(k_token_refused)}; }
@@ -261,6 +336,27 @@ bool holds_control_character(std::string_view text) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
     });
+}
+
+// Set `url` on `parsed` with its host in the ASCII form the request needs:
+// the library would resolve a host outside ASCII through the locale's
+// encoding or not at all. Messages keep showing `url` as written.
+std::optional<TransportError> set_request_url(const CurlUrl& parsed, const std::string& url) {
+    if (const CURLUcode rc = curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+        return url_error(rc);
+    }
+    const std::string host = parsed.part(CURLUPART_HOST);
+    auto ascii = support::url::ascii_host(host);
+    if (!ascii) {
+        return TransportError{0, "invalid URL", ascii.error().message()};
+    }
+    if (*ascii != host) {
+        if (const CURLUcode rc = curl_url_set(parsed.handle, CURLUPART_HOST, ascii->c_str(), 0);
+            rc != CURLUE_OK) {
+            return url_error(rc);
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> choose_proxy(const CurlUrl& url) {
@@ -276,14 +372,49 @@ std::optional<std::string> choose_proxy(const CurlUrl& url) {
     return support::proxy::proxy_for(destination, support::proxy::process_env);
 }
 
+// A name or file name inside the quotes of a Content-Disposition header,
+// with quotes and line breaks percent-encoded as browsers encode them.
+std::string disposition_quoted(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '"') {
+            out += "%22";
+        } else if (c == '\r') {
+            out += "%0D";
+        } else if (c == '\n') {
+            out += "%0A";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Name the part `field` with its Content-Disposition. The header is ours
+// rather than the library's, which would add a Content-Type guessed from
+// the file name ("text/plain" for ".txt") when given the file name itself.
+bool name_part(curl_mimepart* field, std::string_view name, const std::string* file_name) {
+    std::string disposition =
+        fmt::format("Content-Disposition: form-data; name=\"{}\"", disposition_quoted(name));
+    if (file_name != nullptr) {
+        disposition += fmt::format("; filename=\"{}\"", disposition_quoted(*file_name));
+    }
+    curl_slist* headers = curl_slist_append(nullptr, disposition.c_str());
+    if (headers == nullptr) {
+        return false;
+    }
+    if (curl_mime_headers(field, headers, 1) != CURLE_OK) {
+        curl_slist_free_all(headers);
+        return false;
+    }
+    return true;
+}
+
 bool add_form(CURL* easy, curl_mime* mime, const MultipartForm& form) {
     for (const auto& part : form.parts) {
         curl_mimepart* field = curl_mime_addpart(mime);
-        if (field == nullptr || curl_mime_name(field, part.name.c_str()) != CURLE_OK ||
+        if (field == nullptr || !name_part(field, part.name, part.file_name ? &*part.file_name : nullptr) ||
             curl_mime_data(field, part.data.data(), part.data.size()) != CURLE_OK) {
-            return false;
-        }
-        if (part.file_name && curl_mime_filename(field, part.file_name->c_str()) != CURLE_OK) {
             return false;
         }
         if (part.content_type && curl_mime_type(field, part.content_type->c_str()) != CURLE_OK) {
@@ -295,8 +426,7 @@ bool add_form(CURL* easy, curl_mime* mime, const MultipartForm& form) {
 
 bool add_streamed_part(CURL* easy, curl_mime* mime, StreamedRead& read) {
     curl_mimepart* field = curl_mime_addpart(mime);
-    return field != nullptr && curl_mime_name(field, read.part->name.c_str()) == CURLE_OK &&
-           curl_mime_filename(field, read.part->file_name.c_str()) == CURLE_OK &&
+    return field != nullptr && name_part(field, read.part->name, &read.part->file_name) &&
            curl_mime_data_cb(field, static_cast<curl_off_t>(read.part->size), on_part_read, on_part_seek,
                              nullptr, &read) == CURLE_OK &&
            curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
@@ -312,6 +442,13 @@ void set_transport_options(CURL* easy, CURLU* url, char* detail, const std::stri
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef _WIN32
+    // Schannel fails hard where the revocation servers cannot be reached (a
+    // closed network, a filtering proxy); a certificate known to be revoked
+    // still fails.
+    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    curl_easy_setopt(easy, CURLOPT_PROXY_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
     // The proxy is our own decision; an empty string keeps curl from
     // reading the environment itself, and an empty NO_PROXY from applying
     // its own exemptions.
@@ -321,7 +458,7 @@ void set_transport_options(CURL* easy, CURLU* url, char* detail, const std::stri
     curl_easy_setopt(easy, CURLOPT_CURLU, url);
 }
 
-Exchange failed(TransportError error) { return Exchange{Response{std::nullopt, {}, std::move(error)}}; }
+Exchange failed(TransportError error) { return Exchange{Response{std::nullopt, {}, std::move(error), {}}}; }
 
 // Send one request and collect whatever comes back.
 Exchange perform(CURL* easy, const std::string& token, const ClientOptions& options, const Request& request) {
@@ -333,9 +470,8 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
         return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
     }
     // No scheme guessing: a base URL without one is an error, not "http://".
-    if (const CURLUcode rc = curl_url_set(url.handle, CURLUPART_URL, request.url.c_str(), 0);
-        rc != CURLUE_OK) {
-        return failed(url_error(rc));
+    if (auto error = set_request_url(url, request.url)) {
+        return failed(std::move(*error));
     }
 
     CurlList headers;
@@ -356,6 +492,7 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
     std::array<char, CURL_ERROR_SIZE> detail{};
     ReceiveState state;
     state.easy = easy;
+    state.limit = max_body_bytes();
     state.sink = request.sink;
     StreamedRead streamed_read{request.streamed, 0};
     const std::string proxy = choose_proxy(url).value_or("");
@@ -380,6 +517,14 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_before_send);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &state);
+    if (request.method != Method::get) {
+        // A kept-alive connection may die just as a change goes out on it,
+        // and whether the tracker acted on it is then unknown; on a
+        // connection of its own, a change meets no such moment.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    }
 
     std::optional<CurlMime> mime;
     switch (request.method) {
@@ -412,10 +557,13 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
     // Nothing in the handle may point at the locals of this call once it returns.
     curl_easy_reset(easy);
 
-    Exchange exchange{Response{state.status, {}, std::nullopt}, state.handed_over};
+    Exchange exchange{Response{state.status, {}, std::nullopt, std::move(state.content_type)},
+                      state.handed_over};
     Response& response = exchange.response;
     if (state.too_large) {
-        response.error = too_large_error();
+        response.error = too_large_error(state.limit);
+    } else if (state.resend_refused) {
+        response.error = resend_refused_error();
     } else if (rc != CURLE_OK) {
         response.error = library_error(rc, detail.data());
     }
@@ -449,6 +597,30 @@ ClientResult<Bytes> settle_once(Response response, const std::string& url) {
         return std::unexpected(transport_error(std::move(response), url));
     }
     return std::move(response.body);
+}
+
+// Whether `content_type` is that of a web page: what a wrong base URL, a
+// sign-on page or a captive proxy answers in place of the tracker's API.
+std::optional<std::string> web_page_type(std::string_view content_type) {
+    std::string media =
+        support::unicode::ascii_lowercase(trim_ows(content_type.substr(0, content_type.find(';'))));
+    if (media == "text/html" || media == "application/xhtml+xml") {
+        return media;
+    }
+    return std::nullopt;
+}
+
+// The rule shared by every change: that of settle_once, except that a
+// success which is a web page fails, as no change of the tracker's API
+// answers with one.
+ClientResult<Bytes> settle_change(Response response, const std::string& url) {
+    if (response.status && is_success(*response.status)) {
+        if (auto media = web_page_type(response.content_type)) {
+            return std::unexpected(ClientError{ClientError::WebPage{
+                *response.status, support::url::without_password(url), std::move(*media)}});
+        }
+    }
+    return settle_once(std::move(response), url);
 }
 
 // Send `request` with the client's connection, token and options.
@@ -496,8 +668,7 @@ std::expected<Exchange, ClientError> with_get_retries(const Client& client, cons
 // when it does not parse.
 std::optional<std::array<std::string, 5>> origin_parts(std::string_view url) {
     CurlUrl parsed;
-    if (parsed.handle == nullptr ||
-        curl_url_set(parsed.handle, CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+    if (parsed.handle == nullptr || set_request_url(parsed, std::string(url))) {
         return std::nullopt;
     }
     std::string host = parsed.part(CURLUPART_HOST);
@@ -543,17 +714,6 @@ std::size_t on_plain_body(char* data, std::size_t size, std::size_t count, void*
     }
     state->body.append(data, n);
     return n;
-}
-
-std::string_view trim_ows(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 std::size_t on_plain_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -602,8 +762,11 @@ std::string to_string(const ClientError& error) {
                 return fmt::format("HTTP {} from {}: {}", e.status, e.url, e.body);
             } else if constexpr (std::is_same_v<E, ClientError::Decode>) {
                 return fmt::format("decode response from {}: {}", e.url, e.source.to_string());
-            } else {
+            } else if constexpr (std::is_same_v<E, ClientError::Transport>) {
                 return fmt::format("transport error to {}: {}", e.url, to_string(e.source));
+            } else {
+                return fmt::format("HTTP {} from {}: the answer is a web page ({}), not the tracker's API",
+                                   e.status, e.url, e.media_type);
             }
         },
         error.variant);
@@ -619,12 +782,15 @@ std::string debug_string(const ClientError& error) {
             } else if constexpr (std::is_same_v<E, ClientError::Decode>) {
                 return fmt::format("Decode {{ url: {}, source: {} }}", support::debug_quote(e.url),
                                    parse_error_debug(e.source));
-            } else {
+            } else if constexpr (std::is_same_v<E, ClientError::Transport>) {
                 return fmt::format(
                     "Transport {{ url: {}, source: TransportError {{ code: {}, message: {}, "
                     "detail: {} }} }}",
                     support::debug_quote(e.url), e.source.code, support::debug_quote(e.source.message),
                     support::debug_quote(e.source.detail));
+            } else {
+                return fmt::format("WebPage {{ status: {}, url: {}, media_type: {} }}", e.status,
+                                   support::debug_quote(e.url), support::debug_quote(e.media_type));
             }
         },
         error.variant);
@@ -655,6 +821,23 @@ support::Error into_error(ClientError error) {
     support::Error out{{causes.rbegin(), causes.rend()}};
     out.chain.push_back(to_string(error));
     return out;
+}
+
+// ---- limits ----
+
+std::size_t max_body_bytes() {
+#ifdef OV_TEST_HOOKS
+    // Read at every request, so that a test may change it between requests.
+    if (const auto text = support::process_env("OV_TEST_MAX_BODY_BYTES")) {
+        std::size_t limit = 0;
+        const auto [end, rc] = std::from_chars(text->data(), text->data() + text->size(), limit);
+        if (rc == std::errc() && end == text->data() + text->size() && limit > 0 &&
+            limit < k_max_body_bytes) {
+            return limit;
+        }
+    }
+#endif
+    return k_max_body_bytes;
 }
 
 // ---- text ----
@@ -753,14 +936,14 @@ ClientResult<Bytes> Client::post_json_bytes(std::string_view path, const nlohman
     const std::string text = support::json::compact(body);
     Request request{Method::post, url, "application/json"};
     request.json_body = &text;
-    return settle_once(send(*this, request).response, url);
+    return settle_change(send(*this, request).response, url);
 }
 
 ClientResult<Bytes> Client::post_multipart_bytes(std::string_view path, const MultipartForm& form) const {
     const std::string url = base_url + std::string(path);
     Request request{Method::post, url, "application/json"};
     request.form = &form;
-    return settle_once(send(*this, request).response, url);
+    return settle_change(send(*this, request).response, url);
 }
 
 ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::ordered_json& body) const {
@@ -773,7 +956,7 @@ ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::or
 
 ClientResult<void> Client::delete_ignore(std::string_view path) const {
     const std::string url = base_url + std::string(path);
-    auto bytes = settle_once(send(*this, Request{Method::del, url, "application/json"}).response, url);
+    auto bytes = settle_change(send(*this, Request{Method::del, url, "application/json"}).response, url);
     if (!bytes) {
         return std::unexpected(std::move(bytes).error());
     }
@@ -784,7 +967,7 @@ ClientResult<Bytes> Client::post_streamed_bytes(std::string_view path, const Str
     const std::string url = base_url + std::string(path);
     Request request{Method::post, url, "application/json"};
     request.streamed = &part;
-    return settle_once(send(*this, request).response, url);
+    return settle_change(send(*this, request).response, url);
 }
 
 ClientResult<std::uint64_t> Client::get_streamed(std::string_view path, const BodySink& sink) const {
@@ -827,8 +1010,8 @@ ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& ur
     if (parsed.handle == nullptr) {
         return fail(library_error(CURLE_OUT_OF_MEMORY, nullptr));
     }
-    if (const CURLUcode rc = curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
-        return fail(url_error(rc));
+    if (auto error = set_request_url(parsed, url)) {
+        return fail(std::move(*error));
     }
     std::array<char, CURL_ERROR_SIZE> detail{};
     PlainState state{easy, max_body, false, std::nullopt, {}, {}};

@@ -60,19 +60,27 @@ struct ClientError {
         std::string url;
         TransportError source;
     };
+    // A change answered with a success that is a web page (a wrong base URL,
+    // a sign-on or captive proxy), not an answer of the tracker's API.
+    struct WebPage {
+        std::uint16_t status = 0;
+        std::string url;
+        std::string media_type;  // the answer's Content-Type without parameters, lower-cased
+    };
 
-    std::variant<Status, Decode, Transport> variant;
+    std::variant<Status, Decode, Transport, WebPage> variant;
 };
 
-// "HTTP {status} from {url}: {body}", "decode response from {url}: {source}"
-// or "transport error to {url}: {source}".
+// "HTTP {status} from {url}: {body}", "decode response from {url}: {source}",
+// "transport error to {url}: {source}" or "HTTP {status} from {url}: the
+// answer is a web page ({media_type}), not the tracker's API".
 std::string to_string(const ClientError& error);
 // The variant name with its fields by name in braces, e.g.
 // `Status { status: 404, url: "…", body: "…" }`.
 std::string debug_string(const ClientError& error);
-// The errors below this one, outermost first: none for Status, the JSON
-// reader's error for Decode, the transport error and its own causes for
-// Transport.
+// The errors below this one, outermost first: none for Status and WebPage,
+// the JSON reader's error for Decode, the transport error and its own causes
+// for Transport.
 std::vector<std::string> sources(const ClientError& error);
 // A support::Error whose message is the display text and whose causes are
 // the sources.
@@ -83,7 +91,7 @@ struct FormPart {
     std::string name;
     std::string data;                         // the part's bytes
     std::optional<std::string> file_name;     // sent as the part's filename when present
-    std::optional<std::string> content_type;  // the library's choice when absent
+    std::optional<std::string> content_type;  // none is sent when absent
 };
 
 struct MultipartForm {
@@ -119,9 +127,16 @@ std::string encode_component(std::string_view text);
 // `bytes` as text, every ill-formed UTF-8 sequence replaced by U+FFFD.
 inline std::string lossy_utf8(std::string_view bytes) { return support::unicode::lossy(bytes); }
 
-// The most of a response body that is held in memory; a longer answer fails
-// as "response too large" instead of growing without limit.
+// The most of a success body that is held in memory; a longer answer fails
+// as "response too large" instead of growing without limit, at once when its
+// Content-Length says so. A build with its tests takes a lower limit from
+// the environment variable OV_TEST_MAX_BODY_BYTES (see max_body_bytes).
 inline constexpr std::size_t k_max_body_bytes = std::size_t{64} << 20;
+
+// The limit in force: k_max_body_bytes, or in a build with its tests the
+// value of OV_TEST_MAX_BODY_BYTES when that is a smaller positive number of
+// bytes, so that tests cross the limit without moving 64 MiB.
+std::size_t max_body_bytes();
 
 // The most of an error body that is kept and shown.
 inline constexpr std::size_t k_error_body_shown_bytes = 4096;
@@ -160,6 +175,8 @@ struct Response {
     std::string body;
     // Set whenever the transfer failed, before or during the body.
     std::optional<TransportError> error;
+    // The Content-Type of the final header block as sent; empty without one.
+    std::string content_type;
 };
 
 // Bytes of a response body are held in a std::string.
@@ -173,13 +190,19 @@ struct HandleDeleter {
 };
 
 // A client for one tracker instance, used for every request of one command
-// in sequence. Requests reuse one connection where the server allows it,
-// go through the proxy that support::proxy chooses from the environment,
-// carry "Authorization: Bearer {token}" and "Accept", and each must finish
-// within the options' time-out (10 seconds by default). Operations taking a
-// `path` send it to `base_url` + `path` unchanged: callers encode components
-// with `encode_component`. Bodies are held up to k_max_body_bytes. URLs in
-// errors show a password as "***".
+// in sequence. Reads reuse one connection where the server allows it;
+// changes (POST, DELETE, uploads) each open a connection of their own, so
+// that none is ever sent twice. Each request reaches the wire once per
+// attempt: the HTTP library's own repetition of a request whose kept-alive
+// connection died before the answer is refused (a transport error). A host
+// outside ASCII is sent in its ASCII (punycode) form; errors show the URL as
+// written. Requests go through the proxy that support::proxy chooses from
+// the environment, carry "Authorization: Bearer {token}" and "Accept", and
+// each must finish within the options' time-out (10 seconds by default).
+// Operations taking a `path` send it to `base_url` + `path` unchanged:
+// callers encode components with `encode_component`. Success bodies are
+// held up to max_body_bytes(); of an error body, whatever its length, the
+// start is kept (error_body_text). URLs in errors show a password as "***".
 struct Client {
     std::string base_url;  // without trailing '/'
     support::SecretString token;
@@ -213,6 +236,9 @@ struct Client {
     // GET `path` with "Accept: */*"; the body untouched.
     ClientResult<Bytes> get_bytes(std::string_view path) const;
 
+    // Changes: a success answered with a web page (Content-Type text/html or
+    // application/xhtml+xml) fails as ClientError::WebPage.
+    //
     // POST `body` as compact JSON to `path` once and decode the answer as T.
     template <class T>
     ClientResult<T> post_json(std::string_view path, const nlohmann::ordered_json& body) const;

@@ -532,6 +532,27 @@ Result<Url> parse(std::string_view input) {
     return url;
 }
 
+Result<std::string> ascii_host(std::string_view host) {
+    if (is_ascii(host)) {
+        return std::string(host);
+    }
+    return domain_to_ascii(host);
+}
+
+std::string encode_unsafe_bytes(std::string_view url) {
+    std::string out;
+    out.reserve(url.size());
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            out += fmt::format("%{:02X}", byte);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string_view without_trailing_slashes(std::string_view text) {
     const std::size_t end = text.find_last_not_of('/');
     return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);

@@ -32,6 +32,18 @@ struct Url {
 // "invalid international domain name".
 Result<Url> parse(std::string_view input);
 
+// `host` as a request names it on the wire: a domain holding non-ASCII
+// characters in its ASCII (punycode) form, mapped as `parse` maps it; a host
+// that is ASCII already is returned unchanged. Error: "invalid international
+// domain name".
+Result<std::string> ascii_host(std::string_view host);
+
+// `url` with every byte that cannot travel in a request line as it is (a
+// space, a control character, a byte outside ASCII) percent-encoded as '%'
+// and two upper-case hexadecimal digits, as a browser sends a link; every
+// other byte, '%' included, is kept.
+std::string encode_unsafe_bytes(std::string_view url);
+
 // `text` without every '/' at its end: the base URL that paths are appended to.
 std::string_view without_trailing_slashes(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,34 +84,56 @@ TEST(SafeForm, ErrorBodiesAreShownEscapedAndCut) {
                                  std::string(4095, 'b') + "\u2026 (5001 bytes)\n",
                              {k_me, k_me, k_me}});
 
-    session.tracker.script("GET", "/api/admin/projects", {fake::generated(404, 20u << 20, "ab")});
-    const auto result = session.run({"project", "list"});
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(result.err.starts_with("Error: list projects\n\nCaused by:\n    HTTP 404 from " + base +
-                                       "/api/admin/projects?"))
-        << result.err.substr(0, 300);
+    // An error body longer than a success body may be, announced or not, is
+    // read to its end and shown by its start. The test build's lower limit
+    // stands in for 64 MiB.
     std::string shown;
     for (int i = 0; i < 2048; ++i) {
         shown += "ab";
     }
-    EXPECT_TRUE(result.err.ends_with(": " + shown + "\u2026 (20971520 bytes)\n")) << result.err.size();
+    for (const fake::Canned& answer :
+         {fake::generated(404, 100000, "ab"), fake::generated_chunked(404, 100000, "ab")}) {
+        SCOPED_TRACE(answer.kind == fake::Canned::Kind::generated ? "announced" : "chunked");
+        session.tracker.script("GET", "/api/admin/projects", {answer});
+        const auto result = session.run({"project", "list"}, {{"OV_TEST_MAX_BODY_BYTES", "65536"}});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("Error: list projects\n\nCaused by:\n    HTTP 404 from " + base +
+                                           "/api/admin/projects?"))
+            << result.err.substr(0, 300);
+        EXPECT_TRUE(result.err.ends_with(": " + shown + "\u2026 (100000 bytes)\n")) << result.err.size();
+    }
 }
 
 TEST(SafeForm, AnswerBeyondTheLimitIsRefused) {
     TrackerSession session(fake::minimal_seed());
     const std::string me_url =
         session.tracker.base_url() + "/api/users/me?fields=id,login,fullName,email,banned";
+    const auto refused = [&](const std::string& limit) {
+        return "Error: fetch /users/me\n\nCaused by:\n    0: transport error to " + me_url +
+               ": response too large\n    1: response too large\n    2: the body exceeds the limit of " +
+               limit + "\n";
+    };
+    // Refused on its Content-Length, before any of the body is read.
     session.tracker.script("GET", "/api/users/me", {fake::generated(200, (64u << 20) + 1, "{\"login\":1}")});
-    expect_failure(session, {"one byte over, not retried",
-                             {"user", "me"},
-                             "Error: fetch /users/me\n\nCaused by:\n"
-                             "    0: transport error to " +
-                                 me_url +
-                                 ": response too large\n"
-                                 "    1: response too large\n"
-                                 "    2: the body exceeds the limit of 64 MiB\n",
-                             {k_me}});
+    expect_failure(session,
+                   {"announced one byte over, not retried", {"user", "me"}, refused("64 MiB"), {k_me}});
+    // The test build's lower limit stands in for 64 MiB. The body announced
+    // (8016 bytes) never arrives whole: only its announcement is read.
+    const std::map<std::string, std::optional<std::string>> lower = {{"OV_TEST_MAX_BODY_BYTES", "4096"}};
+    session.tracker.script("GET", "/api/users/me", {fake::truncated(200, std::string(4000, ' '))});
+    expect_failure(session,
+                   {"announced over, read no further", {"user", "me"}, refused("4096 bytes"), {k_me}}, lower);
+    // Without a length, as it arrives.
+    session.tracker.script("GET", "/api/users/me", {fake::generated_chunked(200, 4097, "{\"login\":1}")});
+    expect_failure(session,
+                   {"chunked one byte over, not retried", {"user", "me"}, refused("4096 bytes"), {k_me}},
+                   lower);
+    session.tracker.script("GET", "/api/users/me", {fake::generated_chunked(200, 4096, " ")});
+    const auto at_the_limit = session.run({"user", "me"}, lower);
+    EXPECT_EQ(at_the_limit.exit_code, 1);
+    EXPECT_TRUE(at_the_limit.err.find("decode response from " + me_url) != std::string::npos)
+        << at_the_limit.err;
 }
 
 TEST(SafeForm, TokenThatWouldInjectHeadersIsNeverSent) {

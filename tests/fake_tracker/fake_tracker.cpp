@@ -2,6 +2,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,9 +54,9 @@ std::vector<std::string> split_path(std::string_view path) {
     return segments;
 }
 
-// cpp-httplib keeps no handle of the connection for a handler, so a dropped
+// cpp-httplib keeps no handle of the connection for a handler, so the
 // connection is found among the process's sockets by its two addresses.
-void shut_down_connection(const httplib::Request& req) {
+std::optional<int> connection_fd(const httplib::Request& req) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
         int fd = -1;
@@ -77,10 +78,26 @@ void shut_down_connection(const httplib::Request& req) {
             return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
         };
         if (port_of(local) == req.local_port && port_of(peer) == req.remote_port) {
-            shutdown(fd, SHUT_RDWR);
-            return;
+            return fd;
         }
     }
+    return std::nullopt;
+}
+
+void shut_down_connection(const httplib::Request& req) {
+    if (const auto fd = connection_fd(req)) {
+        shutdown(*fd, SHUT_RDWR);
+    }
+}
+
+// The socket's inode, which no other socket has while it is open.
+std::optional<ino_t> connection_inode(const httplib::Request& req) {
+    struct stat info {};
+    const auto fd = connection_fd(req);
+    if (!fd || fstat(*fd, &info) != 0) {
+        return std::nullopt;
+    }
+    return info.st_ino;
 }
 
 bool is_pseudo_header(const std::string& name) {
@@ -103,6 +120,7 @@ struct FakeTracker::State {
     std::vector<Script> scripts;
     // Collection answers so far per path, for Options::varied_pages.
     std::map<std::string, std::size_t> collection_answers;
+    std::map<ino_t, int> connections;  // socket inode to number, with number_connections
 
     httplib::Server server;
     std::thread thread;
@@ -148,10 +166,25 @@ struct FakeTracker::State {
         }
 
         std::optional<Canned> canned;
+        bool reused = false;
         {
             std::lock_guard lock(mutex);
+            if (options.number_connections) {
+                const auto inode = connection_inode(req);
+                const auto [at, added] =
+                    connections.try_emplace(inode.value_or(0), static_cast<int>(connections.size()) + 1);
+                record.connection = at->second;
+                reused = !added;
+            }
             requests.push_back(record);
             canned = take_script(record);
+        }
+        if (canned && canned->kind == Canned::Kind::drop_if_reused) {
+            if (reused) {
+                shut_down_connection(req);
+                return;
+            }
+            canned->kind = Canned::Kind::model;
         }
         if (canned) {
             if (canned->delay.count() > 0) {
@@ -182,18 +215,33 @@ struct FakeTracker::State {
                 res.set_header(header.name.c_str(), header.value);
             }
         }
-        if (canned.kind == Canned::Kind::generated) {
+        if (canned.kind == Canned::Kind::generated || canned.kind == Canned::Kind::generated_chunked) {
             auto pattern =
                 std::make_shared<std::string>(canned.body.empty() ? std::string("x") : canned.body);
-            res.set_content_provider(
-                canned.size, content_type.c_str(),
-                [pattern](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                    std::string chunk(std::min<std::size_t>(length, 64 * 1024), '\0');
-                    for (std::size_t i = 0; i < chunk.size(); ++i) {
-                        chunk[i] = (*pattern)[(offset + i) % pattern->size()];
-                    }
-                    return sink.write(chunk.data(), chunk.size());
-                });
+            const std::size_t size = canned.size;
+            const auto write_from = [pattern, size](std::size_t offset, httplib::DataSink& sink) {
+                std::string chunk(std::min<std::size_t>(size - offset, 64 * 1024), '\0');
+                for (std::size_t i = 0; i < chunk.size(); ++i) {
+                    chunk[i] = (*pattern)[(offset + i) % pattern->size()];
+                }
+                return sink.write(chunk.data(), chunk.size());
+            };
+            if (canned.kind == Canned::Kind::generated) {
+                res.set_content_provider(
+                    size, content_type.c_str(),
+                    [write_from](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        return write_from(offset, sink);
+                    });
+            } else {
+                res.set_chunked_content_provider(
+                    content_type.c_str(), [write_from, size](std::size_t offset, httplib::DataSink& sink) {
+                        if (offset >= size) {
+                            sink.done();
+                            return true;
+                        }
+                        return write_from(offset, sink);
+                    });
+            }
             return;
         }
         if (canned.kind == Canned::Kind::truncated) {
@@ -304,6 +352,18 @@ Canned generated(int status, std::size_t size, std::string pattern) {
     auto canned = respond(status, std::move(pattern));
     canned.kind = Canned::Kind::generated;
     canned.size = size;
+    return canned;
+}
+
+Canned generated_chunked(int status, std::size_t size, std::string pattern) {
+    auto canned = generated(status, size, std::move(pattern));
+    canned.kind = Canned::Kind::generated_chunked;
+    return canned;
+}
+
+Canned dropped_if_reused() {
+    Canned canned;
+    canned.kind = Canned::Kind::drop_if_reused;
     return canned;
 }
 

@@ -128,6 +128,9 @@ struct RecordedRequest {
     // The body; empty for multipart requests, whose parts are in `files`.
     std::string body;
     std::vector<FilePart> files;
+    // The connection it came on, numbered from 1 in the order of their first
+    // request; 0 unless Options::number_connections is set.
+    int connection = 0;
 
     // The first header called `name` (case-insensitive).
     std::optional<std::string> header(std::string_view name) const;
@@ -150,8 +153,15 @@ struct Canned {
         // Let the model answer as usual (after `delay`).
         model,
         // Answer `status` with a body of `size` bytes, `body` repeated,
-        // made while it is sent (so a huge body costs the tracker no memory).
+        // made while it is sent (so a huge body costs the tracker no memory),
+        // announced by its Content-Length.
         generated,
+        // The same body sent in chunks, its length announced nowhere.
+        generated_chunked,
+        // On a connection that carried an earlier request, close it without
+        // answering (as a server whose keep-alive ends just then); on a new
+        // one let the model answer. Needs Options::number_connections.
+        drop_if_reused,
     };
     Kind kind = Kind::respond;
     int status = 200;
@@ -170,6 +180,8 @@ Canned respond_json(int status, const Json& body);
 Canned truncated(int status, std::string body);
 Canned dropped();
 Canned generated(int status, std::size_t size, std::string pattern);
+Canned generated_chunked(int status, std::size_t size, std::string pattern);
+Canned dropped_if_reused();
 Canned pass_to_model(std::chrono::milliseconds delay = std::chrono::milliseconds{0});
 
 struct Options {
@@ -193,6 +205,9 @@ struct Options {
     std::size_t varied_pages = 0;
     // Port to listen on; 0 picks a free one.
     std::uint16_t port = 0;
+    // Number the connections requests come on (RecordedRequest::connection),
+    // at the cost of a look through the process's sockets for each request.
+    bool number_connections = false;
 };
 
 class FakeTracker {

@@ -12,6 +12,7 @@
 #include <support/fs.hpp>
 #include <support/platform/file_io.hpp>
 #include <support/unicode.hpp>
+#include <support/url.hpp>
 
 namespace ov::api {
 
@@ -104,16 +105,19 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
 
 ApiResult<std::uint64_t> download_attachment(const client::Client& client, std::string_view url,
                                              const client::BodySink& sink) {
-    // The url is the tracker's text, appended to the base URL as it is: one
-    // that does not begin with a path (such as "@elsewhere/x") would carry
-    // the token to another host. One that begins with "//" names another
-    // host by the rules of URLs; no download path on the tracker does.
-    const auto same = client::same_origin(client.base_url, client.base_url + std::string(url));
+    // The url is the tracker's text, appended to the base URL with only the
+    // bytes that cannot travel as they are (spaces, controls, non-ASCII)
+    // encoded, as a browser follows a link: one that does not begin with a
+    // path (such as "@elsewhere/x") would carry the token to another host.
+    // One that begins with "//" names another host by the rules of URLs; no
+    // download path on the tracker does.
+    const std::string path = support::url::encode_unsafe_bytes(url);
+    const auto same = client::same_origin(client.base_url, client.base_url + path);
     if ((same.has_value() && !*same) || url.starts_with("//")) {
         return std::unexpected(invalid(fmt::format(
             "refusing to download `{}`: it leads away from the tracker's scheme, host and port", url)));
     }
-    auto count = client.get_streamed(url, sink);
+    auto count = client.get_streamed(path, sink);
     if (!count) {
         return std::unexpected(ApiError(std::move(count).error()));
     }

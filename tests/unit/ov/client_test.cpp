@@ -3,6 +3,7 @@
 #include <support/debug_quote.hpp>
 #include <support/log.hpp>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -68,10 +70,14 @@ const char* reason(int status) {
     }
 }
 
-Reply answer(int status, std::string body, bool close = false) {
-    std::string raw = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n" +
-                      "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                      "\r\n";
+// A complete answer; no Content-Type header when `content_type` is empty.
+Reply answer(int status, std::string body, bool close = false,
+             const std::string& content_type = "application/json") {
+    std::string raw = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+    if (!content_type.empty()) {
+        raw += "Content-Type: " + content_type + "\r\n";
+    }
+    raw += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     if (close) {
         raw += "Connection: close\r\n";
     }
@@ -87,6 +93,17 @@ Reply cut_off(int status, std::size_t declared, std::string sent) {
 
 // The request is read and the connection closed without an answer.
 Reply hang_up() { return Reply{"", true}; }
+
+// An answer whose body comes in chunks of at most 1000 bytes, its length announced nowhere.
+Reply chunked(int status, const std::string& body) {
+    std::string raw = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+                      "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 1000) {
+        const std::string piece = body.substr(at, 1000);
+        raw += fmt::format("{:x}\r\n{}\r\n", piece.size(), piece);
+    }
+    return Reply{raw + "0\r\n\r\n", false};
+}
 
 class ScriptedServer {
   public:
@@ -309,6 +326,15 @@ std::vector<std::string> targets(const ScriptedServer& server) {
     return out;
 }
 
+// DELETE `path`, its result in the form of the other requests' results.
+ov::client::ClientResult<std::string> delete_bytes(const Client& client, std::string_view path) {
+    auto result = client.delete_ignore(path);
+    if (!result) {
+        return std::unexpected(result.error());
+    }
+    return std::string();
+}
+
 // ---- behaviour ----
 
 TEST_F(ClientTest, TrailingSlashesOfTheBaseUrlAreDropped) {
@@ -352,15 +378,150 @@ TEST_F(ClientTest, EveryRequestCarriesTokenThenAcceptAndNothingOfOurOwn) {
     EXPECT_EQ(requests[3].body, "");
 }
 
-TEST_F(ClientTest, RequestsOfOneClientShareOneConnection) {
-    ScriptedServer server({answer(200, "1"), answer(200, "2"), answer(500, "3"), answer(200, "4")});
+TEST_F(ClientTest, ReadsShareOneConnectionAndEachChangeOpensItsOwn) {
+    ScriptedServer server({answer(200, "1"), answer(200, "2"), answer(200, "3"), answer(500, "4"),
+                           answer(200, "5"), answer(200, "6")});
     const Client client = Client::create(server.base_url(), k_token);
     EXPECT_EQ(client.get_bytes("/api/1"), "1");
-    EXPECT_TRUE(client.post_ignore("/api/2", nlohmann::ordered_json::object()));
-    EXPECT_FALSE(client.delete_ignore("/api/3"));
-    EXPECT_EQ(client.get_bytes("/api/4"), "4");
-    EXPECT_EQ(server.requests().size(), 4u);
-    EXPECT_EQ(server.connections_accepted(), 1);
+    EXPECT_EQ(client.get_bytes("/api/2"), "2");
+    EXPECT_TRUE(client.post_ignore("/api/3", nlohmann::ordered_json::object()));
+    EXPECT_FALSE(client.delete_ignore("/api/4"));
+    EXPECT_EQ(client.get_bytes("/api/5"), "5");
+    EXPECT_EQ(client.get_bytes("/api/6"), "6");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests[1].connection, requests[0].connection);
+    EXPECT_EQ(requests[2].connection, 2);
+    EXPECT_EQ(requests[3].connection, 3);
+    // Later reads go on over a connection already open.
+    EXPECT_EQ(requests[5].connection, requests[4].connection);
+    EXPECT_EQ(server.connections_accepted(), 3);
+}
+
+// A server that closes a kept-alive connection after reading the request on
+// it, and then every connection after reading its request: the library would
+// send the request once more on a new connection, unasked.
+TEST_F(ClientTest, ARequestIsSentOnlyAsOftenAsItsAttempts) {
+    // "{method} {target}", and " (kept alive)" for a request on the first connection.
+    const auto wire = [](const ScriptedServer& server) {
+        std::vector<std::string> out;
+        for (const auto& request : server.requests()) {
+            out.push_back(request.method + " " + request.target +
+                          (request.connection == 1 ? " (kept alive)" : ""));
+        }
+        return out;
+    };
+    {
+        SCOPED_TRACE("a read: three attempts, three sendings");
+        ScriptedServer server(
+            {answer(200, "first"), hang_up(), hang_up(), hang_up(), hang_up(), answer(200, "late")});
+        const Client client = Client::create(server.base_url(), k_token);
+        ASSERT_EQ(client.get_bytes("/api/a"), "first");
+        const auto result = client.get_bytes("/api/b");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(ov::client::to_string(result.error()),
+                  "transport error to " + server.base_url() +
+                      "/api/b: Server returned nothing (no headers, no data)");
+        EXPECT_EQ(wire(server),
+                  (std::vector<std::string>{"GET /api/a (kept alive)", "GET /api/b (kept alive)",
+                                            "GET /api/b", "GET /api/b"}));
+    }
+    {
+        SCOPED_TRACE("a read whose kept-alive connection died is not sent again by the library");
+        ScriptedServer server({answer(200, "first"), hang_up(), answer(200, "second")});
+        const Client client = Client::create(server.base_url(), k_token, {.read_attempts = 1});
+        ASSERT_EQ(client.get_bytes("/api/a"), "first");
+        const auto result = client.get_bytes("/api/b");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(
+            ov::client::into_error(result.error()).chain,
+            (std::vector<std::string>{
+                "the connection closed after the request was sent; it is not sent again",
+                "connection closed before an answer",
+                "transport error to " + server.base_url() + "/api/b: connection closed before an answer"}));
+        EXPECT_EQ(wire(server),
+                  (std::vector<std::string>{"GET /api/a (kept alive)", "GET /api/b (kept alive)"}));
+    }
+    const std::string file = "file body";
+    const ov::client::StreamedPart part{
+        "file", "f.bin", file.size(),
+        [&](std::uint64_t offset, std::span<char> buffer) -> std::optional<std::size_t> {
+            const std::size_t n = std::min(buffer.size(), file.size() - static_cast<std::size_t>(offset));
+            std::copy_n(file.data() + offset, n, buffer.data());
+            return n;
+        }};
+    const struct {
+        const char* name;
+        std::function<ov::client::ClientResult<std::string>(const Client&)> send;
+        std::string method;
+    } writes[] = {
+        {"POST",
+         [](const Client& c) {
+             return c.post_json_bytes("/api/x", {{"a", 1}});
+         },
+         "POST"},
+        {"DELETE", [](const Client& c) { return delete_bytes(c, "/api/x"); }, "DELETE"},
+        {"multipart",
+         [](const Client& c) {
+             return c.post_multipart_bytes("/api/x", {{{"file", "data", "f.txt", {}}}});
+         },
+         "POST"},
+        {"upload", [&](const Client& c) { return c.post_streamed_bytes("/api/x", part); }, "POST"},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(std::string("a change, once: ") + w.name);
+        ScriptedServer server({answer(200, "first"), hang_up(), answer(200, "{}"), answer(200, "{}")});
+        const Client client = Client::create(server.base_url(), k_token);
+        ASSERT_EQ(client.get_bytes("/api/a"), "first");
+        const auto result = w.send(client);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(ov::client::to_string(result.error()),
+                  "transport error to " + server.base_url() +
+                      "/api/x: Server returned nothing (no headers, no data)");
+        EXPECT_EQ(wire(server), (std::vector<std::string>{"GET /api/a (kept alive)", w.method + " /api/x"}));
+    }
+}
+
+TEST_F(ClientTest, ASuccessfulChangeAnsweredWithAWebPageFails) {
+    const std::string page = "<html><body>Sign in</body></html>";
+    const struct {
+        std::string content_type;
+        std::optional<std::string> web_page;  // the media type shown, when it is one
+    } cases[] = {
+        {"text/html", "text/html"},
+        {"text/html; charset=UTF-8", "text/html"},
+        {" TEXT/HTML ;charset=utf-8", "text/html"},
+        {"application/xhtml+xml", "application/xhtml+xml"},
+        {"application/json", std::nullopt},
+        {"text/plain", std::nullopt},
+        {"text/htmlx", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("Content-Type: " + c.content_type);
+        ScriptedServer server(
+            {answer(200, page, false, c.content_type), answer(200, page, false, c.content_type),
+             answer(200, page, false, c.content_type), answer(200, page, false, c.content_type)});
+        const Client client = Client::create(server.base_url(), k_token);
+        const std::string url = server.base_url() + "/api/x";
+        const std::vector<ov::client::ClientResult<std::string>> changes = {
+            client.post_json_bytes("/api/x", nlohmann::ordered_json::object()),
+            delete_bytes(client, "/api/x"),
+            client.post_multipart_bytes("/api/x", {{{"file", "data", "f.txt", {}}}})};
+        for (const auto& change : changes) {
+            if (!c.web_page) {
+                EXPECT_TRUE(change) << ov::client::to_string(change.error());
+                continue;
+            }
+            ASSERT_FALSE(change);
+            EXPECT_EQ(ov::client::to_string(change.error()), "HTTP 200 from " + url +
+                                                                 ": the answer is a web page (" +
+                                                                 *c.web_page + "), not the tracker's API");
+            EXPECT_TRUE(ov::client::sources(change.error()).empty());
+        }
+        // A read may well be a web page: an attachment, say.
+        EXPECT_EQ(client.get_bytes("/api/x"), page);
+    }
 }
 
 TEST_F(ClientTest, MultipartFormIsSentAsFormData) {
@@ -388,12 +549,60 @@ TEST_F(ClientTest, MultipartFormIsSentAsFormData) {
     }
     ASSERT_FALSE(boundary.empty());
     const std::string& body = requests[0].body;
-    const std::string head = body.substr(0, 300);
-    EXPECT_TRUE(body.starts_with("--" + boundary + "\r\n")) << head;
-    EXPECT_NE(head.find("Content-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"),
-              std::string::npos)
-        << head;
-    EXPECT_TRUE(body.ends_with("\r\n\r\n" + data + "\r\n--" + boundary + "--\r\n")) << head;
+    // The part's only header is its disposition: no type guessed from ".txt".
+    EXPECT_EQ(body, "--" + boundary +
+                        "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n\r\n" +
+                        data + "\r\n--" + boundary + "--\r\n")
+        << body.substr(0, 300);
+}
+
+TEST_F(ClientTest, PartHeadersAreTheDispositionAndOnlyAGivenType) {
+    const struct {
+        const char* name;
+        ov::client::FormPart part;
+        std::string headers;
+    } cases[] = {
+        {"a name the library would type",
+         {"file", "x", "shot.png", std::nullopt},
+         "Content-Disposition: form-data; name=\"file\"; filename=\"shot.png\"\r\n"},
+        {"quotes and line breaks are encoded",
+         {"a\"b", "x", "say \"hi\"\r\n.html", std::nullopt},
+         "Content-Disposition: form-data; name=\"a%22b\"; filename=\"say %22hi%22%0D%0A.html\"\r\n"},
+        {"no file name",
+         {"field", "x", std::nullopt, std::nullopt},
+         "Content-Disposition: form-data; name=\"field\"\r\n"},
+        {"a type given",
+         {"file", "x", "notes.txt", "application/pdf"},
+         "Content-Type: application/pdf\r\nContent-Disposition: form-data; name=\"file\"; "
+         "filename=\"notes.txt\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server({answer(200, "[]")});
+        const Client client = Client::create(server.base_url(), k_token);
+        ASSERT_TRUE(client.post_multipart_bytes("/api/x", {{c.part}}));
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const std::string& body = requests[0].body;
+        const std::size_t start = body.find("\r\n") + 2;
+        EXPECT_EQ(body.substr(start, body.find("\r\n\r\n") + 2 - start), c.headers);
+    }
+
+    // A streamed file, as an upload sends it.
+    ScriptedServer server({answer(200, "[]")});
+    const Client client = Client::create(server.base_url(), k_token);
+    const ov::client::StreamedPart part{
+        "file", "notes.txt", 2, [](std::uint64_t, std::span<char> buffer) -> std::optional<std::size_t> {
+            buffer[0] = 'o';
+            buffer[1] = 'k';
+            return 2;
+        }};
+    ASSERT_TRUE(client.post_streamed_bytes("/api/x", part));
+    const std::string body = server.requests().at(0).body;
+    EXPECT_NE(
+        body.find("\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n\r\nok\r\n"),
+        std::string::npos)
+        << body;
 }
 
 TEST_F(ClientTest, GetIsRetriedAfterServerErrorsWithGrowingWaits) {
@@ -489,13 +698,7 @@ TEST_F(ClientTest, ReadFailuresOfEveryKind) {
          "HTTP 500 from {url}: boom"},
         {"DELETE 500 is not retried",
          {answer(500, "boom"), answer(200, "late")},
-         [](const Client& c) -> ov::client::ClientResult<std::string> {
-             auto result = c.delete_ignore("/api/x");
-             if (!result) {
-                 return std::unexpected(result.error());
-             }
-             return std::string();
-         },
+         [](const Client& c) { return delete_bytes(c, "/api/x"); },
          1,
          "HTTP 500 from {url}: boom"},
     };
@@ -617,6 +820,35 @@ TEST_F(ClientTest, ProxiesComeFromOurOwnReadingOfTheEnvironment) {
     EXPECT_EQ(proxy.requests().size(), 1u);
 }
 
+TEST_F(ClientTest, AnInternationalHostIsSentInItsAsciiFormAndShownAsWritten) {
+    ScriptedServer proxy({answer(404, "gone"), answer(200, "{}")});
+    env.set("HTTP_PROXY", proxy.base_url());
+    const std::string written =
+        "http://B\xc3\xbc"
+        "cher.example.com:8080";
+    const Client client = Client::create(written, k_token);
+    const auto failed = client.get_bytes("/api/x?q=%C3%A4");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(ov::client::to_string(failed.error()), "HTTP 404 from " + written + "/api/x?q=%C3%A4: gone");
+    EXPECT_TRUE(client.post_ignore("/api/y", nlohmann::ordered_json::object()));
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "http://xn--bcher-kva.example.com:8080/api/x?q=%C3%A4");
+    EXPECT_EQ(requests[1].target, "http://xn--bcher-kva.example.com:8080/api/y");
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.headers.at(0), "Host: xn--bcher-kva.example.com:8080");
+    }
+
+    const auto invalid =
+        Client::create("http://\xcc\x81x.example.com", k_token, {.read_attempts = 1}).delete_ignore("/api/x");
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(
+        ov::client::into_error(invalid.error()).chain,
+        (std::vector<std::string>{"invalid international domain name", "invalid URL",
+                                  "transport error to http://\xcc\x81x.example.com/api/x: invalid URL"}));
+    EXPECT_EQ(proxy.requests().size(), 2u);
+}
+
 TEST_F(ClientTest, ErrorBodiesAreShownInPartAndSuccessBodiesWhole) {
     const std::string long_body = std::string(5000, 'e');
     const std::string big_success = std::string(300 * 1024, 's');
@@ -630,7 +862,10 @@ TEST_F(ClientTest, ErrorBodiesAreShownInPartAndSuccessBodiesWhole) {
 }
 
 TEST_F(ClientTest, StreamedDownloadsPassTheBodyLimitButNotTheErrorBodyLimit) {
-    const std::size_t big = ov::client::k_max_body_bytes + 1;
+    // The test build's lower limit stands in for 64 MiB.
+    env.set("OV_TEST_MAX_BODY_BYTES", "10000");
+    ASSERT_EQ(ov::client::max_body_bytes(), 10000u);
+    const std::size_t big = ov::client::max_body_bytes() + 1;
     ScriptedServer server({answer(404, std::string(5000, 'e')), answer(200, std::string(big, 's'))});
     const std::string address = server.base_url().substr(std::string_view("http://").size());
     const Client client = Client::create("http://alice:s3cret@" + address, k_token, {.read_attempts = 1});
@@ -652,6 +887,64 @@ TEST_F(ClientTest, StreamedDownloadsPassTheBodyLimitButNotTheErrorBodyLimit) {
     EXPECT_EQ(client.get_streamed("/api/y", sink), std::uint64_t{big});
     EXPECT_EQ(received, big);
     EXPECT_TRUE(only_body_bytes);
+}
+
+TEST_F(ClientTest, SuccessBodiesBeyondTheLimitAreRefusedAndErrorBodiesShownInPart) {
+    const auto declared = [](int status, std::uint64_t length) {
+        // The head alone: the body is never read.
+        return Reply{"HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+                         "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n",
+                     false};
+    };
+    const std::string too_large = "transport error to {url}: response too large";
+    const struct {
+        const char* name;
+        std::optional<std::string> limit;  // OV_TEST_MAX_BODY_BYTES
+        Reply reply;
+        std::string expected;  // the body, or the error's display text with {url}
+        std::string detail;    // the transport error's detail, for a refusal
+    } cases[] = {
+        {"announced one byte over 64 MiB", std::nullopt, declared(200, (std::uint64_t{64} << 20) + 1),
+         too_large, "the body exceeds the limit of 64 MiB"},
+        {"announced beyond any number", std::nullopt,
+         Reply{"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", false}, too_large,
+         "the body exceeds the limit of 64 MiB"},
+        {"announced one byte over a lower limit", "1000", answer(200, std::string(1001, 's')), too_large,
+         "the body exceeds the limit of 1000 bytes"},
+        {"chunked one byte over", "1000", chunked(200, std::string(1001, 's')), too_large,
+         "the body exceeds the limit of 1000 bytes"},
+        {"exactly the limit", "1000", chunked(200, std::string(1000, 's')), std::string(1000, 's'), ""},
+        {"an error body over the limit", "1000", answer(404, std::string(5000, 'e')),
+         "HTTP 404 from {url}: " + std::string(4096, 'e') + "\u2026 (5000 bytes)", ""},
+        {"a chunked error body over the limit", "1000", chunked(404, std::string(5000, 'e')),
+         "HTTP 404 from {url}: " + std::string(4096, 'e') + "\u2026 (5000 bytes)", ""},
+        {"a limit above 64 MiB is not taken", "999999999999", declared(200, (std::uint64_t{64} << 20) + 1),
+         too_large, "the body exceeds the limit of 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.limit) {
+            env.set("OV_TEST_MAX_BODY_BYTES", *c.limit);
+        } else {
+            env.unset("OV_TEST_MAX_BODY_BYTES");
+        }
+        ScriptedServer server({c.reply, answer(200, "late")});
+        const Client client = Client::create(server.base_url(), k_token);
+        const auto result = client.get_bytes("/api/x");
+        std::string expected = c.expected;
+        if (const auto at = expected.find("{url}"); at != std::string::npos) {
+            expected.replace(at, 5, server.base_url() + "/api/x");
+        }
+        if (result) {
+            EXPECT_EQ(*result, expected);
+        } else {
+            EXPECT_EQ(ov::client::to_string(result.error()), expected);
+            if (!c.detail.empty()) {
+                EXPECT_EQ(variant_of<ClientError::Transport>(result.error()).source.detail, c.detail);
+            }
+        }
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
 }
 
 TEST(ErrorBodyText, KeepsTheFirstFourKibibytesOfWholeCharacters) {
@@ -800,6 +1093,12 @@ TEST(ClientErrorText, DisplayDebugAndCauses) {
          R"(Transport { url: "https://t.example/api/x", source: TransportError { code: 7, message: "Couldn't connect to server", detail: "Failed to connect to t.example port 443" } })",
          {"Failed to connect to t.example port 443", "Couldn't connect to server",
           "transport error to https://t.example/api/x: Couldn't connect to server"}},
+        {"web page",
+         {ClientError::WebPage{200, "https://t.example/api/x", "text/html"}},
+         "HTTP 200 from https://t.example/api/x: the answer is a web page (text/html), not the tracker's API",
+         R"(WebPage { status: 200, url: "https://t.example/api/x", media_type: "text/html" })",
+         {"HTTP 200 from https://t.example/api/x: the answer is a web page (text/html), not the tracker's "
+          "API"}},
         {"transport without detail",
          {ClientError::Transport{"https://t.example/api/x", {28, "Timeout was reached", ""}}},
          "transport error to https://t.example/api/x: Timeout was reached",

@@ -176,6 +176,60 @@ TEST(UrlWithoutPassword, HidesOnlyThePassword) {
     }
 }
 
+TEST(UrlAsciiHost, InternationalDomainsBecomePunycodeAndTheRestIsKept) {
+    const struct {
+        std::string host;
+        std::string ascii;
+    } cases[] = {
+        {"bücher.example.com", "xn--bcher-kva.example.com"},
+        {"BÜCHER.Example.com", "xn--bcher-kva.example.com"},
+        {"例え.テスト", "xn--r8jz45g.xn--zckzah"},
+        {"example\u3002com", "example.com"},
+        // ASCII hosts are what the request names already, spelling included.
+        {"Tracker.Example.com", "Tracker.Example.com"},
+        {"xn--bcher-kva.example.com", "xn--bcher-kva.example.com"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"[::1]", "[::1]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        const auto ascii = support::url::ascii_host(c.host);
+        ASSERT_TRUE(ascii.has_value()) << ascii.error().message();
+        EXPECT_EQ(*ascii, c.ascii);
+    }
+    for (const std::string bad : {"b\xc3.example.com", "\u0301x.example.com"}) {
+        SCOPED_TRACE(bad);
+        const auto ascii = support::url::ascii_host(bad);
+        ASSERT_FALSE(ascii.has_value()) << *ascii;
+        EXPECT_EQ(ascii.error().message(), "invalid international domain name");
+    }
+}
+
+TEST(UrlEncodeUnsafeBytes, EncodesSpacesControlsAndNonAsciiOnly) {
+    const struct {
+        std::string url;
+        std::string sent;
+    } cases[] = {
+        {"/api/files/8-1?sign=abc&updated=17", "/api/files/8-1?sign=abc&updated=17"},
+        {"/api/files/my notes.txt", "/api/files/my%20notes.txt"},
+        {"/api/files/Grüße.txt?name=ä b", "/api/files/Gr%C3%BC%C3%9Fe.txt?name=%C3%A4%20b"},
+        {std::string("/a\tb\nc\x7f"
+                     "\x00"
+                     "d",
+                     9),
+         "/a%09b%0Ac%7F%00d"},
+        {"/\xff\x80", "/%FF%80"},
+        // Encoded bytes, reserved characters and a stray '%' stay as they are.
+        {"/a%20b/%C3%BC?x=%41&y=100%", "/a%20b/%C3%BC?x=%41&y=100%"},
+        {"/p;q=1/r,s?t=[u]&v={w}|\"x\"#frag", "/p;q=1/r,s?t=[u]&v={w}|\"x\"#frag"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(support::url::encode_unsafe_bytes(c.url), c.sent);
+    }
+}
+
 }  // namespace
 
 TEST(UrlBase, TrailingSlashesAreDropped) {
