@@ -50,7 +50,7 @@ if ! command -v hyperfine >/dev/null; then
     echo "bench: hyperfine is not available; timing with a loop of runs" >&2
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" --target ov bench_tracker
 ov=$build/ov
 

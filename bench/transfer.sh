@@ -24,7 +24,7 @@ readonly size=$((size_mb * 1024 * 1024))
   echo "bench: /usr/bin/time is missing (apt-get install time)" >&2
   exit 1
 }
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" --target ov transfer_tracker
 ov=$build/ov
 

@@ -1,0 +1,100 @@
+# Sourced: run named steps one after another, every one of them whatever the
+# others did, and end with one summary of them all.
+#
+#     source scripts/steps.sh
+#     step "Linux build" build_linux
+#     step --needs "Linux build" "Linux suite" ctest --test-dir build/release
+#     steps_summary           # status 1 when any step failed
+#
+# A step is a command or a shell function. It runs in a subshell with errexit
+# on, so its first failing command ends that step and nothing else. A step
+# given `--needs NAME` is skipped when the step NAME failed or was skipped
+# (tests are not run against the leftovers of a failed build). Progress and
+# the summary go to standard error.
+
+steps_names=()
+steps_results=()
+
+# The result of the step `name` so far ("ok", "failed (exit status N)",
+# "skipped (...)"), or nothing when no such step has run.
+steps_result_of() {
+  local i
+  for i in "${!steps_names[@]}"; do
+    if [ "${steps_names[$i]}" = "$1" ]; then
+      echo "${steps_results[$i]}"
+      return
+    fi
+  done
+}
+
+step() {
+  local needs=()
+  while [ "${1:-}" = --needs ]; do
+    needs+=("$2")
+    shift 2
+  done
+  local name=$1
+  shift
+  local need missing=()
+  for need in "${needs[@]}"; do
+    if [ "$(steps_result_of "$need")" != ok ]; then
+      missing+=("$need")
+    fi
+  done
+  steps_names+=("$name")
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "==> $name: skipped, as $(steps_join "${missing[@]}") did not pass" >&2
+    steps_results+=("skipped ($(steps_join "${missing[@]}") did not pass)")
+    return 0
+  fi
+  echo "==> $name" >&2
+  # Errexit off around the subshell (and back as it was), so its failure ends
+  # only the subshell; inside it errexit holds, which it would not in a
+  # `cmd || ...` context.
+  local errexit=0 status=0
+  case $- in *e*) errexit=1 ;; esac
+  set +e
+  (
+    set -e
+    "$@"
+  )
+  status=$?
+  if [ "$errexit" -eq 1 ]; then
+    set -e
+  fi
+  if [ "$status" -eq 0 ]; then
+    steps_results+=(ok)
+  else
+    echo "==> $name: failed with exit status $status" >&2
+    steps_results+=("failed (exit status $status)")
+  fi
+  return 0
+}
+
+# "a; b; c"
+steps_join() {
+  local joined=$1
+  shift
+  local item
+  for item in "$@"; do
+    joined+="; $item"
+  done
+  echo "$joined"
+}
+
+# One line a step, then the steps that did not pass; status 1 when any did not.
+steps_summary() {
+  local i not_passed=()
+  echo "==> summary" >&2
+  for i in "${!steps_names[@]}"; do
+    echo "    ${steps_names[$i]}: ${steps_results[$i]}" >&2
+    if [ "${steps_results[$i]}" != ok ]; then
+      not_passed+=("${steps_names[$i]}")
+    fi
+  done
+  if [ ${#not_passed[@]} -gt 0 ]; then
+    echo "${#not_passed[@]} of ${#steps_names[@]} step(s) did not pass: $(steps_join "${not_passed[@]}")" >&2
+    return 1
+  fi
+  echo "all ${#steps_names[@]} step(s) passed" >&2
+}
