@@ -380,17 +380,17 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
                                           std::vector<std::string>{page(c.target, 100)});
         }
 
-        // The work items of an assigned issue: unknown, so the issue is left out.
+        // The work items of an assigned issue: unknown, so the issue could not be checked.
         SCOPED_TRACE(std::string("work check: the work items of an issue, pages of ") + tracker.name);
         TrackerSession session(work_items_seed(150), {}, tracker.options);
         const auto check =
             session.run({"work", "check", "--date", "2024-05-01", "--json"}, {{"NO_COLOR", "1"}});
-        EXPECT_EQ(check.exit_code, 0);
-        EXPECT_EQ(check.out, "[]\n");
+        EXPECT_EQ(check.exit_code, 1);
+        EXPECT_EQ(check.out, "");
         EXPECT_EQ(IssueSearchHome::without_timestamps(check.err),
                   " WARN ov::ov::api: could not fetch work items for issue; skipping issue=GEN-1 error=" +
                       repeated + session.tracker.base_url() + dates_target("GEN-1") + "&$top=100&$skip=100" +
-                      tail);
+                      tail + "Error: could not check work items of 1 issue(s) for 2024-05-01: GEN-1\n");
         const std::vector<std::string> dates = {page(dates_target("GEN-1"), 0),
                                                 page(dates_target("GEN-1"), 100)};
         EXPECT_EQ(session.sent(), pages(k_assigned_target, 1) + dates);
