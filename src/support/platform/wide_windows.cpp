@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <support/platform/wide_windows.hpp>
+#include <support/unicode.hpp>
 
 namespace support::platform {
 
@@ -8,24 +9,6 @@ namespace {
 
 bool is_high_surrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(wchar_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // Whether `text` starts with the three-byte form of a surrogate (ED A0..BF 80..BF).
 // Valid UTF-8 never holds one, and 0xED is never a continuation byte, so the
@@ -73,12 +56,12 @@ std::string narrow(std::wstring_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const wchar_t unit = text[i];
         if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
-            append_utf8(utf8, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                                  (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+            utf8 += unicode::encode_utf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                         (static_cast<char32_t>(text[i + 1]) - 0xDC00));
             ++i;
         } else {
             // An unpaired surrogate gets the three-byte form of its value.
-            append_utf8(utf8, static_cast<char32_t>(unit));
+            utf8 += unicode::encode_utf8(static_cast<char32_t>(unit));
         }
     }
     return utf8;
