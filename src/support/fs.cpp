@@ -10,11 +10,23 @@
 #include <support/platform/wipe.hpp>
 #include <support/secret.hpp>
 #include <support/unicode.hpp>
+#if defined(_WIN32)
+#include <support/platform/wide_windows.hpp>
+#endif
 
 namespace support::fs {
 
 std::string describe(const std::error_code& error) { return error.message(); }
 
+#if defined(_WIN32)
+// The library's conversions throw on an unpaired surrogate, which a Windows
+// file name may hold and `narrow` keeps; these give the same file back.
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(platform::widen(text));
+}
+
+std::string utf8_of(const std::filesystem::path& path) { return platform::narrow(path.native()); }
+#else
 std::filesystem::path path_from_utf8(std::string_view text) {
     std::u8string utf8(text.size(), u8'\0');
     std::copy(text.begin(), text.end(), reinterpret_cast<char*>(utf8.data()));
@@ -25,6 +37,7 @@ std::string utf8_of(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
     return std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
 }
+#endif
 
 Error error_from(const std::error_code& error) { return make_error(describe(error)); }
 

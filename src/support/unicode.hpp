@@ -27,7 +27,8 @@ bool is_valid_utf8(std::string_view text);
 // well-formed sequence, or a single byte) replaced by one U+FFFD.
 std::string lossy(std::string_view text);
 
-// The UTF-8 bytes of `code_point` (which must be a Unicode scalar value).
+// The UTF-8 bytes of `code_point` (which must be a Unicode scalar value, or a
+// surrogate, which gets the three-byte form that is not valid UTF-8).
 std::string encode_utf8(char32_t code_point);
 
 // Whether `code_point` has the Unicode White_Space property.

@@ -110,6 +110,38 @@ TEST(CliProcess, UsageErrorIsTheWholeParserMessage) {
               "For more information, try '--help'.\n");
 }
 
+// Help and version are flags like the others: a value joined to them is a
+// usage error, not a request for help or the version.
+TEST(CliProcess, ValueJoinedToAFlagIsAUsageError) {
+    struct FlagCase {
+        std::string name;
+        std::vector<std::string> args;
+        std::string flag;
+        std::string usage;
+    };
+    const std::vector<FlagCase> cases = {
+        {"root --help", {"--help=x"}, "--help", "ov [OPTIONS] <COMMAND>"},
+        {"root -h", {"-h=x"}, "--help", "ov [OPTIONS] <COMMAND>"},
+        {"subcommand's --help",
+         {"issue", "tag", "add", "--help=x"},
+         "--help",
+         "ov issue tag add [OPTIONS] <ISSUE_ID> <TAG>"},
+        {"subcommand's -h", {"list", "-h=x"}, "--help", "ov list [OPTIONS]"},
+        {"--version", {"--version=x"}, "--version", "ov [OPTIONS] <COMMAND>"},
+        {"-V", {"-V=x"}, "--version", "ov [OPTIONS] <COMMAND>"},
+        {"an ordinary flag, for the shape", {"--quiet=x", "list"}, "--quiet", "ov [OPTIONS] <COMMAND>"},
+    };
+    for (const FlagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = run_ov(c.args);
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "error: unexpected value 'x' for '" + c.flag +
+                                  "' found; no more were expected\n\nUsage: " + c.usage +
+                                  "\n\nFor more information, try '--help'.\n");
+    }
+}
+
 TEST(CliProcess, HelpColoursFollowTheTerminalAndEnvironment) {
     struct ColorCase {
         std::string name;

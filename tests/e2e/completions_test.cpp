@@ -119,6 +119,11 @@ TEST(Completions, BashOffersTheWordsOfEachLevel) {
          {"ov", "completions", "bash", ""},
          {"--config", "--instance", "-q", "--quiet", "--dry-run", "-v", "--verbose", "-h", "--help"}},
         {"no options after --", {"ov", "issue", "comment", "ABC-1", "--", "-"}, {}},
+        {"no subcommands after --", {"ov", "--", ""}, {}},
+        {"no subcommands of a group after --", {"ov", "issue", "--", ""}, {}},
+        {"no help paths after --", {"ov", "help", "--", ""}, {}},
+        {"positional values after --", {"ov", "completions", "--", ""}, k_shells},
+        {"positional files after --", {"ov", "issue", "attachment", "add", "ABC-1", "--", ""}, k_files},
     };
     FilesDir files;
     shells::expect_completions("bash", script_for("bash"), "ov", cases, files.dir.path());
@@ -145,6 +150,10 @@ TEST(Completions, FishOffersTheWordsOfEachLevel) {
          {"ov", "issue", "attachment", "add", "ABC-1", ""},
          {"logs/", "notes.txt", "report.pdf"}},
         {"no file names where none belong", {"ov", "list", ""}, {}},
+        {"no subcommands after --", {"ov", "--", ""}, {}},
+        {"no subcommands of a group after --", {"ov", "issue", "--", ""}, {}},
+        {"no help paths after --", {"ov", "help", "--", ""}, {}},
+        {"positional values after --", {"ov", "completions", "--", ""}, k_shells},
     };
     FilesDir files;
     const std::string script = script_for("fish");
@@ -173,6 +182,10 @@ TEST(Completions, ZshOffersTheWordsOfEachLevel) {
           "--instance", "--quiet", "--dry-run", "-v", "--verbose", "-h", "--help"}},
         {"root options", {"ov", "-"}, k_root_options},
         {"attachment file", {"ov", "issue", "attachment", "add", "ABC-1", ""}, k_files},
+        {"no subcommands after --", {"ov", "--", ""}, {}},
+        {"no subcommands of a group after --", {"ov", "issue", "--", ""}, {}},
+        {"no help paths after --", {"ov", "help", "--", ""}, {}},
+        {"positional values after --", {"ov", "completions", "--", ""}, k_shells},
     };
     FilesDir files;
     shells::expect_completions("zsh", script_for("zsh"), "ov", cases, files.dir.path());
@@ -195,6 +208,13 @@ TEST(Completions, ElvishOffersTheWordsOfEachLevel) {
          {"ov", "issue", "attachment", "add", "ABC-1", ""},
          {"--config", "--instance", "-q", "--quiet", "--dry-run", "-v", "--verbose", "-h", "--help", "logs/",
           "notes.txt", "report.pdf"}},
+        {"nothing but positionals after --", {"ov", "--", ""}, {}},
+        {"no subcommands of a group after --", {"ov", "issue", "--", ""}, {}},
+        {"no help paths after --", {"ov", "help", "--", ""}, {}},
+        {"positional values after --", {"ov", "completions", "--", ""}, k_shells},
+        {"positional files after --",
+         {"ov", "issue", "attachment", "add", "ABC-1", "--", ""},
+         {"logs/", "notes.txt", "report.pdf"}},
     };
     FilesDir files;
     shells::expect_completions("elvish", script_for("elvish"), "ov", cases, files.dir.path());

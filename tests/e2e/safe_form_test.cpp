@@ -31,17 +31,22 @@ fake::Json hostile_seed() {
 const std::string k_me = "GET /api/users/me?fields=id,login,fullName,email,banned";
 
 // Text of the tracker's that would steer the terminal is shown escaped on
-// every human path, and JSON keeps the bytes it always had.
+// every human path, and JSON keeps the value it always had, every control
+// character written as an escape.
 TEST(SafeForm, TrackerTextIsShownEscapedAndJsonIsUnchanged) {
     TrackerSession session(hostile_seed());
     expect_success(session, {"plain line", {"user", "me"}, "alice (" + k_hostile_name_shown + ")\n", {k_me}});
-    // The JSON writer escapes C0 controls itself; DEL and C1 are valid in JSON and stay raw.
+    // C0, DEL and C1 alike: none reaches the terminal raw.
     const auto json = session.run({"user", "me", "--json"});
     ASSERT_EQ(json.exit_code, 0) << json.err;
-    EXPECT_NE(json.out.find("\"fullName\": \"\\u001b]52;c;cHduZWQ=\\u0007 \xc2\x9b"
-                            "2J\x7f\",\n"),
+    EXPECT_NE(json.out.find(R"("fullName": "\u001b]52;c;cHduZWQ=\u0007 \u009b2J\u007f",)"
+                            "\n"),
               std::string::npos)
         << json.out;
+    EXPECT_EQ(fake::Json::parse(json.out).at("fullName"), k_hostile_name);
+    for (const char* raw : {"\x7f", "\xc2\x9b"}) {
+        EXPECT_EQ(json.out.find(raw), std::string::npos) << json.out;
+    }
 
     const auto search = session.run({"search", "Fixed"});
     ASSERT_EQ(search.exit_code, 0) << search.err;

@@ -230,7 +230,8 @@ std::string bash_script(const Command& root, std::string_view bin_name) {
     out +=
         "        return 0\n"
         "    fi\n"
-        "    if [[ -n ${subcommands} ]]; then\n";
+        "    # After \"--\" every word is a positional: no subcommand can follow.\n"
+        "    if [[ -n ${subcommands} && ${dashdash} == 0 ]]; then\n";
     out += words_reply("        ", "\"${subcommands}\"");
     out +=
         "        return 0\n"

@@ -31,8 +31,9 @@ std::string option_key(std::string_view bin_name, const Level& level, std::strin
     return quoted(joined(bin_name, level, ";") + ";" + std::string(spelling));
 }
 
-std::string candidate(std::string_view text, std::string_view description) {
-    return "            cand " + quoted(text) + " " + quoted(description.empty() ? text : description) + "\n";
+std::string candidate(std::string_view indent, std::string_view text, std::string_view description) {
+    return std::string(indent) + "cand " + quoted(text) + " " +
+           quoted(description.empty() ? text : description) + "\n";
 }
 
 // The widest word a candidate shows, so that descriptions line up.
@@ -86,24 +87,35 @@ std::string value_tables(std::string_view bin_name, const std::vector<Level>& le
 }
 
 std::string level_candidates(std::string_view bin_name, const Level& level) {
-    std::string out = "        &" + key(bin_name, level) + "= {\n";
+    const std::string_view indent = "            ";
+    // After "--" every word is a positional: no option or subcommand can follow.
+    const std::string_view guarded = "                ";
+    std::string options;
     for (const Arg* arg : level.options) {
         for (const std::string& spelling : spellings(*arg)) {
-            out += candidate(spelling, arg->help);
+            options += candidate(guarded, spelling, arg->help);
         }
     }
+    std::string positionals;
     for (const Arg* arg : level.positionals) {
         if (value_hint(*arg) == ValueHint::path) {
-            out += "            edit:complete-filename $current\n";
+            positionals += std::string(indent) + "edit:complete-filename $current\n";
         }
         for (const PossibleValue& value : arg->possible_values) {
-            out += candidate(value.name, value.help);
+            positionals += candidate(indent, value.name, value.help);
         }
     }
+    std::string subcommands;
     for (const Word& word : level.subcommands) {
-        out += candidate(word.name, word.about);
+        subcommands += candidate(guarded, word.name, word.about);
     }
-    return out + "        }\n";
+    const auto before_dashdash = [&](const std::string& part) {
+        return part.empty()
+                   ? part
+                   : std::string(indent) + "if (not $dashdash) {\n" + part + std::string(indent) + "}\n";
+    };
+    return "        &" + key(bin_name, level) + "= {\n" + before_dashdash(options) + positionals +
+           before_dashdash(subcommands) + "        }\n";
 }
 
 }  // namespace

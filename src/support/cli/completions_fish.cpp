@@ -123,6 +123,16 @@ std::string helpers(const std::string& prefix, const std::vector<Level>& levels)
         prefix +
         "_path)\n"
         "    test \"$path\" = \"$argv\"\n"
+        "end\n"
+        "\n"
+        "# The same, before any \"--\": after it every word is a positional, never a subcommand.\n"
+        "function " +
+        prefix +
+        "_using_path_before_dashdash\n"
+        "    contains -- -- (commandline -opc); and return 1\n"
+        "    " +
+        prefix +
+        "_using_path $argv\n"
         "end\n";
     return out;
 }
@@ -167,8 +177,12 @@ std::string fish_script(const Command& root, std::string_view bin_name) {
                     break;
             }
         }
+        const std::string subcommand_head =
+            "complete -c " + name + " -n " +
+            double_quoted(prefix + "_using_path_before_dashdash" + path_words(level));
         for (const Word& word : level.subcommands) {
-            out += head + " -f -a " + double_quoted(word.name) + " -d " + single_quoted(word.about) + "\n";
+            out += subcommand_head + " -f -a " + double_quoted(word.name) + " -d " +
+                   single_quoted(word.about) + "\n";
         }
         if (!files) {
             out += head + " -f\n";

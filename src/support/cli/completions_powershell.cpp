@@ -35,21 +35,29 @@ std::string table(std::string_view name, std::string_view bin_name, const std::v
 
 std::string level_branch(std::string_view bin_name, const Level& level) {
     const std::string indent = "                ";
-    std::string out = "            " + quoted(joined(bin_name, level, ";")) + " {\n";
+    // After "--" every word is a positional: no option or subcommand can follow.
+    const std::string guarded = indent + "    ";
+    std::string options;
     for (const Arg* arg : level.options) {
         for (const std::string& spelling : spellings(*arg)) {
-            out += result(indent, spelling, "ParameterName", arg->help);
+            options += result(guarded, spelling, "ParameterName", arg->help);
         }
     }
+    std::string positionals;
     for (const Arg* arg : level.positionals) {
         for (const PossibleValue& value : arg->possible_values) {
-            out += result(indent, value.name, "ParameterValue", value.help);
+            positionals += result(indent, value.name, "ParameterValue", value.help);
         }
     }
+    std::string subcommands;
     for (const Word& word : level.subcommands) {
-        out += result(indent, word.name, "ParameterValue", word.about);
+        subcommands += result(guarded, word.name, "ParameterValue", word.about);
     }
-    return out + indent + "break\n            }\n";
+    const auto before_dashdash = [&](const std::string& part) {
+        return part.empty() ? part : indent + "if (-not $dashdash) {\n" + part + indent + "}\n";
+    };
+    return "            " + quoted(joined(bin_name, level, ";")) + " {\n" + before_dashdash(options) +
+           positionals + before_dashdash(subcommands) + indent + "break\n            }\n";
 }
 
 std::string value_branches(std::string_view bin_name, const std::vector<Level>& levels) {
@@ -101,6 +109,7 @@ std::string powershell_script(const Command& root, std::string_view bin_name) {
         quoted(bin_name) +
         "\n"
         "    $valueOption = $null\n"
+        "    $dashdash = $false\n"
         "    $commandElements = $commandAst.CommandElements\n"
         "    for ($i = 1; $i -lt $commandElements.Count; $i++) {\n"
         "        $element = $commandElements[$i]\n"
@@ -118,6 +127,7 @@ std::string powershell_script(const Command& root, std::string_view bin_name) {
         "            continue\n"
         "        }\n"
         "        if ($text -eq '--') {\n"
+        "            $dashdash = $true\n"
         "            break\n"
         "        }\n"
         "        if ($text.StartsWith('-')) {\n"

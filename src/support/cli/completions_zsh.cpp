@@ -45,8 +45,9 @@ std::string describe_item(std::string_view name, std::string_view description) {
 }
 
 std::string describe_function(std::string_view name, std::string_view tag, std::string_view label,
-                              const std::vector<std::string>& items) {
+                              const std::vector<std::string>& items, std::string_view guard = "") {
     std::string out = "(( $+functions[" + std::string(name) + "] )) ||\n" + std::string(name) + "() {\n";
+    out += guard;
     out += "    local " + std::string(tag) + "; " + std::string(tag) + "=(\n";
     for (const std::string& item : items) {
         out += "        " + item + "\n";
@@ -191,8 +192,14 @@ std::string commands_function(std::string_view bin_name, const Level& level) {
     for (const Word& word : level.subcommands) {
         items.push_back(describe_item(word.name, word.about));
     }
+    // `_arguments -S` skips a "--" and would offer the subcommands after it,
+    // where every word is a positional.
+    const std::string guard =
+        "    if (( ${${words[1,CURRENT-1]}[(I)--]} )); then\n"
+        "        return 1\n"
+        "    fi\n";
     return describe_function(function_name(bin_name, level) + "_commands", "commands",
-                             joined(bin_name, level, " ") + " commands", items);
+                             joined(bin_name, level, " ") + " commands", items, guard);
 }
 
 }  // namespace

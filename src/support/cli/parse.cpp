@@ -266,6 +266,13 @@ struct Level {
     }
 
     Outcome apply_option(const Arg& arg, std::optional<std::string> inline_value, HelpForm form) {
+        // Help and version take no value either: "--help=x" is refused before it could print.
+        if (!takes_value(arg) && inline_value) {
+            return state.fail(UsageError{.message = "unexpected value " +
+                                                    state.quoted_invalid(unicode::lossy(*inline_value)) +
+                                                    " for " + state.quoted_literal(display_name(arg)) +
+                                                    " found; no more were expected"});
+        }
         if (arg.kind == ValueKind::help) {
             return state.help_exit(state.path, form);
         }
@@ -274,12 +281,6 @@ struct Level {
             return ParseExit{.status = 0, .out = root.name + " " + root.version + "\n", .err = ""};
         }
         if (!takes_value(arg)) {
-            if (inline_value) {
-                return state.fail(UsageError{.message = "unexpected value " +
-                                                        state.quoted_invalid(unicode::lossy(*inline_value)) +
-                                                        " for " + state.quoted_literal(display_name(arg)) +
-                                                        " found; no more were expected"});
-            }
             return record(arg, std::nullopt, ValueSource::command_line);
         }
         std::optional<std::string> value = take_value(std::move(inline_value));

@@ -1,9 +1,70 @@
 #include <fmt/format.h>
 
+#include <array>
+
 #include <support/json/writer.hpp>
 #include <support/unicode.hpp>
 
 namespace support::json {
+
+namespace {
+
+// What a byte of valid UTF-8 needs inside a JSON string literal.
+enum class ByteClass : unsigned char {
+    raw,      // copied as it is
+    escaped,  // a one-byte character written as an escape
+    c1_lead,  // 0xC2, the lead byte of U+0080..U+00BF, of which U+0080..U+009F are escaped
+};
+
+// Every control character is escaped, DEL and the C1 controls included, as
+// every text output escapes them; the JSON value stays the same.
+constexpr std::array<ByteClass, 256> k_byte_classes = [] {
+    std::array<ByteClass, 256> classes{};
+    for (std::size_t c = 0; c < 0x20; ++c) {
+        classes[c] = ByteClass::escaped;
+    }
+    classes['"'] = ByteClass::escaped;
+    classes['\\'] = ByteClass::escaped;
+    classes[0x7f] = ByteClass::escaped;
+    classes[0xc2] = ByteClass::c1_lead;
+    return classes;
+}();
+
+void append_unicode_escape(std::string& out, unsigned code) {
+    static constexpr char k_hex[] = "0123456789abcdef";
+    const char escape[] = {'\\', 'u', '0', '0', k_hex[(code >> 4) & 0xf], k_hex[code & 0xf]};
+    out.append(escape, sizeof escape);
+}
+
+void append_escape(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            append_unicode_escape(out, c);
+    }
+}
+
+}  // namespace
 
 void append_quoted(std::string& out, std::string_view text) {
     // Ill-formed UTF-8 is written as U+FFFD, so the output stays valid.
@@ -12,39 +73,39 @@ void append_quoted(std::string& out, std::string_view text) {
         repaired = unicode::lossy(text);
         text = repaired;
     }
+    out.reserve(out.size() + text.size() + 2);
     out += '"';
-    for (const char byte : text) {
-        const auto c = static_cast<unsigned char>(byte);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += fmt::format("\\u{:04x}", c);
-                } else {
-                    out += byte;
+    // Runs of bytes that need no escape are copied whole: this is the inner
+    // loop of every JSON document, `list --json` of thousands of issues included.
+    const char* run = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* at = run; at != end;) {
+        const auto c = static_cast<unsigned char>(*at);
+        switch (k_byte_classes[c]) {
+            case ByteClass::raw:
+                ++at;
+                continue;
+            case ByteClass::c1_lead: {
+                // Valid UTF-8: a continuation byte follows.
+                const auto next = static_cast<unsigned char>(at[1]);
+                if (next >= 0xa0) {
+                    at += 2;
+                    continue;
                 }
+                out.append(run, at);
+                append_unicode_escape(out, next);
+                at += 2;
+                break;
+            }
+            case ByteClass::escaped:
+                out.append(run, at);
+                append_escape(out, c);
+                ++at;
+                break;
         }
+        run = at;
     }
+    out.append(run, end);
     out += '"';
 }
 

@@ -12,7 +12,7 @@ namespace support::json {
 // A streaming writer of the house pretty layout: two-space indent, one
 // member or element a line, `"key": value`, "," at line ends, "[]" and
 // "{}" for empty containers. Strings escape only '"', '\\' and control
-// characters; invalid UTF-8 is written as U+FFFD.
+// characters (C0, DEL and C1, as "\u007f"); invalid UTF-8 is written as U+FFFD.
 class Writer {
   public:
     void begin_object();

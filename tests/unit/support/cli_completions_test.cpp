@@ -128,6 +128,13 @@ TEST(CompletionScripts, PowerShellRegistersEveryLevelWithQuotedTexts) {
              std::string(
                  "[CompletionResult]::new('run', 'run', [CompletionResultType]::ParameterValue, "
                  "'It''s \"quoted\" [bracketed]: $HOME `date` back\\slash; (paren) {a,b} #hash 100%')\n"),
+             // After "--" only positionals: options and subcommands are offered before it alone.
+             std::string("        if ($text -eq '--') {\n            $dashdash = $true\n            break\n"),
+             std::string("                if (-not $dashdash) {\n                    "
+                         "[CompletionResult]::new('run', "),
+             std::string(
+                 "                if (-not $dashdash) {\n                    [CompletionResult]::new('-m', "),
+             std::string("                }\n                [CompletionResult]::new('alpha', "),
          }) {
         EXPECT_NE(text.find(part), std::string::npos) << part;
     }

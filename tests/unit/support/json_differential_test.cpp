@@ -11,6 +11,8 @@
 //   rejects every text holding one.
 // - nlohmann's dump throws on invalid UTF-8 in a string; our writer writes
 //   U+FFFD (such strings never come out of either parser).
+// - nlohmann's dump writes DEL and the C1 controls raw; our writer escapes
+//   them ("\u007f", "\u0080"...), as it does the C0 controls.
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,27 @@ std::string printable(std::string_view text) {
     return out.str();
 }
 
+// nlohmann's `dump(2)` of `value` with DEL and the C1 controls escaped, as our
+// writer escapes them. Such bytes occur only inside strings of the dump.
+std::string dump_with_controls_escaped(const ordered_json& value) {
+    const std::string dump = value.dump(2);
+    std::string out;
+    for (std::size_t i = 0; i < dump.size(); ++i) {
+        const auto c = static_cast<unsigned char>(dump[i]);
+        const auto next = i + 1 < dump.size() ? static_cast<unsigned char>(dump[i + 1]) : 0;
+        if (c == 0x7f) {
+            out += "\\u007f";
+        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            static constexpr char k_hex[] = "0123456789abcdef";
+            out += std::string("\\u00") + k_hex[next >> 4] + k_hex[next & 0xf];
+            ++i;
+        } else {
+            out += dump[i];
+        }
+    }
+    return out;
+}
+
 // Both readers agree on `text`, and our writer prints what nlohmann prints.
 void expect_agreement(std::string_view text) {
     SCOPED_TRACE(printable(text));
@@ -322,7 +345,7 @@ void expect_agreement(std::string_view text) {
     }
     EXPECT_EQ(*ours, theirs);
     EXPECT_EQ(ours->dump(), theirs.dump());  // same number kinds and key order
-    EXPECT_EQ(support::json::pretty(theirs), theirs.dump(2));
+    EXPECT_EQ(support::json::pretty(theirs), dump_with_controls_escaped(theirs));
 }
 
 }  // namespace
@@ -383,4 +406,8 @@ TEST(JsonDifferential, IntendedDifferences) {
     const ordered_json invalid_utf8 = std::string("\xff");
     EXPECT_THROW((void)invalid_utf8.dump(2), nlohmann::json::type_error);
     EXPECT_EQ(support::json::pretty(invalid_utf8), "\"\xef\xbf\xbd\"");
+
+    const ordered_json controls = std::string("\x7f\xc2\x80\xc2\x9f\xc2\xa0");
+    EXPECT_EQ(controls.dump(2), "\"\x7f\xc2\x80\xc2\x9f\xc2\xa0\"");
+    EXPECT_EQ(support::json::pretty(controls), "\"\\u007f\\u0080\\u009f\xc2\xa0\"");
 }

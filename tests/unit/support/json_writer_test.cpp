@@ -19,15 +19,24 @@ TEST(JsonWriter, StringsEscapeOnlyQuotesBackslashesAndControls) {
         {"two-character escapes", "\b\t\n\f\r", R"("\b\t\n\f\r")"},
         {"other controls in lower-case hex", std::string("\x00\x01\x0b\x1f", 4),
          R"("\u0000\u0001\u000b\u001f")"},
-        {"slash and delete stay raw", "/\x7f", "\"/\x7f\""},
-        {"non-ASCII stays raw", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
-         "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+        {"slash stays raw", "/", R"("/")"},
+        {"delete and the C1 controls",
+         "a\x7f"
+         "b\xc2\x80"
+         "c\xc2\x85\xc2\x9f",
+         R"("a\u007fb\u0080c\u0085\u009f")"},
+        {"non-ASCII stays raw, the neighbours of C1 included",
+         "\xc2\xa0\xc2\xbf\xc3\x80\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc4\x80",
+         "\"\xc2\xa0\xc2\xbf\xc3\x80\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc4\x80\""},
+        {"escapes between raw runs", std::string(40, 'x') + "\x7f\n\"" + std::string(40, 'y'),
+         "\"" + std::string(40, 'x') + R"(\u007f\n\")" + std::string(40, 'y') + "\""},
         {"invalid UTF-8 becomes U+FFFD",
          "a\xff"
          "b\xc3",
          "\"a\xef\xbf\xbd"
          "b\xef\xbf\xbd\""},
         {"encoded surrogate becomes U+FFFD", "\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"C1 lead byte without its continuation", "a\xc2", "\"a\xef\xbf\xbd\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,8 +113,8 @@ TEST(JsonWriter, CompactTextOnOneLineWithTheSameEscapes) {
     const std::vector<Case> cases = {
         {"key order kept, no spaces", ordered_json::parse(R"({"z":[1,{"a":null}],"b":{},"c":[]})"),
          R"({"z":[1,{"a":null}],"b":{},"c":[]})"},
-        {"escapes", ordered_json(std::string("q\"b\\\b\t\n\x01\x7f\xc3\xa9")),
-         "\"q\\\"b\\\\\\b\\t\\n\\u0001\x7f\xc3\xa9\""},
+        {"escapes", ordered_json(std::string("q\"b\\\b\t\n\x01\xc3\xa9")),
+         "\"q\\\"b\\\\\\b\\t\\n\\u0001\xc3\xa9\""},
         // A truncated sequence is one replacement, not one per byte.
         {"invalid UTF-8", ordered_json(std::string("a\xe2\x82z\xff")), "\"a\xef\xbf\xbdz\xef\xbf\xbd\""},
     };
@@ -113,7 +122,7 @@ TEST(JsonWriter, CompactTextOnOneLineWithTheSameEscapes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(support::json::compact(c.value), c.expected);
         if (c.value.is_string()) {
-            // The pretty writer quotes a string exactly as the compact one does.
+            // The pretty writer quotes a string as the compact one does (it alone escapes DEL and C1).
             EXPECT_EQ(support::json::pretty(c.value), c.expected);
         }
     }

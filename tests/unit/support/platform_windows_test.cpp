@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <support/cli/parse.hpp>
 #include <support/console.hpp>
 #include <support/fs.hpp>
 #include <support/harness.hpp>
@@ -18,6 +19,7 @@
 #include <support/process.hpp>
 #include <support/replacement_file.hpp>
 #include <support/terminal.hpp>
+#include <support/unicode.hpp>
 #include <vector>
 
 namespace {
@@ -43,6 +45,109 @@ TEST(WindowsEnv, ReadsVariablesAsUtf8) {
         SetEnvironmentVariableW(platform::widen(c.name).c_str(), nullptr);
         EXPECT_FALSE(platform::env_var(c.name).has_value());
     }
+}
+
+// UTF-16 code units, so that a lone surrogate cannot merge with its neighbours.
+std::wstring units(std::initializer_list<unsigned> codes) {
+    std::wstring text;
+    for (const unsigned code : codes) {
+        text += static_cast<wchar_t>(code);
+    }
+    return text;
+}
+
+// Windows text may hold unpaired surrogates, which no UTF-8 can. They come out
+// as bytes that are not UTF-8, as such a name is on other systems, and go back
+// to the same UTF-16.
+TEST(WindowsText, UnpairedSurrogatesAreInvalidUtf8AndComeBackWhole) {
+    struct Case {
+        std::string name;
+        std::wstring wide;
+        std::string utf8;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"paired", units({'a', 0xD83D, 0xDE00, 0xE9}), "a\xF0\x9F\x98\x80\xC3\xA9", true},
+        {"neighbours of the surrogates", units({0xD7FF, 0xE000}), "\xED\x9F\xBF\xEE\x80\x80", true},
+        {"lone high", units({'a', 0xD800, 'b'}),
+         "a\xED\xA0\x80"
+         "b",
+         false},
+        {"lone low", units({0xDFFF}), "\xED\xBF\xBF", false},
+        {"high at the end", units({'x', 0xDBFF}), "x\xED\xAF\xBF", false},
+        {"reversed pair", units({0xDC00, 0xD800}), "\xED\xB0\x80\xED\xA0\x80", false},
+        {"high before a paired one", units({0xD800, 0xD83D, 0xDE00}), "\xED\xA0\x80\xF0\x9F\x98\x80", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::narrow(c.wide), c.utf8);
+        EXPECT_EQ(support::unicode::is_valid_utf8(c.utf8), c.valid);
+        EXPECT_EQ(platform::widen(c.utf8), c.wide);
+    }
+    // Other bytes that are not UTF-8 still become U+FFFD.
+    EXPECT_EQ(platform::widen("a\xFF"
+                              "b"),
+              units({'a', 0xFFFD, 'b'}));
+}
+
+// What the parser does with the command line and the environment of a
+// Windows process that hold a lone surrogate: invalid text for a text
+// argument, the very name it was given for a path (not one with U+FFFD in
+// it), as for bytes that are not UTF-8 elsewhere. Wine cannot create such a
+// file on its Unix file system, so only the name is compared.
+TEST(WindowsText, UnpairedSurrogateIsInvalidTextAndAPathToItsOwnFile) {
+    namespace cli = support::cli;
+    const cli::Command root{
+        .name = "prog",
+        .args = {{.id = "name", .long_name = "name", .kind = cli::ValueKind::text, .env = "OV_TEST_NAME"},
+                 {.id = "file", .long_name = "file", .kind = cli::ValueKind::path, .env = "OV_TEST_FILE"}}};
+    const std::wstring odd_path = L"C:\\notes\\" + units({'n', 0xD800, '.', 't', 'x', 't'});
+
+    const auto parsed_file =
+        [&](const std::vector<std::string>& args) -> std::optional<std::filesystem::path> {
+        auto outcome = cli::parse(root, args, support::process_env);
+        if (const auto* exit = std::get_if<cli::ParseExit>(&outcome)) {
+            ADD_FAILURE() << exit->err;
+            return std::nullopt;
+        }
+        return cli::get_optional_path(std::get<cli::Matches>(outcome).levels[0], "file");
+    };
+    const std::string k_invalid = "error: invalid UTF-8 was detected in one or more arguments\n";
+
+    // The command line, split and converted as the program's entry does it.
+    const std::wstring line = L"prog --file \"" + odd_path + L"\" --name " + units({'a', 0xDC00});
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_NE(split, nullptr);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        args.push_back(platform::narrow(split[i]));
+    }
+    LocalFree(split);
+    ASSERT_EQ(args.size(), 5U);
+    auto with_name = cli::parse(root, args, support::process_env);
+    ASSERT_TRUE(std::holds_alternative<cli::ParseExit>(with_name));
+    EXPECT_EQ(std::get<cli::ParseExit>(with_name).status, 2);
+    EXPECT_TRUE(std::get<cli::ParseExit>(with_name).err.starts_with(k_invalid))
+        << std::get<cli::ParseExit>(with_name).err;
+    args.resize(3);
+    const auto from_line = parsed_file(args);
+    ASSERT_TRUE(from_line.has_value());
+    EXPECT_EQ(from_line->native(), odd_path);
+    EXPECT_EQ(support::fs::utf8_of(*from_line), args[2]);
+
+    // The environment.
+    ASSERT_TRUE(SetEnvironmentVariableW(L"OV_TEST_FILE", odd_path.c_str()));
+    const auto from_env = parsed_file({"prog"});
+    ASSERT_TRUE(from_env.has_value());
+    EXPECT_EQ(from_env->native(), odd_path);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"OV_TEST_NAME", units({'b', 0xD800}).c_str()));
+    auto env_name = cli::parse(root, std::vector<std::string>{"prog"}, support::process_env);
+    ASSERT_TRUE(std::holds_alternative<cli::ParseExit>(env_name));
+    EXPECT_TRUE(std::get<cli::ParseExit>(env_name).err.starts_with(k_invalid))
+        << std::get<cli::ParseExit>(env_name).err;
+    SetEnvironmentVariableW(L"OV_TEST_FILE", nullptr);
+    SetEnvironmentVariableW(L"OV_TEST_NAME", nullptr);
 }
 
 TEST(WindowsCommandLine, QuotedArgumentsComeBackWhole) {
