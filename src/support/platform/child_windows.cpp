@@ -105,14 +105,16 @@ class InterruptWatch {
 };
 
 // A job that ends every process in it when its last handle closes, so the
-// child and whatever it starts end with this program at the latest.
-Handle job_ending_with_us() {
-    Handle job(CreateJobObjectW(nullptr, nullptr));
+// child and whatever it starts end with this program at the latest; null
+// when none can be made.
+HANDLE job_ending_with_us() {
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job.value == nullptr ||
-        !SetInformationJobObject(job.value, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        job.reset();
+    if (job != nullptr &&
+        !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
     }
     return job;
 }
@@ -201,7 +203,7 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     }
     Handle child(process.hProcess);
     Handle thread(process.hThread);
-    Handle job = job_ending_with_us();
+    Handle job(job_ending_with_us());
     // Where jobs cannot nest (before Windows 8, inside another job), the
     // child alone is ended.
     const bool in_job = job.value != nullptr && AssignProcessToJobObject(job.value, child.value);
