@@ -80,14 +80,16 @@ support::Result<std::string> download(const std::string& url, support::platform:
         return std::unexpected(support::context(support::fs::error_from(write_error),
                                                 fmt::format("write {}", support::fs::utf8_of(path))));
     }
+    if (digest_failed) {
+        return std::unexpected(support::make_error("the SHA-256 digest of the download failed"));
+    }
     if (response.body_error) {
         return std::unexpected(support::context(
             client::into_error(
                 client::ClientError{client::ClientError::Transport{shown, *response.body_error}}),
             "read body from " + shown));
     }
-    const std::optional<support::platform::Sha256Digest> done =
-        digest_failed ? std::nullopt : digest->finish();
+    const std::optional<support::platform::Sha256Digest> done = digest->finish();
     if (!done) {
         return std::unexpected(support::make_error("the SHA-256 digest of the download failed"));
     }
