@@ -8,6 +8,8 @@
 #include <support/platform/child.hpp>
 #include <support/platform/files.hpp>
 #include <support/platform/self.hpp>
+#include <support/platform/self_replace.hpp>
+#include <support/platform/sha256.hpp>
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
@@ -20,8 +22,11 @@ namespace commands::update {
 namespace {
 
 constexpr std::string_view k_log_target = "ov::commands::update";
-// The whole build is held in memory; a registry cannot make it grow past this.
+// The largest build a registry can make this program download.
 constexpr std::size_t k_max_asset_bytes = std::size_t{512} << 20;
+// A new build's `--version` answers at once with a line; one that takes
+// longer or says more than this is ended and fails the smoke test.
+constexpr support::platform::ChildLimits k_smoke_test_limits{std::chrono::seconds(5), 8 * 1024};
 
 // The error on one line, outermost message first, the links joined by ": ".
 std::string one_line(const support::Error& error) {
@@ -41,24 +46,54 @@ support::Error no_registry_error() {
         "URL>");
 }
 
-support::Result<std::string> download(const std::string& url) {
+// Stream the build at `url` into `file` (the new file `path`), digesting it
+// as it arrives; its SHA-256 digest. Messages show `url` without its password.
+support::Result<std::string> download(const std::string& url, support::platform::NewExecutable& file,
+                                      const std::filesystem::path& path) {
     namespace client = ov::client;
-    OV_TRY_ASSIGN(client::PlainResponse response,
-                  support::with_context(client::send_plain(client::PlainMethod::get, url, k_max_asset_bytes),
-                                        "GET " + url));
+    const std::string shown = support::url::without_password(url);
+    std::optional<support::platform::Sha256Stream> digest = support::platform::Sha256Stream::create();
+    if (!digest) {
+        return std::unexpected(support::make_error("the SHA-256 digest is not available"));
+    }
+    std::error_code write_error;
+    bool digest_failed = false;
+    const client::BodySink sink = [&](std::string_view piece) {
+        if (!digest->add(piece)) {
+            digest_failed = true;
+            return false;
+        }
+        write_error = file.write(piece);
+        return !write_error;
+    };
+    OV_TRY_ASSIGN(
+        const client::PlainResponse response,
+        support::with_context(client::send_plain({.url = url, .max_body = k_max_asset_bytes, .sink = &sink}),
+                              "GET " + shown));
     if (!support::http_status::is_success(response.status)) {
-        const std::string body = response.body_error ? std::string() : client::lossy_utf8(response.body);
         return std::unexpected(support::context(
-            client::into_error(client::ClientError{client::ClientError::Status{response.status, url, body}}),
-            "download " + url));
+            client::into_error(client::ClientError{client::ClientError::Status{
+                response.status, shown, response.body_error ? std::string() : response.body}}),
+            "download " + shown));
+    }
+    if (write_error) {
+        return std::unexpected(support::context(support::fs::error_from(write_error),
+                                                fmt::format("write {}", support::fs::utf8_of(path))));
+    }
+    if (digest_failed) {
+        return std::unexpected(support::make_error("the SHA-256 digest of the download failed"));
     }
     if (response.body_error) {
         return std::unexpected(support::context(
             client::into_error(
-                client::ClientError{client::ClientError::Transport{url, *response.body_error}}),
-            "read body from " + url));
+                client::ClientError{client::ClientError::Transport{shown, *response.body_error}}),
+            "read body from " + shown));
     }
-    return std::move(response.body);
+    const std::optional<support::platform::Sha256Digest> done = digest->finish();
+    if (!done) {
+        return std::unexpected(support::make_error("the SHA-256 digest of the download failed"));
+    }
+    return hex_of(*done);
 }
 
 // The banner without the program's name in front.
@@ -123,22 +158,38 @@ support::Status check_writable(const std::filesystem::path& dir) {
 }
 
 support::Result<std::string> verify_installed_binary(const std::filesystem::path& exe) {
-    OV_TRY_ASSIGN(const support::platform::Captured captured,
-                  support::with_context(support::platform::run_captured(exe, {"--version"}), [&] {
-                      return fmt::format("spawn {} --version", support::fs::utf8_of(exe));
-                  }));
+    const std::string shown = support::fs::utf8_of(exe);
+    OV_TRY_ASSIGN(
+        const support::platform::Captured captured,
+        support::with_context(support::platform::run_captured(exe, {"--version"}, k_smoke_test_limits),
+                              [&] { return fmt::format("spawn {} --version", shown); }));
+    switch (captured.cut) {
+        case support::platform::Cut::none:
+            break;
+        case support::platform::Cut::time:
+            return std::unexpected(support::make_error(fmt::format(
+                "{} --version did not finish within {} seconds and was ended", shown,
+                std::chrono::duration_cast<std::chrono::seconds>(k_smoke_test_limits.time).count())));
+        case support::platform::Cut::output:
+            return std::unexpected(
+                support::make_error(fmt::format("{} --version printed more than {} KiB and was ended", shown,
+                                                k_smoke_test_limits.output_bytes / 1024)));
+        case support::platform::Cut::interrupt:
+            return std::unexpected(support::make_error(
+                fmt::format("{} --version was ended because the update was interrupted", shown)));
+    }
     if (!captured.success) {
         std::string err = trimmed_text(captured.err);
         if (err.empty()) {
             err = "no stderr";
         }
-        return std::unexpected(support::make_error(
-            fmt::format("{} --version exited with {}: {}", support::fs::utf8_of(exe), captured.status, err)));
+        return std::unexpected(
+            support::make_error(fmt::format("{} --version exited with {}: {}", shown, captured.status, err)));
     }
     std::string banner = trimmed_text(captured.out);
     if (banner.empty()) {
-        return std::unexpected(support::make_error(fmt::format(
-            "{} --version produced no output (expected the version banner)", support::fs::utf8_of(exe))));
+        return std::unexpected(support::make_error(
+            fmt::format("{} --version produced no output (expected the version banner)", shown)));
     }
     return banner;
 }
@@ -154,6 +205,7 @@ support::Status run(const cli::UpdateArgs& args) {
             fmt::format("no prebuilt binary published for the current platform at {}", *base)));
     }
     const std::string download_url = build_download_url(*base, *asset);
+    const std::string shown_url = support::url::without_password(download_url);
 
     OV_TRY_ASSIGN(const std::filesystem::path exe,
                   support::with_context(support::platform::current_executable(), "locate current binary"));
@@ -163,7 +215,7 @@ support::Status run(const cli::UpdateArgs& args) {
     }
     OV_TRY(check_writable(exe.parent_path()));
 
-    support::output::println(fmt::format("Updating from {}", download_url));
+    support::output::println(fmt::format("Updating from {}", shown_url));
     if (args.dry_run) {
         support::output::println("(dry-run) would download and replace the running binary");
         return {};
@@ -183,26 +235,42 @@ support::Status run(const cli::UpdateArgs& args) {
         }
     }
 
-    OV_TRY_ASSIGN(const std::string body, download(download_url));
-    OV_TRY(verify_checksum(download_url, body));
-
+    // Written as it arrives, and removed again unless it is verified and finished.
     const std::filesystem::path new_file = new_file_path(exe);
-    OV_TRY(support::with_context(support::platform::write_executable(new_file, body, exe),
-                                 [&] { return fmt::format("write {}", support::fs::utf8_of(new_file)); }));
-    OV_TRY(support::with_context(support::platform::replace_executable(new_file, exe), [&] {
+    const auto write_context = [&] { return fmt::format("write {}", support::fs::utf8_of(new_file)); };
+    OV_TRY_ASSIGN(
+        support::platform::NewExecutable file,
+        support::with_context(support::platform::NewExecutable::create(new_file, exe), write_context));
+    OV_TRY_ASSIGN(const std::string digest, download(download_url, file, new_file));
+    OV_TRY(verify_checksum(download_url, digest));
+    OV_TRY(support::with_context(file.finish(), write_context));
+
+    OV_TRY(support::with_context(support::platform::install_keeping_previous(new_file, exe), [&] {
         return fmt::format("swap {} into place at {}", support::fs::utf8_of(new_file),
                            support::fs::utf8_of(exe));
     }));
-    std::error_code ignored;
-    std::filesystem::remove(new_file, ignored);
-
-    OV_TRY_ASSIGN(const std::string banner, support::with_context(verify_installed_binary(exe), [&] {
-                      return fmt::format("swap succeeded but smoke test of the new binary at {} failed",
-                                         support::fs::utf8_of(exe));
-                  }));
+    // The old program stays at hand until the new one has shown that it runs.
+    const support::Result<std::string> banner = verify_installed_binary(exe);
+    if (!banner) {
+        const support::Status restored = support::platform::restore_previous_executable(exe);
+        if (!restored) {
+            return std::unexpected(support::context(
+                banner.error(),
+                fmt::format(
+                    "smoke test of the new binary at {} failed, and the previous program could not be put "
+                    "back ({}); it is at {}",
+                    support::fs::utf8_of(exe), one_line(restored.error()),
+                    support::fs::utf8_of(support::platform::moved_aside_path(exe)))));
+        }
+        return std::unexpected(support::context(
+            banner.error(),
+            fmt::format("smoke test of the new binary at {} failed; the previous program was put back",
+                        support::fs::utf8_of(exe))));
+    }
+    support::platform::drop_previous_executable(exe);
     support::output::println(fmt::format("Updated {}", support::fs::utf8_of(exe)));
     support::output::println(fmt::format("  from: {}", build::k_version_text));
-    support::output::println(fmt::format("  to:   {}", version_of(banner)));
+    support::output::println(fmt::format("  to:   {}", version_of(*banner)));
     return {};
 }
 

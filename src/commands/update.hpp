@@ -3,6 +3,7 @@
 #include <cli/cli.hpp>
 #include <ov/client.hpp>
 #include <support/error.hpp>
+#include <support/platform/sha256.hpp>
 
 #include <filesystem>
 #include <optional>
@@ -13,8 +14,10 @@
 // checked against the SHA-256 digest published beside it.
 namespace commands::update {
 
-// Download the platform's build from the registry, check its digest, swap
-// it in place of the running executable and run it once with `--version`.
+// Download the platform's build from the registry into a new file beside the
+// running executable, check its digest, swap it in place of the running
+// executable and run it once with `--version`; when that fails, the previous
+// program is put back.
 support::Status run(const cli::UpdateArgs& args);
 
 // The registry base: `url` exactly as typed when it is given and not blank,
@@ -46,8 +49,9 @@ bool download_wanted(const ov::client::PlainResponse& head, std::string_view bui
 std::optional<bool> compare_build_dates(std::string_view last_modified, std::string_view build_time);
 
 // Fetch the digest published at `url` + ".sha256" and succeed only when it
-// is the digest of `bytes`.
-support::Status verify_checksum(const std::string& url, std::string_view bytes);
+// is `actual`, a digest in 64 lower-case hexadecimal digits. Messages show
+// `url` without its password.
+support::Status verify_checksum(const std::string& url, std::string_view actual);
 
 // The lower-case digest in a checksum file: after its last '=' (the BSD
 // form), else at the start of its first line that begins with one.
@@ -60,8 +64,12 @@ std::optional<std::string> first_hex_64(std::string_view text);
 // The SHA-256 digest of `bytes` in 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
+// `digest` in 64 lower-case hexadecimal digits.
+std::string hex_of(const support::platform::Sha256Digest& digest);
+
 // Run `exe --version` and return what it printed, trimmed; an error when it
-// fails or prints nothing.
+// fails, prints nothing, or is ended for taking longer than a few seconds or
+// printing more than a few KiB.
 support::Result<std::string> verify_installed_binary(const std::filesystem::path& exe);
 
 }  // namespace commands::update

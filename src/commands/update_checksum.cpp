@@ -5,6 +5,7 @@
 #include <support/log.hpp>
 #include <support/platform/sha256.hpp>
 #include <support/unicode.hpp>
+#include <support/url.hpp>
 
 #include <fmt/format.h>
 
@@ -76,54 +77,54 @@ std::optional<std::string> parse_sha256_sidecar(std::string_view text) {
     return std::nullopt;
 }
 
-std::string sha256_hex(std::string_view bytes) {
-    const std::optional<support::platform::Sha256Digest> digest = support::platform::sha256(bytes);
+std::string hex_of(const support::platform::Sha256Digest& digest) {
     std::string out;
-    if (!digest) {
-        return out;
-    }
-    out.reserve(digest->size() * 2);
-    for (const std::uint8_t byte : *digest) {
+    out.reserve(digest.size() * 2);
+    for (const std::uint8_t byte : digest) {
         out += fmt::format("{:02x}", byte);
     }
     return out;
 }
 
-support::Status verify_checksum(const std::string& url, std::string_view bytes) {
+std::string sha256_hex(std::string_view bytes) {
+    const std::optional<support::platform::Sha256Digest> digest = support::platform::sha256(bytes);
+    return digest ? hex_of(*digest) : std::string();
+}
+
+support::Status verify_checksum(const std::string& url, std::string_view actual) {
     namespace client = ov::client;
     const std::string sidecar_url = url + ".sha256";
+    const std::string shown = support::url::without_password(sidecar_url);
     auto sent = client::send_plain(client::PlainMethod::get, sidecar_url, k_max_sidecar_bytes);
     if (!sent) {
         return std::unexpected(support::context(
             client::into_error(std::move(sent).error()),
             fmt::format("could not fetch the checksum from {}; refusing to install an unverified binary",
-                        sidecar_url)));
+                        shown)));
     }
     const client::PlainResponse& response = *sent;
     if (!support::http_status::is_success(response.status)) {
         return std::unexpected(support::make_error(
-            fmt::format("no checksum at {} (HTTP {}); refusing to install an unverified binary", sidecar_url,
+            fmt::format("no checksum at {} (HTTP {}); refusing to install an unverified binary", shown,
                         support::http_status::describe(response.status))));
     }
     if (response.body_error) {
         return std::unexpected(support::context(
             client::into_error(
-                client::ClientError{client::ClientError::Transport{sidecar_url, *response.body_error}}),
-            "read body from " + sidecar_url));
+                client::ClientError{client::ClientError::Transport{shown, *response.body_error}}),
+            "read body from " + shown));
     }
     const std::string text = support::unicode::lossy(response.body);
     const std::optional<std::string> expected = parse_sha256_sidecar(text);
     if (!expected) {
-        return std::unexpected(
-            support::make_error(fmt::format("sidecar at {} did not contain a SHA-256 digest: {}", sidecar_url,
-                                            support::unicode::trim(text))));
+        return std::unexpected(support::make_error(fmt::format(
+            "sidecar at {} did not contain a SHA-256 digest: {}", shown, support::unicode::trim(text))));
     }
-    const std::string actual = sha256_hex(bytes);
     if (*expected != actual) {
         return std::unexpected(support::make_error(fmt::format(
             "checksum mismatch: expected {} (from {}), got {}. Refusing to install. Re-run `ov update` "
             "later, or fetch the binary manually.",
-            *expected, sidecar_url, actual)));
+            *expected, shown, actual)));
     }
     support::log::debug(k_log_target, fmt::format("checksum verified: {}", actual));
     return {};

@@ -4,6 +4,7 @@
 #include <build/version.hpp>
 #include <support/datetime.hpp>
 #include <support/http_status.hpp>
+#include <support/url.hpp>
 
 namespace commands::update {
 
@@ -49,7 +50,7 @@ support::Result<bool> remote_newer_than_baked(const std::string& url) {
     OV_TRY_ASSIGN(
         const ov::client::PlainResponse head,
         support::with_context(ov::client::send_plain(ov::client::PlainMethod::head, url, k_max_head_body),
-                              "HEAD " + url));
+                              "HEAD " + support::url::without_password(url)));
     return download_wanted(head, build::k_build_time);
 }
 

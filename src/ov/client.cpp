@@ -5,6 +5,7 @@
 #include <support/fatal.hpp>
 #include <support/json/writer.hpp>
 #include <support/log.hpp>
+#include <support/platform/env.hpp>
 #include <support/platform/wipe.hpp>
 #include <support/proxy.hpp>
 #include <support/unicode.hpp>
@@ -698,22 +699,63 @@ CURL* new_handle() {
 
 struct PlainState {
     CURL* easy = nullptr;
-    std::size_t max_body = 0;
+    const PlainRequest* request = nullptr;
     bool too_long = false;
-    std::optional<std::uint16_t> status;  // set once a final header block has ended
+    std::optional<std::uint64_t> announced;  // a Content-Length over the limit, refused
+    std::optional<std::uint16_t> status;     // set once a final header block has ended
     std::vector<HeaderField> headers;
     std::string body;
+    std::uint64_t received = 0;  // body bytes of the final answer, kept or not
 };
+
+bool hands_to_sink(const PlainState& state) {
+    return state.request->sink != nullptr && state.status && is_success(*state.status);
+}
 
 std::size_t on_plain_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<PlainState*>(user);
     const std::size_t n = size * count;
-    if (n > state->max_body - state->body.size()) {
+    if (n > state->request->max_body - std::min<std::uint64_t>(state->received, state->request->max_body)) {
         state->too_long = true;
         return 0;  // ends the transfer
     }
-    state->body.append(data, n);
+    state->received += n;
+    if (hands_to_sink(*state)) {
+        return (*state->request->sink)(std::string_view(data, n)) ? n : CURL_WRITEFUNC_ERROR;
+    }
+    if (state->request->sink == nullptr) {
+        state->body.append(data, n);
+    } else if (state->body.size() < k_error_body_shown_bytes) {
+        // Beside a sink only an error body is kept, and only in part.
+        state->body.append(data, std::min(n, k_error_body_shown_bytes - state->body.size()));
+    }
     return n;
+}
+
+// The Content-Length of the answer whose head has just ended, when it holds
+// only digits; one too big to count is the largest number there is.
+std::optional<std::uint64_t> announced_length(const std::vector<HeaderField>& headers) {
+    for (const HeaderField& field : headers) {
+        if (support::unicode::ascii_lowercase(field.name) != "content-length") {
+            continue;
+        }
+        if (field.value.empty()) {
+            return std::nullopt;
+        }
+        std::uint64_t length = 0;
+        for (const char c : field.value) {
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+            const auto digit = static_cast<std::uint64_t>(c - '0');
+            if (length > (UINT64_MAX - digit) / 10) {
+                return UINT64_MAX;
+            }
+            length = length * 10 + digit;
+        }
+        return length;
+    }
+    return std::nullopt;
 }
 
 std::size_t on_plain_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -730,6 +772,14 @@ std::size_t on_plain_header(char* data, std::size_t size, std::size_t count, voi
         if (code >= 200 && code <= 999) {
             state->status = static_cast<std::uint16_t>(code);
         }
+        if (state->status && is_success(*state->status) && state->request->method == PlainMethod::get) {
+            // Refused before a byte of it is read.
+            const std::optional<std::uint64_t> length = announced_length(state->headers);
+            if (length && *length > state->request->max_body) {
+                state->announced = length;
+                return 0;
+            }
+        }
     } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !state->headers.empty()) {
         state->headers.back().value += " ";
         state->headers.back().value += trim_ows(line);
@@ -738,6 +788,38 @@ std::size_t on_plain_header(char* data, std::size_t size, std::size_t count, voi
                                              std::string(trim_ows(line.substr(colon + 1)))});
     }
     return size * count;
+}
+
+// k_plain_stall_limit, or in a build with the test suite the value of
+// OV_TEST_PLAIN_STALL_SECONDS when that is a whole number of seconds from 1
+// to the limit.
+long plain_stall_seconds() {
+    const long limit = static_cast<long>(k_plain_stall_limit.count());
+#if defined(OV_TEST_HOOKS)
+    if (const std::optional<std::string> text = support::platform::env_var("OV_TEST_PLAIN_STALL_SECONDS")) {
+        long seconds = 0;
+        for (const char c : *text) {
+            if (c < '0' || c > '9' || seconds > limit) {
+                return limit;
+            }
+            seconds = seconds * 10 + (c - '0');
+        }
+        if (seconds >= 1 && seconds <= limit) {
+            return seconds;
+        }
+    }
+#endif
+    return limit;
+}
+
+TransportError plain_too_long_error(const PlainState& state, CURLcode rc) {
+    if (state.announced) {
+        return TransportError{static_cast<int>(rc), "response body too large",
+                              fmt::format("the answer announces {} bytes, more than the {} allowed",
+                                          *state.announced, state.request->max_body)};
+    }
+    return TransportError{static_cast<int>(rc), "response body too large",
+                          fmt::format("the body is longer than {} bytes", state.request->max_body)};
 }
 
 }  // namespace
@@ -999,13 +1081,17 @@ std::optional<std::string> PlainResponse::header(std::string_view name) const {
     return std::nullopt;
 }
 
-ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& url, std::size_t max_body) {
+ClientResult<PlainResponse> send_plain(const PlainRequest& request) {
+    const std::string& url = request.url;
     const std::unique_ptr<void, HandleDeleter> handle(new_handle());
     CURL* easy = static_cast<CURL*>(handle.get());
     auto fail = [&](TransportError error) -> ClientResult<PlainResponse> {
         return std::unexpected(
             ClientError{ClientError::Transport{support::url::without_password(url), std::move(error)}});
     };
+    if (holds_control_character(request.bearer_token)) {
+        return fail(token_error());
+    }
     CurlUrl parsed;
     if (parsed.handle == nullptr) {
         return fail(library_error(CURLE_OUT_OF_MEMORY, nullptr));
@@ -1013,20 +1099,45 @@ ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& ur
     if (auto error = set_request_url(parsed, url)) {
         return fail(std::move(*error));
     }
+    CurlList headers;
+    bool built = true;
+    if (!request.bearer_token.empty()) {
+        std::string authorization = fmt::format("Authorization: Bearer {}", request.bearer_token);
+        built = headers.append(authorization);
+        support::wipe(authorization);
+    }
+    if (!request.accept.empty()) {
+        built = built && headers.append(fmt::format("Accept: {}", request.accept));
+    }
+    if (!built) {
+        return fail(library_error(CURLE_OUT_OF_MEMORY, nullptr));
+    }
     std::array<char, CURL_ERROR_SIZE> detail{};
-    PlainState state{easy, max_body, false, std::nullopt, {}, {}};
+    PlainState state{easy, &request, false, std::nullopt, std::nullopt, {}, {}, 0};
     const std::string proxy = choose_proxy(parsed).value_or("");
     set_transport_options(easy, parsed.handle, detail.data(), proxy);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    // A redirect may not take an https request to plain http.
-    const bool secure = support::unicode::ascii_lowercase(parsed.part(CURLUPART_SCHEME)) == "https";
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::chrono::milliseconds(k_plain_connect_timeout).count()));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, plain_stall_seconds());
+    if (request.max_redirects > 0) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, request.max_redirects);
+        // A redirect may not take an https request to plain http.
+        const bool secure = support::unicode::ascii_lowercase(parsed.part(CURLUPART_SCHEME)) == "https";
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    }
+    if (headers.head != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.head);
+    }
+    if (request.sink != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, k_streamed_buffer_bytes);
+    }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_plain_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_plain_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
-    if (method == PlainMethod::head) {
+    if (request.method == PlainMethod::head) {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -1037,14 +1148,23 @@ ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& ur
     if (!state.status) {
         return fail(library_error(rc, detail.data()));
     }
-    PlainResponse response{*state.status, std::move(state.headers), std::move(state.body), std::nullopt};
-    if (state.too_long) {
-        response.body_error = TransportError{static_cast<int>(rc), "response body too large",
-                                             fmt::format("the body is longer than {} bytes", max_body)};
+    const bool streamed = hands_to_sink(state);
+    PlainResponse response{*state.status, std::move(state.headers), {}, std::nullopt};
+    if (state.too_long || state.announced) {
+        response.body_error = plain_too_long_error(state, rc);
     } else if (rc != CURLE_OK) {
         response.body_error = library_error(rc, detail.data());
     }
+    if (request.sink == nullptr) {
+        response.body = std::move(state.body);
+    } else if (!streamed && !response.body_error) {
+        response.body = error_body_text(state.body, static_cast<std::size_t>(state.received));
+    }
     return response;
+}
+
+ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& url, std::size_t max_body) {
+    return send_plain(PlainRequest{.method = method, .url = url, .max_body = max_body});
 }
 
 }  // namespace ov::client

@@ -290,6 +290,8 @@ struct HeaderField {
 struct PlainResponse {
     std::uint16_t status = 0;
     std::vector<HeaderField> headers;  // of the final answer, in the order sent
+    // The body; with a sink, only that of an answer that is not a success,
+    // in the form errors show (see `error_body_text`).
     Bytes body;
     // Set when the body could not be read to its end or was longer than allowed.
     std::optional<TransportError> body_error;
@@ -298,12 +300,42 @@ struct PlainResponse {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// Send one request to the complete `url` on a connection of its own, with
-// the HTTP library's defaults and nothing of the tracker's: no time-out, no
-// Authorization, Accept or other header of ours. Redirects are followed (at
-// most 10, never from https to http); proxies and TLS as for the tracker. A
+// One request of `send_plain`.
+struct PlainRequest {
+    PlainMethod method = PlainMethod::get;
+    std::string url;
+    // The most of a body that is read. A success whose Content-Length
+    // already says more is refused before its body is read.
+    std::size_t max_body = 0;
+    // Sent as "Authorization: Bearer {token}" when not empty.
+    std::string_view bearer_token{};
+    // The Accept value when not empty, else the library's "*/*".
+    std::string_view accept{};
+    // How many redirects are followed; 0 for none (a 3xx is then the answer).
+    long max_redirects = 10;
+    // Takes the body of a successful answer piece by piece instead of
+    // `PlainResponse::body` when set; returning false abandons the request.
+    const BodySink* sink = nullptr;
+};
+
+// Connecting may take this long.
+inline constexpr std::chrono::seconds k_plain_connect_timeout{10};
+// A plain request is abandoned when less than a byte a second has moved for
+// this long, however long it takes in all. A build with the test suite lowers
+// it to the whole seconds in OV_TEST_PLAIN_STALL_SECONDS, for the tests of a
+// server that stops sending; other builds ignore that variable.
+inline constexpr std::chrono::seconds k_plain_stall_limit{60};
+
+// Send one request to the complete `request.url` on a connection of its own,
+// with nothing of the tracker client's: no retry, no header of ours but the
+// request's own. Redirects are followed (at most `max_redirects`, never from
+// https to http); proxies and TLS as for the tracker. Connecting is bounded
+// by k_plain_connect_timeout and a stalled answer by k_plain_stall_limit. A
 // body longer than `max_body` bytes is not read further (`body_error`).
 // Transport error when no complete answer head arrived.
+ClientResult<PlainResponse> send_plain(const PlainRequest& request);
+
+// `send_plain` of a `method` request to `url` with no header of ours.
 ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& url, std::size_t max_body);
 
 // Decode a successful answer from `url` as T.

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fake_registry/fake_registry.hpp>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stand_in/stand_in.hpp>
 #include <string>
@@ -31,13 +32,14 @@ std::string http_date_of_build(std::int64_t shift) {
 }
 
 // A published build that, run with --version, prints `out` and `err` and
-// exits with `code`: a shell script, or in the Windows run the stand-in
-// build told so (tests/stand_in).
-std::string build_printing(const std::string& out, const std::string& err = "", int code = 0) {
+// then exits with `code`, never ends, or prints `out` for ever: a shell
+// script, or in the Windows run the stand-in build told so (tests/stand_in).
+std::string build_printing(const std::string& out, const std::string& err = "", int code = 0,
+                           stand_in::Then then = stand_in::Then::exit) {
     if (test_support::windows_run()) {
         static const std::string program = test_support::read_file(std::getenv("OV_E2E_STAND_IN"));
         return stand_in::with_behaviour(
-            program, {.out = out, .err = err, .exit_code = code, .expected_args = "--version"});
+            program, {.out = out, .err = err, .exit_code = code, .expected_args = "--version", .then = then});
     }
     std::string text = "#!/bin/sh\n";
     if (!out.empty()) {
@@ -46,8 +48,37 @@ std::string build_printing(const std::string& out, const std::string& err = "", 
     if (!err.empty()) {
         text += "printf '%s' '" + err + "' >&2\n";
     }
+    switch (then) {
+        case stand_in::Then::exit:
+            break;
+        case stand_in::Then::hang:
+            // Not `exec`: the shell waits for a child of its own.
+            return text + "sleep 600\n";
+        case stand_in::Then::repeat:
+            return text + "while printf '%s' '" + out + "'; do :; done\n";
+    }
     return text + "exit " + std::to_string(code) + "\n";
 }
+
+// A published build that crashes at once.
+std::string crashing_build() {
+    if (test_support::windows_run()) {
+        return build_printing("", "", static_cast<int>(0xC0000005u));
+    }
+    return "#!/bin/sh\nulimit -c 0\nkill -SEGV $$\n";
+}
+
+// How the operating system describes the end of `crashing_build`.
+std::string crash_text() {
+    return test_support::windows_run() ? "exit code: 0xc0000005" : "signal: 11 (SIGSEGV)";
+}
+
+// The size and SHA-256 digest of `bytes`, or of the file at `path`: what
+// tells programs apart without comparing them byte by byte.
+std::string fingerprint_of(std::string_view bytes) {
+    return std::to_string(bytes.size()) + " bytes, SHA-256 " + fake::sha256_hex_of(bytes);
+}
+std::string fingerprint(const fs::path& path) { return fingerprint_of(test_support::read_file(path)); }
 
 // How the operating system describes the exit status `code`.
 std::string exit_text(int code) {
@@ -72,7 +103,7 @@ struct UpdateSetup {
         (windows ? support::platform::asset_name_for("windows", "x86_64") : support::platform::asset_name())
             .value_or("no-asset")};
     fake::FakeRegistry registry;
-    std::string original = test_support::read_file(test_support::program_under_test());
+    std::string original_print = original_fingerprint();
 
     UpdateSetup() {
         fs::create_directories(dir);
@@ -87,6 +118,11 @@ struct UpdateSetup {
     ~UpdateSetup() {
         std::error_code ignored;
         fs::permissions(dir, fs::perms(0755), ignored);
+    }
+
+    static const std::string& original_fingerprint() {
+        static const std::string print = fingerprint(test_support::program_under_test());
+        return print;
     }
 
     std::string base() const { return registry.base_url() + "/generic/orvanta/"; }
@@ -131,7 +167,14 @@ struct UpdateSetup {
     // The install as it was: the old program alone in its directory.
     void expect_untouched() const {
         EXPECT_EQ(files(), std::set<std::string>{name});
-        EXPECT_TRUE(test_support::read_file(exe) == original) << "the installed program changed";
+        EXPECT_EQ(fingerprint(exe), original_print) << "the installed program changed";
+    }
+    // `text` with every "{exe}" replaced by how the program names its file.
+    std::string with_exe(std::string text) const {
+        for (std::size_t at = text.find("{exe}"); at != std::string::npos; at = text.find("{exe}")) {
+            text.replace(at, 5, shown(exe));
+        }
+        return text;
     }
     std::string updated_output(const std::string& to) const {
         return "Updating from " + download_url() + "\nUpdated " + shown(exe) +
@@ -254,7 +297,8 @@ TEST(Update, RequestsCarryNoCredentialsOrHeadersOfOurs) {
 
 TEST(Update, InstallsTheRealProgramAndReportsItsVersion) {
     UpdateSetup setup;
-    setup.registry.publish(setup.asset_path(), setup.original, http_date_of_build(1));
+    const std::string original = test_support::read_file(setup.exe);
+    setup.registry.publish(setup.asset_path(), original, http_date_of_build(1));
     if (!setup.windows) {
         fs::permissions(setup.exe, fs::perms(0750));
     }
@@ -264,7 +308,7 @@ TEST(Update, InstallsTheRealProgramAndReportsItsVersion) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, setup.updated_output(build::k_version_text));
     // The same bytes, but a new file in the old one's place.
-    EXPECT_TRUE(test_support::read_file(setup.exe) == setup.original);
+    EXPECT_EQ(fingerprint(setup.exe), setup.original_print);
     struct stat after {};
     ASSERT_EQ(::stat(setup.exe.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
@@ -344,42 +388,86 @@ TEST(Update, RefusesToInstallWithoutAMatchingDigest) {
 }
 
 TEST(Update, SmokeTestOfTheNewBuild) {
-    const std::string failed =
-        "Error: swap succeeded but smoke test of the new binary at {exe} failed\n\nCaused by:\n    ";
     struct Case {
         const char* name;
         std::string build;
-        std::optional<std::string> to;  // the "to" version on success
-        std::string err;                // {exe} stands for the installed program
+        std::string to;  // the "to" version
     };
     const Case cases[] = {
-        {"banner with the name", new_build(), "9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)", ""},
-        {"banner without the name", build_printing("  9.9.9 (x)  \n"), "9.9.9 (x)", ""},
-        {"name not followed by a space", build_printing("ovx 1.0\n"), "ovx 1.0", ""},
-        {"prints nothing", build_printing(""), std::nullopt,
-         failed + "{exe} --version produced no output (expected the version banner)\n"},
-        {"fails with a message", build_printing("", " no such option \n", 3), std::nullopt,
-         failed + "{exe} --version exited with " + exit_text(3) + ": no such option\n"},
-        {"fails silently", build_printing("", "", 4), std::nullopt,
-         failed + "{exe} --version exited with " + exit_text(4) + ": no stderr\n"},
+        {"banner with the name", new_build(), "9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)"},
+        {"banner without the name", build_printing("  9.9.9 (x)  \n"), "9.9.9 (x)"},
+        {"name not followed by a space", build_printing("ovx 1.0\n"), "ovx 1.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateSetup setup;
         setup.registry.publish(setup.asset_path(), c.build, http_date_of_build(1));
         const auto result = setup.update();
-        std::string err = c.err;
-        for (std::size_t at = err.find("{exe}"); at != std::string::npos; at = err.find("{exe}")) {
-            err.replace(at, 5, setup.shown(setup.exe));
-        }
-        EXPECT_EQ(result.exit_code, c.to ? 0 : 1);
-        EXPECT_EQ(result.err, err);
-        EXPECT_EQ(result.out,
-                  c.to ? setup.updated_output(*c.to) : "Updating from " + setup.download_url() + "\n");
-        // The swap happened either way.
-        EXPECT_TRUE(test_support::read_file(setup.exe) == c.build);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, setup.updated_output(c.to));
+        EXPECT_EQ(fingerprint(setup.exe), fingerprint_of(c.build));
         EXPECT_EQ(setup.files(), setup.swapped_files());
     }
+}
+
+// A new build that does not answer `--version` with its banner, promptly
+// and briefly, is taken out again: the old program is back, byte for byte.
+TEST(Update, FailedSmokeTestPutsThePreviousProgramBack) {
+    const std::string failed =
+        "Error: smoke test of the new binary at {exe} failed; the previous program was put back\n\nCaused "
+        "by:\n";
+    struct Case {
+        const char* name;
+        std::string build;
+        std::string causes;  // {exe} stands for the installed program
+    };
+    const Case cases[] = {
+        {"prints nothing", build_printing(""),
+         "    {exe} --version produced no output (expected the version banner)\n"},
+        {"fails with a message", build_printing("", " no such option \n", 3),
+         "    {exe} --version exited with " + exit_text(3) + ": no such option\n"},
+        {"fails silently", build_printing("", "", 4),
+         "    {exe} --version exited with " + exit_text(4) + ": no stderr\n"},
+        {"crashes", crashing_build(), "    {exe} --version exited with " + crash_text() + ": no stderr\n"},
+        {"hangs", build_printing("ov 9.9.9", "", 0, stand_in::Then::hang),
+         "    {exe} --version did not finish within 5 seconds and was ended\n"},
+        {"prints for ever", build_printing("ov 9.9.9\n", "", 0, stand_in::Then::repeat),
+         "    {exe} --version printed more than 8 KiB and was ended\n"},
+        {"is no program", "this is not a program\n",
+         "    0: spawn {exe} --version\n    1: " +
+             std::string(test_support::windows_run() ? "Bad EXE format for %1." : "Exec format error") +
+             "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSetup setup;
+        setup.registry.publish(setup.asset_path(), c.build, http_date_of_build(1));
+        const auto result = setup.update();
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, setup.with_exe(failed + c.causes));
+        EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
+        EXPECT_EQ(setup.sent(), setup.full_exchange());
+        setup.expect_untouched();
+    }
+}
+
+// Ctrl-C while the new build runs ends it and puts the old program back.
+TEST(Update, InterruptedSmokeTestPutsThePreviousProgramBack) {
+    UpdateSetup setup;
+    // The build tells the terminal that it runs, then never ends.
+    setup.registry.publish(setup.asset_path(), "#!/bin/sh\necho 'new build runs' > /dev/tty\nsleep 600\n",
+                           http_date_of_build(1));
+    const auto result = setup.run(
+        {"update", "--url", setup.base()},
+        {.stdin_text = "\x03", .stdin_after = "new build runs", .terminal = test_support::Terminal{}});
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.err,
+              setup.with_exe("Error: smoke test of the new binary at {exe} failed; the previous program was "
+                             "put back\n\nCaused by:\n    {exe} --version was ended because the update "
+                             "was interrupted\n"));
+    EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\nnew build runs\n");
+    setup.expect_untouched();
 }
 
 TEST(Update, DownloadFailures) {
@@ -403,7 +491,7 @@ TEST(Update, NewFileThatCannotBeWrittenLeavesTheProgram) {
     EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
     EXPECT_EQ(result.err, "Error: write " + setup.shown(setup.dir / "ov.new") + "\n\nCaused by:\n    " +
                               (setup.windows ? "Access denied." : "Is a directory") + "\n");
-    EXPECT_TRUE(test_support::read_file(setup.exe) == setup.original);
+    EXPECT_EQ(fingerprint(setup.exe), setup.original_print);
     EXPECT_EQ(setup.files(), (std::set<std::string>{setup.name, "ov.new"}));
 }
 
@@ -479,4 +567,138 @@ TEST(Update, NextRunRemovesTheProgramMovedAside) {
     const auto result = setup.run({"--version"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(setup.files(), std::set<std::string>{setup.name});
+}
+
+TEST(Update, PasswordInTheUrlIsHiddenInEveryMessage) {
+    const std::string digest = fake::sha256_hex_of(new_build());
+    const std::string other = fake::sha256_hex_of("another build");
+    struct Case {
+        const char* name;
+        std::function<void(UpdateSetup&)> arrange;
+        // Standard error without time stamps; {url} is the download URL and
+        // {sidecar} its checksum's, as shown, {port} the registry's port.
+        std::string err;
+    };
+    const std::string stalled =
+        "Timeout was reached\n    1: Timeout was reached\n    2: Operation too slow. Less "
+        "than 1 bytes/sec transferred the last 2 seconds\n";
+    const Case cases[] = {
+        {"update", [](UpdateSetup&) {}, "DEBUG ov::commands::update: checksum verified: " + digest + "\n"},
+        {"download refused",
+         [](UpdateSetup& setup) { setup.put("", {.body = "no such build", .status = 404}); },
+         "Error: download {url}\n\nCaused by:\n    HTTP 404 from {url}: no such build\n"},
+        {"download answered with nothing",
+         [](UpdateSetup& setup) { setup.put("", {.body = new_build(), .stall = fake::Stall::get_answer}); },
+         "Error: GET {url}\n\nCaused by:\n    0: transport error to {url}: " + stalled},
+        {"registry unreachable", [](UpdateSetup& setup) { setup.registry.stop(); },
+         "DEBUG ov::commands::update: freshness check failed, continuing with download: HEAD {url}: "
+         "transport "
+         "error to {url}: Couldn't connect to server: Couldn't connect to server: Failed to connect to "
+         "127.0.0.1 port {port}: Couldn't "
+         "connect to server\nError: GET {url}\n\nCaused by:\n    0: transport error to {url}: Couldn't "
+         "connect "
+         "to server\n    1: Couldn't connect to server\n    2: Failed to connect to 127.0.0.1 port {port}: "
+         "Couldn't connect to server\n"},
+        {"no checksum", [](UpdateSetup& setup) { setup.put(".sha256", {.body = "gone", .status = 404}); },
+         "Error: no checksum at {sidecar} (HTTP 404 Not Found); refusing to install an unverified binary\n"},
+        {"checksum answered with nothing",
+         [](UpdateSetup& setup) { setup.put(".sha256", {.body = "x", .stall = fake::Stall::get_answer}); },
+         "Error: could not fetch the checksum from {sidecar}; refusing to install an unverified "
+         "binary\n\nCaused "
+         "by:\n    0: transport error to {sidecar}: " +
+             stalled},
+        {"no digest in the checksum", [](UpdateSetup& setup) { setup.put(".sha256", {.body = "nothing\n"}); },
+         "Error: sidecar at {sidecar} did not contain a SHA-256 digest: nothing\n"},
+        {"another build's digest",
+         [other](UpdateSetup& setup) { setup.put(".sha256", {.body = other + "  ov\n"}); },
+         "Error: checksum mismatch: expected " + other + " (from {sidecar}), got " + digest +
+             ". Refusing to install. Re-run `ov update` later, or fetch the binary manually.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSetup setup;
+        const std::string address = setup.registry.base_url().substr(std::string_view("http://").size());
+        const std::string port = address.substr(address.find(':') + 1);
+        const std::string typed = "http://alice:s3cret@" + address + "/generic/orvanta/";
+        const std::string url = "http://alice:***@" + address + setup.asset_path();
+        c.arrange(setup);
+        const auto result = setup.run({"-vv", "update", "--url", typed},
+                                      {.env = {{"NO_COLOR", "1"}, {"OV_TEST_PLAIN_STALL_SECONDS", "2"}}});
+        std::string err = c.err;
+        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"{sidecar}", url + ".sha256"}, {"{url}", url}, {"{port}", port}}) {
+            for (std::size_t at = err.find(name); at != std::string::npos; at = err.find(name)) {
+                err.replace(at, name.size(), value);
+            }
+        }
+        EXPECT_EQ(IssueSearchHome::without_timestamps(result.err), err);
+        EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), "Updating from " + url + "\n");
+        EXPECT_EQ(result.out.find("s3cret"), std::string::npos) << result.out;
+    }
+}
+
+// Each request is given up on when its answer stops coming: the update
+// never waits for ever, and installs nothing it did not fully receive.
+TEST(Update, RegistryThatStopsSendingIsGivenUpOn) {
+    const std::string digest = fake::sha256_hex_of(new_build());
+    const std::string stalled =
+        "Timeout was reached\n    1: Timeout was reached\n    2: Operation too slow. Less "
+        "than 1 bytes/sec transferred the last 2 seconds\n";
+    struct Case {
+        const char* name;
+        std::string suffix;  // of the file that stalls: "" for the build, ".sha256" for its checksum
+        fake::Stall stall;
+        std::string err;  // without time stamps; {url} the download URL; empty when the update goes ahead
+    };
+    const Case cases[] = {
+        {"freshness check answered with nothing", "", fake::Stall::head_answer, ""},
+        {"download answered with nothing", "", fake::Stall::get_answer,
+         "Error: GET {url}\n\nCaused by:\n    0: transport error to {url}: " + stalled},
+        {"download stops halfway", "", fake::Stall::get_body,
+         "Error: read body from {url}\n\nCaused by:\n    0: transport error to {url}: " + stalled},
+        {"checksum answered with nothing", ".sha256", fake::Stall::get_answer,
+         "Error: could not fetch the checksum from {url}.sha256; refusing to install an unverified "
+         "binary\n\nCaused by:\n    0: transport error to {url}.sha256: " +
+             stalled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSetup setup;
+        const std::string body = c.suffix.empty() ? new_build() : digest + "  ov\n";
+        setup.put(c.suffix, {.body = body, .last_modified = http_date_of_build(1), .stall = c.stall});
+        const auto result =
+            setup.run({"update", "--url", setup.base()}, {.env = {{"OV_TEST_PLAIN_STALL_SECONDS", "2"}}});
+        std::string err = c.err;
+        for (std::size_t at = err.find("{url}"); at != std::string::npos; at = err.find("{url}")) {
+            err.replace(at, 5, setup.download_url());
+        }
+        EXPECT_EQ(result.err, err);
+        if (err.empty()) {
+            EXPECT_EQ(result.exit_code, 0);
+            EXPECT_EQ(result.out, setup.updated_output("9.9.9 (0123456789ab, built 2030-01-01T00:00:00Z)"));
+        } else {
+            EXPECT_EQ(result.exit_code, 1);
+            EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
+            setup.expect_untouched();
+        }
+    }
+}
+
+// A build announced as larger than an update may be is refused before a byte
+// of it is read (the registry sends only a few bytes of the size it claims).
+TEST(Update, BuildAnnouncedLargerThanTheLimitIsRefusedAtOnce) {
+    UpdateSetup setup;
+    setup.put("",
+              {.body = "a few bytes", .last_modified = http_date_of_build(1), .content_length = 600 << 20});
+    const auto result = setup.update();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "Updating from " + setup.download_url() + "\n");
+    const std::string url = setup.download_url();
+    EXPECT_EQ(result.err, "Error: read body from " + url + "\n\nCaused by:\n    0: transport error to " +
+                              url +
+                              ": response body too large\n    1: response body too large\n    2: the answer "
+                              "announces 629145600 bytes, more than the 536870912 allowed\n");
+    EXPECT_EQ(setup.sent(),
+              (std::vector<std::string>{"HEAD " + setup.asset_path(), "GET " + setup.asset_path()}));
+    setup.expect_untouched();
 }

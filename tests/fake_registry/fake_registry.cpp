@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -15,6 +16,9 @@
 
 namespace fake {
 
+// However long a stalled answer is held when nobody stops the registry.
+constexpr std::chrono::seconds k_longest_stall{60};
+
 struct FakeRegistry::State {
     httplib::Server server;
     std::thread thread;
@@ -22,6 +26,14 @@ struct FakeRegistry::State {
     mutable std::mutex mutex;
     std::map<std::string, RegistryFile> files;
     std::vector<RegistryRequest> requests;
+    std::condition_variable stopping_changed;
+    bool stopping = false;
+
+    // Send nothing more until the registry stops (cpp-httplib does not tell
+    // a handler that its client has gone).
+    void hold(std::unique_lock<std::mutex>& lock) {
+        stopping_changed.wait_for(lock, k_longest_stall, [this] { return stopping; });
+    }
 
     void handle(const httplib::Request& req, httplib::Response& res) {
         RegistryRequest record{req.method, req.path, {}};
@@ -32,7 +44,7 @@ struct FakeRegistry::State {
                 record.headers.emplace_back(name, value);
             }
         }
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         requests.push_back(std::move(record));
         const auto found = files.find(req.path);
         if (found == files.end()) {
@@ -40,15 +52,48 @@ struct FakeRegistry::State {
             res.set_content("not found", "text/plain");
             return;
         }
-        const RegistryFile& file = found->second;
-        res.status = req.method == "HEAD" ? file.head_status.value_or(file.status) : file.status;
+        const RegistryFile file = found->second;
+        const bool head = req.method == "HEAD";
+        if (file.stall == (head ? Stall::head_answer : Stall::get_answer)) {
+            hold(lock);
+            return;
+        }
+        res.status = head ? file.head_status.value_or(file.status) : file.status;
         if (file.last_modified) {
             res.set_header("Last-Modified", *file.last_modified);
         }
         for (const auto& [name, value] : file.headers) {
             res.set_header(name, value);
         }
-        res.set_content(file.body, "application/octet-stream");
+        if (!head && file.chunked) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [body = file.body](std::size_t, httplib::DataSink& sink) {
+                                                 sink.write(body.data(), body.size());
+                                                 sink.done();
+                                                 return true;
+                                             });
+            return;
+        }
+        if (head || (file.stall != Stall::get_body && !file.content_length)) {
+            res.set_content(file.body, "application/octet-stream");
+            return;
+        }
+        // What is sent before the answer stops.
+        const std::string sent =
+            file.stall == Stall::get_body ? file.body.substr(0, file.body.size() / 2) : file.body;
+        const std::uint64_t announced = file.content_length.value_or(file.body.size());
+        res.set_content_provider(
+            static_cast<std::size_t>(announced), "application/octet-stream",
+            [this, sent, stall = file.stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0 && !sent.empty()) {
+                    sink.write(sent.data(), sent.size());
+                }
+                if (stall == Stall::get_body) {
+                    std::unique_lock held(mutex);
+                    hold(held);
+                }
+                return false;  // ends the connection
+            });
     }
 };
 
@@ -101,6 +146,11 @@ void FakeRegistry::start() {
 
 void FakeRegistry::stop() {
     if (state_->thread.joinable()) {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stopping = true;
+        }
+        state_->stopping_changed.notify_all();
         state_->server.stop();
         state_->thread.join();
     }

@@ -10,8 +10,10 @@
 //     run `ov update --url <registry.base_url()>` ...
 //     EXPECT_EQ(registry.requests().size(), 3);
 //
-// Unknown paths get 404.
+// Unknown paths get 404. A file can also stand for a registry that stops
+// answering (`stall`) or announces more than it sends (`content_length`).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,15 @@
 #include <vector>
 
 namespace fake {
+
+// Where the answers for a file stop coming; the connection is then held
+// open, and nothing more sent, until the client hangs up or the registry stops.
+enum class Stall {
+    none,
+    head_answer,  // HEAD requests get no answer at all
+    get_answer,   // GET requests get no answer at all
+    get_body,     // GET answers stop after their head and the first half of the body
+};
 
 struct RegistryFile {
     std::string body{};
@@ -31,6 +42,12 @@ struct RegistryFile {
     std::optional<int> head_status{};
     // Further header fields of every answer (a redirect's Location).
     std::vector<std::pair<std::string, std::string>> headers{};
+    Stall stall = Stall::none;
+    // GET answers announce this Content-Length, send `body` (which is
+    // shorter) and end the connection.
+    std::optional<std::uint64_t> content_length{};
+    // GET answers come in chunks, with no Content-Length to go by.
+    bool chunked = false;
 };
 
 struct RegistryRequest {

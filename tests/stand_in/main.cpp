@@ -40,5 +40,22 @@ int main(int argc, char** argv) {
     std::fwrite(behaviour->err.data(), 1, behaviour->err.size(), stderr);
     std::fflush(stdout);
     std::fflush(stderr);
+    switch (behaviour->then) {
+        case stand_in::Then::exit:
+            break;
+        case stand_in::Then::hang:
+            // Until it is ended from outside.
+            for (;;) {
+                Sleep(INFINITE);
+            }
+        case stand_in::Then::repeat:
+            // Until its reader stops reading.
+            while (!behaviour->out.empty() &&
+                   std::fwrite(behaviour->out.data(), 1, behaviour->out.size(), stdout) ==
+                       behaviour->out.size() &&
+                   std::fflush(stdout) == 0) {
+            }
+            return 1;
+    }
     return behaviour->exit_code;
 }

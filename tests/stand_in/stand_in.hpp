@@ -11,11 +11,19 @@
 // different bytes, as different builds would be.
 namespace stand_in {
 
+// What the stand-in does once it has written `out` and `err`.
+enum class Then {
+    exit,    // end with the exit code
+    hang,    // never end
+    repeat,  // write `out` again and again, for ever
+};
+
 struct Behaviour {
     std::string out{};  // written to standard output as it is
     std::string err{};  // written to standard error as it is
     int exit_code = 0;
     std::string expected_args{};  // the arguments, joined by spaces, it must be given
+    Then then = Then::exit;
 };
 
 inline constexpr std::string_view k_marker{"\0ov-stand-in\0", 13};
@@ -29,6 +37,8 @@ inline std::string with_behaviour(std::string program, const Behaviour& behaviou
     program += '\0';
     program += std::to_string(behaviour.exit_code);
     program += '\0';
+    program += std::to_string(static_cast<int>(behaviour.then));
+    program += '\0';
     program += behaviour.expected_args;
     return program;
 }
@@ -40,8 +50,8 @@ inline std::optional<Behaviour> behaviour_of(std::string_view bytes) {
         return std::nullopt;
     }
     std::string_view rest = bytes.substr(at + k_marker.size());
-    std::string fields[4];
-    for (int i = 0; i < 3; ++i) {
+    std::string fields[5];
+    for (int i = 0; i < 4; ++i) {
         const std::size_t end = rest.find('\0');
         if (end == std::string_view::npos) {
             return std::nullopt;
@@ -49,10 +59,15 @@ inline std::optional<Behaviour> behaviour_of(std::string_view bytes) {
         fields[i] = std::string(rest.substr(0, end));
         rest.remove_prefix(end + 1);
     }
-    fields[3] = std::string(rest);
-    Behaviour behaviour{fields[0], fields[1], 0, fields[3]};
+    fields[4] = std::string(rest);
+    Behaviour behaviour{fields[0], fields[1], 0, fields[4]};
     try {
         behaviour.exit_code = std::stoi(fields[2]);
+        const int then = std::stoi(fields[3]);
+        if (then < 0 || then > static_cast<int>(Then::repeat)) {
+            return std::nullopt;
+        }
+        behaviour.then = static_cast<Then>(then);
     } catch (...) {
         return std::nullopt;
     }

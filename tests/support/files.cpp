@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -85,14 +84,15 @@ void write_file(const fs::path& path, const std::string& contents) {
 }
 
 std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    std::string contents(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    // One read of the size the file has, not a stream grown piece by piece.
+    if (size < 0 || !file.seekg(0) || !file.read(contents.data(), size)) {
         ADD_FAILURE() << "cannot read " << path;
         return {};
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
+    return contents;
 }
 
 }  // namespace test_support

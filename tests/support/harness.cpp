@@ -182,7 +182,7 @@ fs::path source_dir() { return fs::path(OV_SOURCE_DIR); }
 bool windows_run() { return wine_program().has_value(); }
 
 fs::path program_under_test() {
-    return windows_run() ? fs::canonical(std::getenv("OV_E2E_EXE")) : ov_binary();
+    return windows_run() ? fs::canonical(std::getenv("OV_E2E_EXE")) : fs::path(OV_STRIPPED_BINARY_PATH);
 }
 
 std::string wine_path(const fs::path& path) {

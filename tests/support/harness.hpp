@@ -129,8 +129,10 @@ RunResult run_installed(const std::filesystem::path& exe, const std::vector<std:
 // operating system's own texts.
 bool windows_run();
 
-// The file of the program under test: the Windows ov.exe in the Windows
-// run, the built `ov` otherwise.
+// The file of the program under test, for the tests that install copies
+// of it: the Windows ov.exe in the Windows run, otherwise the built `ov`
+// without its debug information (the same program in a fraction of the
+// bytes to copy and read).
 std::filesystem::path program_under_test();
 
 // How a Windows program under Wine names the file `path` of this machine:

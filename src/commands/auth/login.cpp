@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::string_view k_me_path = "/api/users/me?fields=login,fullName";
 
-// The check waits as long as the tracker takes, is sent once and follows
-// no redirect: a token must not travel on to wherever a redirect points.
-constexpr ov::client::ClientOptions k_check_options{
-    .timeout = std::nullopt, .read_attempts = 1, .max_redirects = 0};
-
 std::string who(const Me& me) {
     if (me.fullName && !me.fullName->empty()) {
         return fmt::format("{} ({})", me.login, *me.fullName);
@@ -56,13 +51,21 @@ support::Result<Me> verify_token(std::string_view base, std::string_view token) 
     const std::string url = fmt::format("{}{}", base, k_me_path);
     const std::string shown_url = support::url::without_password(url);
     const std::string shown_base = support::url::without_password(base);
-    const auto client = ov::client::Client::create(base, token, k_check_options);
-    const ov::client::Response reply = client.fetch(url, "application/json");
-    if (!reply.status) {
+    // A plain request: sent once, bounded by the connect time-out and the
+    // stall limit however slow the tracker is, and following no redirect, so
+    // that the token never travels on to wherever a redirect points.
+    const auto sent = ov::client::send_plain({.url = url,
+                                              .max_body = ov::client::k_max_body_bytes,
+                                              .bearer_token = token,
+                                              .accept = "application/json",
+                                              .max_redirects = 0});
+    if (!sent) {
+        const auto& failure = std::get<ov::client::ClientError::Transport>(sent.error().variant);
         return std::unexpected(
-            support::context(ov::client::into_error(*reply.error), fmt::format("GET {}", shown_url)));
+            support::context(ov::client::into_error(failure.source), fmt::format("GET {}", shown_url)));
     }
-    const std::uint16_t status = *reply.status;
+    const ov::client::PlainResponse& reply = *sent;
+    const std::uint16_t status = reply.status;
     if (status == 401 || status == 403) {
         return std::unexpected(
             support::make_error(fmt::format("token rejected by {} (HTTP {}); not saved", shown_base,
@@ -70,13 +73,15 @@ support::Result<Me> verify_token(std::string_view base, std::string_view token) 
     }
     const std::string parse_context = fmt::format("parse {} response", shown_url);
     if (status < 200 || status > 299) {
-        // The body is already in the form errors show, or empty when it could not be read.
+        // The body in the form errors show, or empty when it could not be read.
+        const std::string body =
+            reply.body_error ? std::string() : ov::client::error_body_text(reply.body, reply.body.size());
         return std::unexpected(
             support::make_error(fmt::format("unexpected response from {} (HTTP {}): {}", shown_base,
-                                            support::http_status::describe(status), reply.body)));
+                                            support::http_status::describe(status), body)));
     }
-    if (reply.error) {
-        return std::unexpected(support::context(ov::client::into_error(*reply.error), parse_context));
+    if (reply.body_error) {
+        return std::unexpected(support::context(ov::client::into_error(*reply.body_error), parse_context));
     }
     auto me = ov::models::from_json<Me>(reply.body);
     if (!me) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,16 +11,35 @@
 // Running another program to completion and reading what it printed.
 namespace support::platform {
 
+// How far a child may go before it is ended.
+struct ChildLimits {
+    std::chrono::milliseconds time{};  // from its start to its end
+    std::size_t output_bytes = 0;      // on either stream
+};
+
+// Why a child was ended before it ended by itself.
+enum class Cut {
+    none,
+    time,       // it ran longer than its time limit
+    output,     // it printed more than its output limit
+    interrupt,  // this program was interrupted (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT)
+};
+
 struct Captured {
-    bool success = false;  // exited normally with status 0
+    bool success = false;  // exited normally with status 0, and not cut
     std::string status;    // the exit status described: "exit status: 3", "signal: 9 (SIGKILL)"
-    std::string out;       // standard output, as bytes
-    std::string err;       // standard error, as bytes
+    std::string out;       // standard output, as bytes (at most the output limit)
+    std::string err;       // standard error, as bytes (at most the output limit)
+    Cut cut = Cut::none;
 };
 
 // Run `program` (a path, not looked up on PATH) with `args` after its own
-// name, standard input empty, and wait for it to end. The operating system's
-// error when it cannot be started.
-Result<Captured> run_captured(const std::filesystem::path& program, const std::vector<std::string>& args);
+// name, standard input empty, and wait for it to end, but no longer than
+// `limits` allow: then it is ended (with every process it started that
+// stayed in its group, or on Windows its job) and `cut` says why. While it
+// runs, an interrupt of this program ends the child instead of this
+// program. The operating system's error when it cannot be started.
+Result<Captured> run_captured(const std::filesystem::path& program, const std::vector<std::string>& args,
+                              const ChildLimits& limits);
 
 }  // namespace support::platform

@@ -7,11 +7,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -36,7 +38,7 @@ struct Pipe {
             }
         }
     }
-    int open() { return ::pipe2(fds.data(), O_CLOEXEC) == 0 ? 0 : errno; }
+    int open(int flags = 0) { return ::pipe2(fds.data(), O_CLOEXEC | flags) == 0 ? 0 : errno; }
     void close_end(std::size_t which) {
         if (fds[which] >= 0) {
             ::close(fds[which]);
@@ -58,37 +60,76 @@ struct FileActions {
     }
 };
 
-// Read both pipes to their end; each child stream is drained as it fills,
-// so a child that writes much to one of them cannot block on the other.
-int drain(Pipe& out, Pipe& err, Captured& captured) {
-    std::array<pollfd, 2> watched{pollfd{out.fds[0], POLLIN, 0}, pollfd{err.fds[0], POLLIN, 0}};
-    std::array<std::string*, 2> into{&captured.out, &captured.err};
-    std::array<char, 65536> buffer{};
-    int open_ends = 2;
-    while (open_ends > 0) {
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno == EINTR) {
+// The signals that interrupt this program, and the child's end, wake the
+// wait through a pipe: a handler can reach nothing but static storage.
+constexpr std::array<int, 5> k_watched_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD};
+std::atomic<int> wake_fd{-1};
+std::atomic<int> interrupted_by{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler uses wake_fd and interrupted_by");
+
+extern "C" void on_watched_signal(int signal_number) {
+    const int saved = errno;
+    if (signal_number != SIGCHLD) {
+        interrupted_by.store(signal_number);
+    }
+    const int fd = wake_fd.load();
+    if (fd >= 0) {
+        const char byte = 1;
+        (void)!::write(fd, &byte, 1);
+    }
+    errno = saved;
+}
+
+// The watched signals handled for as long as this lives; an ignored signal
+// stays ignored.
+class SignalWatch {
+  public:
+    explicit SignalWatch(int fd) {
+        interrupted_by.store(0);
+        wake_fd.store(fd);
+        for (std::size_t i = 0; i < k_watched_signals.size(); ++i) {
+            struct sigaction current {};
+            if (::sigaction(k_watched_signals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
                 continue;
             }
-            return errno;
-        }
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            if (watched[i].fd < 0 || watched[i].revents == 0) {
-                continue;
-            }
-            const ssize_t got = ::read(watched[i].fd, buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                watched[i].fd = -1;
-                --open_ends;
-                continue;
-            }
-            into[i]->append(buffer.data(), static_cast<std::size_t>(got));
+            struct sigaction action {};
+            action.sa_handler = on_watched_signal;
+            ::sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART | (k_watched_signals[i] == SIGCHLD ? SA_NOCLDSTOP : 0);
+            installed_[i] = ::sigaction(k_watched_signals[i], &action, &previous_[i]) == 0;
         }
     }
-    return 0;
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+    ~SignalWatch() {
+        for (std::size_t i = 0; i < k_watched_signals.size(); ++i) {
+            if (installed_[i]) {
+                ::sigaction(k_watched_signals[i], &previous_[i], nullptr);
+            }
+        }
+        wake_fd.store(-1);
+    }
+
+  private:
+    std::array<struct sigaction, k_watched_signals.size()> previous_{};
+    std::array<bool, k_watched_signals.size()> installed_{};
+};
+
+// Spawn attributes that also put the child in a process group of its own,
+// so that ending the group ends whatever it started, and the terminal's
+// Ctrl-C reaches this program alone.
+int own_group(SpawnAttributes& attributes) {
+    if (attributes.status != 0) {
+        return attributes.status;
+    }
+    short flags = 0;
+    if (const int status = posix_spawnattr_getflags(&attributes.attr, &flags); status != 0) {
+        return status;
+    }
+    if (const int status = posix_spawnattr_setpgroup(&attributes.attr, 0); status != 0) {
+        return status;
+    }
+    return posix_spawnattr_setflags(&attributes.attr, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
 }
 
 std::string describe_status(int status) {
@@ -108,25 +149,123 @@ std::string describe_status(int status) {
     return fmt::format("unrecognised wait status: {}", status);
 }
 
+// The child `pid`, whose output arrives on `out` and `err`, followed until it
+// has ended and closed both streams, or until it is cut.
+struct Follow {
+    pid_t pid = 0;
+    std::array<int, 2> streams{-1, -1};
+    int wake = -1;
+    const ChildLimits& limits;
+    Captured& captured;
+    bool reaped = false;
+    int wait_status = 0;
+
+    // Read what one stream has; false at its end.
+    bool read_from(std::size_t which, std::string& into) {
+        std::array<char, 65536> buffer{};
+        const ssize_t got = ::read(streams[which], buffer.data(), buffer.size());
+        if (got < 0) {
+            return errno == EINTR || errno == EAGAIN;
+        }
+        if (got == 0) {
+            return false;
+        }
+        const std::size_t room = limits.output_bytes - std::min(into.size(), limits.output_bytes);
+        into.append(buffer.data(), std::min(room, static_cast<std::size_t>(got)));
+        if (static_cast<std::size_t>(got) > room) {
+            captured.cut = Cut::output;
+        }
+        return true;
+    }
+
+    void reap_if_ended() {
+        if (!reaped && ::waitpid(pid, &wait_status, WNOHANG) == pid) {
+            reaped = true;
+        }
+    }
+
+    // Zero, or the error number of a failed wait.
+    int run() {
+        const auto deadline = std::chrono::steady_clock::now() + limits.time;
+        std::array<std::string*, 2> into{&captured.out, &captured.err};
+        for (;;) {
+            reap_if_ended();
+            if (reaped && streams[0] < 0 && streams[1] < 0) {
+                return 0;
+            }
+            if (interrupted_by.load() != 0) {
+                captured.cut = Cut::interrupt;
+            }
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (captured.cut == Cut::none && left.count() <= 0) {
+                captured.cut = Cut::time;
+            }
+            if (captured.cut != Cut::none) {
+                return 0;
+            }
+            std::array<pollfd, 3> watched{pollfd{streams[0], POLLIN, 0}, pollfd{streams[1], POLLIN, 0},
+                                          pollfd{wake, POLLIN, 0}};
+            if (::poll(watched.data(), watched.size(),
+                       static_cast<int>(std::min<long long>(left.count(), 60000))) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            for (std::size_t i = 0; i < streams.size(); ++i) {
+                if (streams[i] >= 0 && watched[i].revents != 0 && !read_from(i, *into[i])) {
+                    streams[i] = -1;
+                }
+            }
+            if (watched[2].revents != 0) {
+                std::array<char, 64> drained{};
+                while (::read(wake, drained.data(), drained.size()) > 0) {
+                }
+            }
+        }
+    }
+
+    // End the child and its group, and wait for it.
+    int end() {
+        if (captured.cut != Cut::none && !reaped) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+        }
+        while (!reaped) {
+            if (::waitpid(pid, &wait_status, 0) == pid) {
+                reaped = true;
+            } else if (errno != EINTR) {
+                return errno;
+            }
+        }
+        return 0;
+    }
+};
+
 }  // namespace
 
-Result<Captured> run_captured(const std::filesystem::path& program, const std::vector<std::string>& args) {
+Result<Captured> run_captured(const std::filesystem::path& program, const std::vector<std::string>& args,
+                              const ChildLimits& limits) {
     std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers = argv_pointers(argv);
 
     Pipe out;
     Pipe err;
-    if (const int status = out.open(); status != 0) {
-        return std::unexpected(os_error(status));
+    Pipe wake;
+    for (Pipe* pipe : {&out, &err}) {
+        if (const int status = pipe->open(); status != 0) {
+            return std::unexpected(os_error(status));
+        }
     }
-    if (const int status = err.open(); status != 0) {
+    if (const int status = wake.open(O_NONBLOCK); status != 0) {
         return std::unexpected(os_error(status));
     }
     FileActions files;
     SpawnAttributes attributes;
     prepare(attributes);
-    int status = files.status != 0 ? files.status : attributes.status;
+    int status = files.status != 0 ? files.status : own_group(attributes);
     if (status == 0) {
         status = posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
     }
@@ -136,6 +275,8 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     if (status == 0) {
         status = posix_spawn_file_actions_adddup2(&files.actions, err.fds[1], 2);
     }
+    // Watched from before the start, so that no interrupt or end is missed.
+    const SignalWatch watch(wake.fds[1]);
     pid_t pid = 0;
     if (status == 0) {
         status =
@@ -148,18 +289,18 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     err.close_end(1);
 
     Captured captured;
-    const int read_status = drain(out, err, captured);
-    int wait_status = 0;
-    while (::waitpid(pid, &wait_status, 0) < 0) {
-        if (errno != EINTR) {
-            return std::unexpected(support::fs::last_error());
-        }
+    Follow follow{pid, {out.fds[0], err.fds[0]}, wake.fds[0], limits, captured};
+    const int read_status = follow.run();
+    const int end_status = follow.end();
+    if (end_status != 0) {
+        return std::unexpected(os_error(end_status));
     }
     if (read_status != 0) {
         return std::unexpected(os_error(read_status));
     }
-    captured.success = WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
-    captured.status = describe_status(wait_status);
+    captured.success =
+        captured.cut == Cut::none && WIFEXITED(follow.wait_status) && WEXITSTATUS(follow.wait_status) == 0;
+    captured.status = describe_status(follow.wait_status);
     return captured;
 }
 

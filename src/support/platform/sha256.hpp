@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -9,8 +10,34 @@ namespace support::platform {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
-// The SHA-256 digest of `bytes`, from the system's cryptography library
-// (OpenSSL, or bcrypt on Windows); absent when that library fails.
+// A SHA-256 digest taken piece by piece, from the system's cryptography
+// library (OpenSSL, or bcrypt on Windows), so that a download is digested as
+// it arrives instead of being held whole.
+class Sha256Stream {
+  public:
+    // A stream over no bytes yet; absent when the library fails.
+    static std::optional<Sha256Stream> create();
+
+    Sha256Stream(Sha256Stream&&) noexcept = default;
+    Sha256Stream& operator=(Sha256Stream&&) noexcept = default;
+    ~Sha256Stream();
+
+    // Take the next `bytes`; false when the library fails.
+    bool add(std::string_view bytes);
+    // The digest of every byte added; absent when the library fails. The
+    // stream takes nothing more afterwards.
+    std::optional<Sha256Digest> finish();
+
+  private:
+    struct State;
+    struct Release {
+        void operator()(State* state) const;
+    };
+    Sha256Stream() = default;
+    std::unique_ptr<State, Release> state_;
+};
+
+// The SHA-256 digest of `bytes`; absent when the library fails.
 std::optional<Sha256Digest> sha256(std::string_view bytes);
 
 }  // namespace support::platform

@@ -1,13 +1,43 @@
-#include <openssl/sha.h>
+#include <openssl/evp.h>
 
 #include <support/platform/sha256.hpp>
 
 namespace support::platform {
 
-std::optional<Sha256Digest> sha256(std::string_view bytes) {
+struct Sha256Stream::State {
+    EVP_MD_CTX* context = nullptr;
+};
+
+void Sha256Stream::Release::operator()(State* state) const {
+    EVP_MD_CTX_free(state->context);
+    delete state;
+}
+
+Sha256Stream::~Sha256Stream() = default;
+
+std::optional<Sha256Stream> Sha256Stream::create() {
+    Sha256Stream stream;
+    stream.state_.reset(new State{EVP_MD_CTX_new()});
+    if (stream.state_->context == nullptr ||
+        EVP_DigestInit_ex(stream.state_->context, EVP_sha256(), nullptr) != 1) {
+        return std::nullopt;
+    }
+    return stream;
+}
+
+bool Sha256Stream::add(std::string_view bytes) {
+    return state_ && EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) == 1;
+}
+
+std::optional<Sha256Digest> Sha256Stream::finish() {
+    if (!state_) {
+        return std::nullopt;
+    }
     Sha256Digest digest{};
-    if (SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data()) ==
-        nullptr) {
+    unsigned int length = 0;
+    const bool done = EVP_DigestFinal_ex(state_->context, digest.data(), &length) == 1;
+    state_.reset();
+    if (!done || length != digest.size()) {
         return std::nullopt;
     }
     return digest;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <support/harness.hpp>
+#include <support/platform/sha256.hpp>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace update = commands::update;
@@ -173,6 +175,33 @@ TEST(UpdateSha256, KnownDigests) {
     EXPECT_EQ(update::sha256_hex("abc"), k_digest);
     EXPECT_EQ(update::sha256_hex(std::string(1'000'000, 'a')),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// A download is digested piece by piece as it arrives.
+TEST(UpdateSha256, PiecesGiveTheDigestOfTheWhole) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string digest;
+    };
+    const Case cases[] = {
+        {"nothing", {}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"empty pieces around", {"", "ab", "", "c", ""}, k_digest},
+        {"a million bytes unevenly",
+         {std::string(1, 'a'), std::string(65'535, 'a'), std::string(934'464, 'a')},
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream = support::platform::Sha256Stream::create();
+        ASSERT_TRUE(stream.has_value());
+        for (const std::string& piece : c.pieces) {
+            ASSERT_TRUE(stream->add(piece));
+        }
+        const auto digest = stream->finish();
+        ASSERT_TRUE(digest.has_value());
+        EXPECT_EQ(update::hex_of(*digest), c.digest);
+    }
 }
 
 TEST(UpdateWritable, ProbeLeavesNothingBehindAndNamesOtherFailures) {

@@ -1,15 +1,19 @@
 // The update's Windows facilities under Wine: starting the new build with
-// captured output, writing it and swapping it in for the running program.
+// captured and bounded output, writing it and swapping it in for the running
+// program, and putting the old one back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <commands/update.hpp>
 #include <filesystem>
 #include <optional>
 #include <stand_in/stand_in.hpp>
 #include <string>
 #include <support/harness.hpp>
+#include <support/platform/child.hpp>
 #include <support/platform/files.hpp>
 #include <support/platform/self.hpp>
+#include <support/platform/self_replace.hpp>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -79,39 +83,94 @@ TEST(UpdateSmokeTestWindows, RunsTheProgramWithVersion) {
     EXPECT_EQ(missing.error().chain[1], "spawn " + (dir / "missing.exe").string() + " --version");
 }
 
-TEST(UpdateSwapWindows, OldProgramStepsAsideForTheNewOne) {
+TEST(UpdateSmokeTestWindows, ChildThatOverstepsItsLimitsIsEnded) {
+    test_support::TempDir dir;
+    const std::string program = stand_in_program();
+    struct Case {
+        const char* name;
+        stand_in::Behaviour behaviour;
+        platform::ChildLimits limits;
+        platform::Cut cut;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"never ends",
+         {.out = "ov", .expected_args = "--version", .then = stand_in::Then::hang},
+         {std::chrono::milliseconds(500), 1 << 20},
+         platform::Cut::time,
+         "ov"},
+        {"prints for ever",
+         {.out = "ov 1.2.3\n", .expected_args = "--version", .then = stand_in::Then::repeat},
+         {std::chrono::seconds(60), 10},
+         platform::Cut::output,
+         "ov 1.2.3\no"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path exe = dir / ("build" + std::to_string(n++) + ".exe");
+        test_support::write_file(exe, stand_in::with_behaviour(program, c.behaviour));
+        const auto captured = platform::run_captured(exe, {"--version"}, c.limits);
+        ASSERT_TRUE(captured.has_value()) << captured.error().message();
+        EXPECT_EQ(captured->cut, c.cut);
+        EXPECT_EQ(captured->out, c.out);
+        EXPECT_FALSE(captured->success);
+        // Ended, so its file is free again.
+        EXPECT_TRUE(fs::remove(exe));
+    }
+}
+
+TEST(UpdateSwapWindows, OldProgramStepsAsideUntilItIsPutBack) {
     test_support::TempDir dir;
     const fs::path exe = dir / "ov.exe";
     const fs::path new_file = dir / "ov.new";
     test_support::write_file(exe, "old build");
     // A file left at the new name is replaced, not written through.
     test_support::write_file(new_file, "left over from an earlier try, longer than the new build");
-    ASSERT_TRUE(platform::write_executable(new_file, "new build", exe).has_value());
+    {
+        auto file = platform::NewExecutable::create(new_file, exe);
+        ASSERT_TRUE(file.has_value()) << file.error().message();
+        EXPECT_FALSE(file->write("new ").value());
+        EXPECT_FALSE(file->write("build").value());
+        ASSERT_TRUE(file->finish().has_value());
+    }
     EXPECT_EQ(test_support::read_file(new_file), "new build");
 
     // A moved-aside program of an earlier update is replaced as well.
     test_support::write_file(dir / "ov.exe.old", "older build");
-    ASSERT_TRUE(platform::replace_executable(new_file, exe).has_value());
+    ASSERT_TRUE(platform::install_keeping_previous(new_file, exe).has_value());
     EXPECT_EQ(test_support::read_file(exe), "new build");
     EXPECT_EQ(test_support::read_file(dir / "ov.exe.old"), "old build");
     EXPECT_FALSE(fs::exists(new_file));
     EXPECT_EQ(platform::moved_aside_path(exe), dir / "ov.exe.old");
+
+    ASSERT_TRUE(platform::restore_previous_executable(exe).has_value());
+    EXPECT_EQ(test_support::read_file(exe), "old build");
+    EXPECT_FALSE(fs::exists(dir / "ov.exe.old"));
 }
 
 TEST(UpdateSwapWindows, FailedSwapGivesTheOldProgramItsNameBack) {
     test_support::TempDir dir;
     const fs::path exe = dir / "ov.exe";
     test_support::write_file(exe, "old build");
-    const auto result = platform::replace_executable(dir / "missing.new", exe);
+    const auto result = platform::install_keeping_previous(dir / "missing.new", exe);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(test_support::read_file(exe), "old build");
     EXPECT_FALSE(fs::exists(dir / "ov.exe.old"));
 }
 
-TEST(UpdateSwapWindows, NewFileThatCannotBeWrittenIsAnError) {
+TEST(UpdateSwapWindows, NewFileIsRemovedUnlessFinished) {
     test_support::TempDir dir;
+    test_support::write_file(dir / "ov.exe", "old build");
+    {
+        auto file = platform::NewExecutable::create(dir / "ov.new", dir / "ov.exe");
+        ASSERT_TRUE(file.has_value()) << file.error().message();
+        EXPECT_FALSE(file->write("half a build").value());
+    }
+    EXPECT_FALSE(fs::exists(dir / "ov.new"));
+
     fs::create_directory(dir / "ov.new");
-    const auto result = platform::write_executable(dir / "ov.new", "new build", dir / "ov.exe");
+    const auto result = platform::NewExecutable::create(dir / "ov.new", dir / "ov.exe");
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(fs::is_directory(dir / "ov.new"));
 }
