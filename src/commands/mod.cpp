@@ -24,17 +24,16 @@ support::Status run_config(const cli::ConfigCommands& commands,
                            const std::optional<std::filesystem::path>& config_path,
                            const std::optional<std::string>& instance) {
     OV_TRY_ASSIGN(auto active, ::config::Config::load_active(config_path, instance));
-    return std::visit(support::Overloaded{
-                          [&](const cli::ConfigSetArgs& args) {
-                              return config::set::run(args, std::move(active.config), active.source);
-                          },
-                          [&](const cli::ConfigView&) { return config::view::run(active.config); },
-                          [&](const cli::ConfigShow&) -> support::Status {
-                              config::show::run(active.config);
-                              return {};
-                          },
-                      },
-                      commands);
+    return std::visit(
+        support::Overloaded{
+            [&](const cli::ConfigSetArgs& args) { return config::set::run(args, active.source); },
+            [&](const cli::ConfigView&) { return config::view::run(active.config); },
+            [&](const cli::ConfigShow&) -> support::Status {
+                config::show::run(active.config);
+                return {};
+            },
+        },
+        commands);
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 
 namespace commands::config::set {
 
-support::Status run(const cli::ConfigSetArgs& args, ::config::Config config,
-                    const ::config::ConfigSource& source) {
-    OV_TRY(config.set_value(args.key, args.value));
-    OV_TRY(config.save_to(source));
+support::Status run(const cli::ConfigSetArgs& args, const ::config::ConfigSource& source) {
+    // The file is read again under the lock of its changes, so that another
+    // run's change made since it was loaded is kept.
+    OV_TRY(::config::Config::update(
+        source, [&](::config::Config& config) { return config.set_value(args.key, args.value); }));
     support::output::println(fmt::format("Set {} in {}", args.key, source.label()));
     return {};
 }

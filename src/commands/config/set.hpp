@@ -5,10 +5,10 @@
 #include <support/error.hpp>
 
 // `ov config set <key> <value>`: change one setting of the active
-// configuration and save it where it was loaded from.
+// configuration (already loaded once by dispatch) and save it where it was
+// loaded from.
 namespace commands::config::set {
 
-support::Status run(const cli::ConfigSetArgs& args, ::config::Config config,
-                    const ::config::ConfigSource& source);
+support::Status run(const cli::ConfigSetArgs& args, const ::config::ConfigSource& source);
 
 }  // namespace commands::config::set
