@@ -145,10 +145,13 @@ TEST_F(ConfigCommands, SetWritesOwnerOnlyAlsoWithoutUnnamedFiles) {
 // in /dev (as anyone else).
 TEST_F(ConfigCommands, SetWritesADeviceInPlace) {
     std::string device = test_support::windows_run() ? "NUL" : "/dev/null";
-    if (!test_support::windows_run() && ::geteuid() == 0 &&
-        ::mknod((store.home / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
-        // Root's own copy of the null device.
+    if (!test_support::windows_run() && ::geteuid() == 0) {
+        // Root's own copy: a fault that replaced /dev/null would take it
+        // from the whole machine.
         device = (store.home / "null").string();
+        if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+            GTEST_SKIP() << "root here may not make a device node";
+        }
     }
     struct stat before {};
     if (!test_support::windows_run()) {

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "tracker_session.hpp"
@@ -465,16 +466,25 @@ TEST(IssueAttachmentGet, WritesDevicesAndPipesInPlace) {
         cases.push_back({"the null device", "NUL", "NUL", ""});
         cases.push_back({"the null device by another name", "nul.txt", "nul.txt", ""});
     } else {
-        // Root's own null device (replacing /dev/null would take it from the
-        // whole machine), else /dev/null itself.
-        fs::path null_device = "/dev/null";
-        if (::geteuid() == 0 && ::mknod((cwd / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
-            null_device = cwd / "null";
+        // As root, private copies of /dev/null and /dev/stdout: a fault that
+        // replaced the machine's own would take them from everybody.
+        // (A root that may not make a device node does without that case.)
+        std::optional<fs::path> null_device = "/dev/null";
+        fs::path standard_output = "/dev/stdout";
+        if (::geteuid() == 0) {
+            null_device.reset();
+            if (::mknod((cwd / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+                null_device = cwd / "null";
+            }
+            fs::create_symlink("/proc/self/fd/1", cwd / "stdout");
+            standard_output = cwd / "stdout";
         }
         ASSERT_EQ(::mkfifo((cwd / "pipe").c_str(), 0600), 0);
-        cases.push_back({"a null device", null_device, null_device.string(), ""});
+        if (null_device) {
+            cases.push_back({"a null device", *null_device, null_device->string(), ""});
+        }
         cases.push_back({"a pipe", cwd / "pipe", (cwd / "pipe").string(), ""});
-        cases.push_back({"standard output", "/dev/stdout", "/dev/stdout", "hello notes"});
+        cases.push_back({"standard output", standard_output, standard_output.string(), "hello notes"});
     }
     const std::set<std::string> names = entries(cwd);
     for (const Case& c : cases) {
@@ -497,9 +507,10 @@ TEST(IssueAttachmentGet, WritesDevicesAndPipesInPlace) {
             EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
                       "hello notes");
         }
-        if (!test_support::windows_run() && c.name != "standard output") {
-            const struct stat after = stat_of(c.output);
-            EXPECT_TRUE(S_ISCHR(after.st_mode) || S_ISFIFO(after.st_mode));
+        if (!test_support::windows_run()) {
+            struct stat after {};
+            ASSERT_EQ(::lstat(c.output.c_str(), &after), 0);
+            EXPECT_TRUE(S_ISCHR(after.st_mode) || S_ISFIFO(after.st_mode) || S_ISLNK(after.st_mode));
         }
     }
     EXPECT_EQ(entries(cwd), names);

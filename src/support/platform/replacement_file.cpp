@@ -5,12 +5,24 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <support/fs.hpp>
 #include <support/platform/file_io.hpp>
 #include <support/unicode.hpp>
 
 namespace support::platform {
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : way_(other.way_),
+      fd_(std::exchange(other.fd_, -1)),
+      emptied_(other.emptied_),
+      target_(std::move(other.target_)),
+      directory_(std::move(other.directory_)),
+      named_(std::exchange(other.named_, {})),
+      directory_fd_(std::exchange(other.directory_fd_, -1)),
+      interrupt_slot_(std::exchange(other.interrupt_slot_, -1)),
+      deleted_on_close_(std::exchange(other.deleted_on_close_, false)) {}
 
 std::error_code ReplacementFile::write(std::string_view bytes) {
     // A file rewritten in place keeps its old contents until the first bytes

@@ -262,16 +262,6 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
     return file;
 }
 
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : way_(other.way_),
-      fd_(std::exchange(other.fd_, -1)),
-      emptied_(other.emptied_),
-      target_(std::move(other.target_)),
-      directory_(std::move(other.directory_)),
-      named_(std::exchange(other.named_, {})),
-      directory_fd_(std::exchange(other.directory_fd_, -1)),
-      interrupt_slot_(std::exchange(other.interrupt_slot_, -1)) {}
-
 ReplacementFile::~ReplacementFile() {
     if (fd_ >= 0) {
         ::close(fd_);

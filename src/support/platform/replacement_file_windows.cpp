@@ -198,15 +198,6 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
     return file;
 }
 
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : way_(other.way_),
-      fd_(std::exchange(other.fd_, -1)),
-      emptied_(other.emptied_),
-      target_(std::move(other.target_)),
-      directory_(std::move(other.directory_)),
-      named_(std::exchange(other.named_, {})),
-      deleted_on_close_(other.deleted_on_close_) {}
-
 ReplacementFile::~ReplacementFile() {
     if (fd_ >= 0) {
         ::_close(fd_);

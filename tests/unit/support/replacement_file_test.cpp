@@ -147,26 +147,31 @@ TEST(ReplacementFile, DevicesAndPipesAreWrittenInPlace) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     const int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    // A null device: root's own copy (replacing /dev/null itself would take
-    // it from the whole machine), else /dev/null, which others cannot replace.
-    fs::path device = "/dev/null";
-    if (::geteuid() == 0 && ::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+    // A null device: root's own copy (a fault that replaced /dev/null itself
+    // would take it from the whole machine), else /dev/null. A root that may
+    // not make a device node does without.
+    std::optional<fs::path> device = "/dev/null";
+    if (::geteuid() == 0) {
         device = dir / "null";
+        if (::mknod(device->c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+            device.reset();
+        }
     }
-    const struct stat before = stat_of(device);
+    const struct stat before = device ? stat_of(*device) : stat_of(dir / "pipe");
     const std::set<std::string> names = entries(dir.path());
 
     ASSERT_TRUE(write_whole(dir / "pipe", "through the pipe", 0600).has_value());
-    ASSERT_TRUE(write_whole(device, "into nothing", 0600).has_value());
-
     char buffer[64] = {};
     const ssize_t got = ::read(reader, buffer, sizeof buffer);
     ::close(reader);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "through the pipe");
     EXPECT_TRUE(S_ISFIFO(stat_of(dir / "pipe").st_mode));
-    EXPECT_TRUE(S_ISCHR(stat_of(device).st_mode));
-    EXPECT_EQ(stat_of(device).st_rdev, before.st_rdev);
-    EXPECT_EQ(stat_of(device).st_mode, before.st_mode);
+    if (device) {
+        ASSERT_TRUE(write_whole(*device, "into nothing", 0600).has_value());
+        EXPECT_TRUE(S_ISCHR(stat_of(*device).st_mode));
+        EXPECT_EQ(stat_of(*device).st_rdev, before.st_rdev);
+        EXPECT_EQ(stat_of(*device).st_mode, before.st_mode);
+    }
     EXPECT_EQ(entries(dir.path()), names);
 }
 
