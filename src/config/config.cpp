@@ -210,15 +210,18 @@ support::Status Config::save_to(const ConfigSource& source) const {
     return save(store.instance_path(std::get<ConfigSource::Instance>(source.value).name));
 }
 
-support::Status Config::update(const ConfigSource& source,
-                               const std::function<support::Status(Config&)>& change) {
+support::Result<ConfigSource> Config::update_active(const std::optional<std::filesystem::path>& config_path,
+                                                    const std::optional<std::string>& instance,
+                                                    const std::function<support::Status(Config&)>& change) {
     std::optional<instances::Instances> store;
+    std::optional<std::string> name;
     std::filesystem::path path;
-    if (const auto* file = std::get_if<ConfigSource::File>(&source.value)) {
-        path = file->path;
+    if (config_path) {
+        path = *config_path;
     } else {
         OV_TRY_ASSIGN(store, instances::Instances::on_disk());
-        path = store->instance_path(std::get<ConfigSource::Instance>(source.value).name);
+        OV_TRY_ASSIGN(name, store->resolve(instance));
+        path = store->instance_path(*name);
     }
     std::optional<support::platform::FileLock> lock;
     std::error_code ec;
@@ -229,11 +232,13 @@ support::Status Config::update(const ConfigSource& source,
         }
         lock.emplace(std::move(*taken));
     }
-    OV_TRY_ASSIGN(
-        Config config,
-        store ? load_instance(*store, std::get<ConfigSource::Instance>(source.value).name) : load(path));
+    OV_TRY_ASSIGN(Config config, name ? load_instance(*store, *name) : load(path));
     OV_TRY(change(config));
-    return config.save(path);
+    OV_TRY(config.save(path));
+    if (name) {
+        return ConfigSource{ConfigSource::Instance{std::move(*name)}};
+    }
+    return ConfigSource{ConfigSource::File{path}};
 }
 
 std::string mask_token(std::string_view token) {

@@ -79,14 +79,17 @@ struct Config {
     support::Status save(const std::filesystem::path& path) const;
     // `save` to the file `source` names.
     support::Status save_to(const ConfigSource& source) const;
-    // Change the file `source` names: read it as `load_active` does, apply
-    // `change` and `save` the record, all under a lock that makes the changes
-    // of one file wait for each other, so none is lost. The lock is the file
-    // ".{name}.lock" beside it (left there); where its directory takes no new
-    // file, the file itself, which is then written in place. A file that is
-    // no regular file (a device, a pipe) is changed without a lock.
-    static support::Status update(const ConfigSource& source,
-                                  const std::function<support::Status(Config&)>& change);
+    // Change the active configuration: find its file as `load_active` does
+    // (with its errors), then read it, apply `change` and `save` the record,
+    // all under a lock that makes the changes of one file wait for each
+    // other, so that none is lost. The lock is the file ".{name}.lock"
+    // beside it (left there); where its directory takes no new file, the
+    // file itself, which is then written in place. A file that is no regular
+    // file (a device, a pipe) is changed without a lock. Returns where the
+    // configuration came from.
+    static support::Result<ConfigSource> update_active(
+        const std::optional<std::filesystem::path>& config_path, const std::optional<std::string>& instance,
+        const std::function<support::Status(Config&)>& change);
 
     // Print the settings with the token masked (`config show`).
     void print_masked() const;

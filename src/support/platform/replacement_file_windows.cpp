@@ -133,9 +133,14 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::unexpected(fs::error_from(std::make_error_code(std::errc::is_a_directory)));
     }
+    // The test a plain write would meet: a read-only file, or one the ACL
+    // keeps the user from writing, is not replaced behind its back. (Windows
+    // refuses to open a read-only file for writing; Wine, run by root, would
+    // not.)
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return std::unexpected(error_of(ERROR_ACCESS_DENIED));
+    }
     if (exists) {
-        // The test a plain write would meet: a read-only file, or one the
-        // ACL keeps the user from writing, is not replaced behind its back.
         Handle probe(CreateFileW(file.target_.c_str(), GENERIC_WRITE, k_share | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
         if (probe.value == INVALID_HANDLE_VALUE) {
