@@ -283,6 +283,16 @@ TEST(IssueAttachmentGet, AFailedDownloadLeavesTheExistingFileAndNoPartialOne) {
     }
 }
 
+// Answer A-1's attachment list with one attachment of the tracker's choosing:
+// called `name`, downloaded from `url`.
+void serve_as(TrackerSession& session, const std::string& name, const std::string& url) {
+    session.tracker.script(
+        "GET", "/api/issues/A-1/attachments",
+        {fake::respond_json(
+            200, fake::Json::array(
+                     {{{"id", "8-1"}, {"name", name}, {"url", url}, {"size", 11}, {"created", k_t0}}}))});
+}
+
 TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
     TrackerSession session(attachment_seed());
     const std::string url = download_url(session, 0);
@@ -291,15 +301,6 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
     // How the program names a file it puts into "dir".
     const auto in_dir = [](const std::string& name) {
         return std::string(test_support::windows_run() ? "dir\\" : "dir/") + name;
-    };
-    // The list answered with one attachment of the tracker's choosing.
-    auto serve = [&](const std::string& name, const std::string& attachment_url) {
-        session.tracker.script("GET", "/api/issues/A-1/attachments",
-                               {fake::respond_json(200, fake::Json::array({{{"id", "8-1"},
-                                                                            {"name", name},
-                                                                            {"url", attachment_url},
-                                                                            {"size", 11},
-                                                                            {"created", k_t0}}}))});
     };
     struct Case {
         const char* name;
@@ -406,7 +407,7 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
         SCOPED_TRACE(c.name);
         session.tracker.clear_requests();
         session.tracker.clear_scripts();
-        serve(c.tracker_name, c.tracker_url);
+        serve_as(session, c.tracker_name, c.tracker_url);
         auto result = run_in(session, cwd, c.args);
         EXPECT_EQ(result.exit_code, c.err.empty() ? 0 : 1);
         EXPECT_EQ(result.err, c.err);
@@ -417,16 +418,6 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
     EXPECT_EQ(entries(cwd / "dir"), (std::set<std::string>{"notes.txt", "y"}));
     EXPECT_EQ(test_support::read_file(cwd / "dir" / "notes.txt"), "hello notes");
     EXPECT_EQ(entries(cwd.parent_path()), std::set<std::string>{"inner"});
-}
-
-// Serve A-1's attachment list as one attachment called `name` whose download
-// is the one of notes.txt.
-void serve_notes_as(TrackerSession& session, const std::string& name, const std::string& url) {
-    session.tracker.script(
-        "GET", "/api/issues/A-1/attachments",
-        {fake::respond_json(
-            200, fake::Json::array(
-                     {{{"id", "8-1"}, {"name", name}, {"url", url}, {"size", 11}, {"created", k_t0}}}))});
 }
 
 struct stat stat_of(const fs::path& path) {
@@ -646,7 +637,7 @@ TEST(IssueAttachmentGet, SavesAnyNameTheFileSystemTakes) {
         const test_support::TempDir cwd;
         session.tracker.clear_requests();
         session.tracker.clear_scripts();
-        serve_notes_as(session, longest, url);
+        serve_as(session, longest, url);
         auto result = test_support::run_ov(
             {"--config", session.config_file().string(), "issue", "attachment", "get", "A-1", longest},
             {.home = session.home.path(), .cwd = cwd.path(), .no_unnamed_files = !unnamed});
@@ -663,7 +654,7 @@ TEST(IssueAttachmentGet, SavesAnyNameTheFileSystemTakes) {
     const test_support::TempDir cwd;
     session.tracker.clear_requests();
     session.tracker.clear_scripts();
-    serve_notes_as(session, too_long, url);
+    serve_as(session, too_long, url);
     auto result = test_support::run_ov(
         {"--config", session.config_file().string(), "issue", "attachment", "get", "A-1", too_long},
         {.home = session.home.path(), .cwd = cwd.path()});
