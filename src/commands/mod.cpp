@@ -23,18 +23,22 @@ namespace {
 support::Status run_config(const cli::ConfigCommands& commands,
                            const std::optional<std::filesystem::path>& config_path,
                            const std::optional<std::string>& instance) {
-    OV_TRY_ASSIGN(auto active, ::config::Config::load_active(config_path, instance));
-    return std::visit(support::Overloaded{
-                          [&](const cli::ConfigSetArgs& args) {
-                              return config::set::run(args, std::move(active.config), active.source);
-                          },
-                          [&](const cli::ConfigView&) { return config::view::run(active.config); },
-                          [&](const cli::ConfigShow&) -> support::Status {
-                              config::show::run(active.config);
-                              return {};
-                          },
-                      },
-                      commands);
+    const auto load = [&] { return ::config::Config::load_active(config_path, instance); };
+    return std::visit(
+        support::Overloaded{
+            // It reads the file itself, under the lock of the file's changes.
+            [&](const cli::ConfigSetArgs& args) { return config::set::run(args, config_path, instance); },
+            [&](const cli::ConfigView&) -> support::Status {
+                OV_TRY_ASSIGN(const auto active, load());
+                return config::view::run(active.config);
+            },
+            [&](const cli::ConfigShow&) -> support::Status {
+                OV_TRY_ASSIGN(const auto active, load());
+                config::show::run(active.config);
+                return {};
+            },
+        },
+        commands);
 }
 
 }  // namespace

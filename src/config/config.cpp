@@ -12,7 +12,9 @@
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
 #include <support/output.hpp>
-#include <support/replacement_file.hpp>
+#include <support/platform/file_io.hpp>
+#include <support/platform/file_lock.hpp>
+#include <support/platform/replacement_file.hpp>
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
@@ -51,11 +53,57 @@ constexpr std::array<std::string_view, 4> k_file_keys{k_keys[0].file_key, k_keys
 // Write a new file beside `path` and rename it over `path`, readable by the
 // owner only, as it holds the token.
 support::Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
-    OV_TRY_ASSIGN(auto file, support::fs::ReplacementFile::create(path, S_IRUSR | S_IWUSR));
+    OV_TRY_ASSIGN(auto file, support::platform::ReplacementFile::create(path, S_IRUSR | S_IWUSR));
     if (const std::error_code failed = file.write(bytes)) {
         return std::unexpected(support::fs::error_from(failed));
     }
     return file.commit();
+}
+
+std::string shown(const std::filesystem::path& path) { return support::fs::utf8_of(path); }
+
+// The text of the configuration file at `path`.
+support::Result<std::string> read_config_file(const std::filesystem::path& path) {
+    auto text = support::fs::read_text_file(path, k_max_file_size);
+    if (text) {
+        return text;
+    }
+    if (support::fs::is_missing(path)) {
+        return std::unexpected(support::context(
+            std::move(text).error(),
+            fmt::format("config file not found at {}, please run 'ov auth login --base-url <url>'",
+                        shown(path))));
+    }
+    return std::unexpected(support::context(std::move(text).error(), fmt::format("read {}", shown(path))));
+}
+
+// The instance `name` of the store, loaded from its file.
+support::Result<Config> load_instance(const instances::Instances& store, const std::string& name) {
+    const std::filesystem::path path = store.instance_path(name);
+    return support::with_context(
+        Config::load(path), [&] { return fmt::format("load instance '{}' from {}", name, shown(path)); });
+}
+
+// The lock that serialises the changes of the configuration file `path`, a
+// regular file; see Config::update.
+support::Result<support::platform::FileLock> lock_changes(const std::filesystem::path& path) {
+    using support::platform::FileLock;
+    const std::filesystem::path file = support::platform::replacement_target(path);
+    std::filesystem::path name = ".";
+    name += file.filename();
+    name += ".lock";
+    const std::filesystem::path lock_file = file.parent_path() / name;
+    auto beside = FileLock::acquire(lock_file, FileLock::Missing::create);
+    if (beside) {
+        return beside;
+    }
+    // A directory that takes no new file: the file itself is rewritten in
+    // place, so a lock on it holds for the next run too.
+    if (auto own = FileLock::acquire(file, FileLock::Missing::fail)) {
+        return own;
+    }
+    return std::unexpected(
+        support::context(std::move(beside).error(), fmt::format("lock {}", shown(lock_file))));
 }
 
 }  // namespace
@@ -121,15 +169,9 @@ support::Result<std::string> serialize_config(const Config& config) {
 }
 
 support::Result<Config> Config::load(const std::filesystem::path& path) {
-    auto text = support::fs::read_text_file(path);
-    if (!text) {
-        return std::unexpected(support::context(
-            std::move(text).error(),
-            fmt::format("config file not found at {}, please run 'ov auth login --base-url <url>'",
-                        support::fs::utf8_of(path))));
-    }
-    auto config = parse_config(*text);
-    support::wipe(*text);
+    OV_TRY_ASSIGN(auto text, read_config_file(path));
+    auto config = parse_config(text);
+    support::wipe(text);
     return support::with_context(std::move(config),
                                  [&] { return fmt::format("parse {}", support::fs::utf8_of(path)); });
 }
@@ -149,10 +191,7 @@ support::Result<Active> Config::load_active(const std::optional<std::filesystem:
     }
     OV_TRY_ASSIGN(const auto store, instances::Instances::on_disk());
     OV_TRY_ASSIGN(auto name, store.resolve(instance));
-    const std::filesystem::path path = store.instance_path(name);
-    OV_TRY_ASSIGN(auto config, support::with_context(load(path), [&] {
-                      return fmt::format("load instance '{}' from {}", name, support::fs::utf8_of(path));
-                  }));
+    OV_TRY_ASSIGN(auto config, load_instance(store, name));
     return Active{std::move(config), ConfigSource{ConfigSource::Instance{std::move(name)}}};
 }
 
@@ -169,6 +208,37 @@ support::Status Config::save_to(const ConfigSource& source) const {
     }
     OV_TRY_ASSIGN(const auto store, instances::Instances::on_disk());
     return save(store.instance_path(std::get<ConfigSource::Instance>(source.value).name));
+}
+
+support::Result<ConfigSource> Config::update_active(const std::optional<std::filesystem::path>& config_path,
+                                                    const std::optional<std::string>& instance,
+                                                    const std::function<support::Status(Config&)>& change) {
+    std::optional<instances::Instances> store;
+    std::optional<std::string> name;
+    std::filesystem::path path;
+    if (config_path) {
+        path = *config_path;
+    } else {
+        OV_TRY_ASSIGN(store, instances::Instances::on_disk());
+        OV_TRY_ASSIGN(name, store->resolve(instance));
+        path = store->instance_path(*name);
+    }
+    std::optional<support::platform::FileLock> lock;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        auto taken = lock_changes(path);
+        if (!taken) {
+            return std::unexpected(std::move(taken).error());
+        }
+        lock.emplace(std::move(*taken));
+    }
+    OV_TRY_ASSIGN(Config config, name ? load_instance(*store, *name) : load(path));
+    OV_TRY(change(config));
+    OV_TRY(config.save(path));
+    if (name) {
+        return ConfigSource{ConfigSource::Instance{std::move(*name)}};
+    }
+    return ConfigSource{ConfigSource::File{path}};
 }
 
 std::string mask_token(std::string_view token) {

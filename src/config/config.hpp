@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,11 +26,16 @@ support::Result<std::filesystem::path> xdg_config_home();
 support::Result<std::filesystem::path> xdg_config_home(const EnvLookup& env,
                                                        bool profile_fallback = support::platform::k_windows);
 
+// The most bytes a configuration file may hold; a longer one is refused.
+inline constexpr std::size_t k_max_file_size = std::size_t{1} << 20;
+
 // Write `bytes` as the whole file at `path`, readable and writable by its
 // owner only (also when an older file allowed more). The bytes go to a
 // temporary file beside `path`, are flushed to disk and then renamed over it,
-// so a failed or interrupted write leaves the previous file as it was.
-// Contexts: "create {dir}" for the parent directories, "write {path}".
+// so a failed or interrupted write leaves the previous file as it was; what
+// cannot be replaced that way is written in place (see
+// support::platform::ReplacementFile). Contexts: "create {dir}" for the
+// parent directories, "write {path}".
 support::Status write_secure(const std::filesystem::path& path, std::string_view bytes);
 
 // Where the active configuration came from.
@@ -58,7 +64,9 @@ struct Config {
     std::string default_sprint;
     std::string board_name;
 
-    // Read the file at `path`.
+    // Read the file at `path` (at most k_max_file_size bytes). Contexts:
+    // "config file not found at {path}, please run 'ov auth login --base-url
+    // <url>'" when there is no such file, else "read {path}"; "parse {path}".
     static support::Result<Config> load(const std::filesystem::path& path);
     // `load`, or the default record when the file's metadata cannot be read.
     static support::Result<Config> load_or_default(const std::filesystem::path& path);
@@ -71,6 +79,17 @@ struct Config {
     support::Status save(const std::filesystem::path& path) const;
     // `save` to the file `source` names.
     support::Status save_to(const ConfigSource& source) const;
+    // Change the active configuration: find its file as `load_active` does
+    // (with its errors), then read it, apply `change` and `save` the record,
+    // all under a lock that makes the changes of one file wait for each
+    // other, so that none is lost. The lock is the file ".{name}.lock"
+    // beside it (left there); where its directory takes no new file, the
+    // file itself, which is then written in place. A file that is no regular
+    // file (a device, a pipe) is changed without a lock. Returns where the
+    // configuration came from.
+    static support::Result<ConfigSource> update_active(
+        const std::optional<std::filesystem::path>& config_path, const std::optional<std::string>& instance,
+        const std::function<support::Status(Config&)>& change);
 
     // Print the settings with the token masked (`config show`).
     void print_masked() const;

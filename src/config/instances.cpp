@@ -66,7 +66,7 @@ support::Result<std::optional<std::string>> Instances::read_default_pointer() co
     if (!support::fs::metadata_readable(path)) {
         return std::nullopt;
     }
-    auto text = support::fs::read_text_file(path);
+    auto text = support::fs::read_text_file(path, k_max_file_size);
     if (!text) {
         return std::unexpected(
             support::context(std::move(text).error(), fmt::format("read {}", support::fs::utf8_of(path))));

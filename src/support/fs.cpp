@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include <support/platform/file_io.hpp>
 #include <support/platform/wipe.hpp>
 #include <support/secret.hpp>
@@ -57,7 +59,7 @@ std::error_code write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size) {
     const int fd = platform::open_read_only(path);
     if (fd < 0) {
         return std::unexpected(last_error());
@@ -67,7 +69,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     // a secret is left behind in memory freed by a reallocation.
     struct stat info {};
     if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        contents.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        contents.reserve(std::min(static_cast<std::size_t>(info.st_size), max_size) + 1);
     }
     char buffer[16384];
     for (;;) {
@@ -84,6 +86,12 @@ Result<std::string> read_file(const std::filesystem::path& path) {
         if (got == 0) {
             break;
         }
+        if (static_cast<std::size_t>(got) > max_size - contents.size()) {
+            ::close(fd);
+            platform::secure_zero(buffer, sizeof buffer);
+            wipe(contents);
+            return std::unexpected(make_error(fmt::format("larger than {} bytes", max_size)));
+        }
         contents.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
@@ -91,8 +99,8 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     return contents;
 }
 
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-    auto text = read_file(path);
+Result<std::string> read_text_file(const std::filesystem::path& path, std::size_t max_size) {
+    auto text = read_file(path, max_size);
     if (text && !unicode::is_valid_utf8(*text)) {
         wipe(*text);
         return std::unexpected(make_error("stream did not contain valid UTF-8"));
@@ -104,6 +112,12 @@ bool metadata_readable(const std::filesystem::path& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     return !ec && std::filesystem::exists(status);
+}
+
+bool is_missing(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return status.type() == std::filesystem::file_type::not_found;
 }
 
 }  // namespace support::fs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,16 +32,25 @@ std::string utf8_of(const std::filesystem::path& path);
 // and partial writes; the error of the first failed write, else none.
 std::error_code write_all(int fd, std::string_view bytes);
 
-// The whole contents of the file at `path`, read as bytes.
-Result<std::string> read_file(const std::filesystem::path& path);
+// No limit on what `read_file` reads.
+inline constexpr std::size_t k_no_size_limit = static_cast<std::size_t>(-1);
+
+// The whole contents of the file at `path`, read as bytes. Past `max_size`
+// bytes reading stops with the error "larger than {max_size} bytes" (also for
+// a file that has no end, such as /dev/zero); the bytes read are then wiped.
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size = k_no_size_limit);
 
 // The whole contents of the file at `path`, which must be valid UTF-8 text
 // ("stream did not contain valid UTF-8" otherwise; the bytes read are then
-// wiped, as the file may hold a secret).
-Result<std::string> read_text_file(const std::filesystem::path& path);
+// wiped, as the file may hold a secret), with the limit of `read_file`.
+Result<std::string> read_text_file(const std::filesystem::path& path, std::size_t max_size = k_no_size_limit);
 
 // Whether the metadata of `path` can be read, following symbolic links (an
 // entry of any kind counts; a dangling link does not).
 bool metadata_readable(const std::filesystem::path& path);
+
+// Whether nothing is at `path`, following symbolic links: the system says
+// so (a dangling link counts; a path that cannot be examined does not).
+bool is_missing(const std::filesystem::path& path);
 
 }  // namespace support::fs

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store_home.hpp"
@@ -113,6 +117,189 @@ TEST_F(ConfigCommands, SetDoesNotCreateAnInstance) {
                   "\n\nCaused by:\n    0: config file not found at " + path +
                   ", please run 'ov auth login --base-url <url>'\n    1: No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(store.instance("fresh")));
+}
+
+// The names in `dir`.
+std::set<std::string> entries(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST_F(ConfigCommands, SetWritesOwnerOnlyAlsoWithoutUnnamedFiles) {
+    ASSERT_EQ(::chmod(store.instance("work").c_str(), 0644), 0);
+    const auto result = test_support::run_ov({"config", "set", "board", "B"},
+                                             {.home = store.home.path(), .no_unnamed_files = true});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(test_support::read_file(store.instance("work")),
+              "url: https://work.example.com\ntoken: abcd12345wxyz\nboard_name: B\n");
+    EXPECT_EQ(mode_of(store.instance("work")), 0600U);
+    EXPECT_EQ(entries(store.dir()),
+              (std::set<std::string>{".config-work.yml.lock", "config-work.yml", "config.yml"}));
+}
+
+// A device is written as it is: replacing it with a plain file would turn
+// /dev/null into one for everybody (as root), or fail for want of a new file
+// in /dev (as anyone else).
+TEST_F(ConfigCommands, SetWritesADeviceInPlace) {
+    std::string device = test_support::windows_run() ? "NUL" : "/dev/null";
+    if (!test_support::windows_run() && ::geteuid() == 0) {
+        // Root's own copy: a fault that replaced /dev/null would take it
+        // from the whole machine.
+        device = (store.home / "null").string();
+        if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+            GTEST_SKIP() << "root here may not make a device node";
+        }
+    }
+    struct stat before {};
+    if (!test_support::windows_run()) {
+        ASSERT_EQ(::stat(device.c_str(), &before), 0);
+    }
+    const auto result = store.run({"--config", device, "config", "set", "url", "https://x.example.com"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "Set url in " + device + "\n");
+    if (!test_support::windows_run()) {
+        struct stat after {};
+        ASSERT_EQ(::stat(device.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+}
+
+// What the user may not do with a file is refused as a plain read or write
+// would be: a file they may not read is named with the system's error (not
+// "not found"), one they may not write is not replaced behind their back.
+// A writable file in a directory that takes no new file is written in
+// place. Run as nobody when the suite runs as root, who may do anything.
+TEST_F(ConfigCommands, KeepsToWhatTheUserMayDo) {
+    test_support::RunOptions options{.home = store.home.path()};
+    if (::geteuid() == 0) {
+        options.uid = 65534;
+    }
+    const auto run = [&](const std::vector<std::string>& args) {
+        return test_support::run_ov(args, options);
+    };
+    std::filesystem::permissions(store.home.path(), std::filesystem::perms(0755));
+    const auto open_dir = store.home / "open";
+    const auto closed_dir = store.home / "closed";
+    const std::string text = "url: https://file.example.com\ntoken: t\n";
+    test_support::write_file(open_dir / "read-only.yml", text);
+    test_support::write_file(open_dir / "unreadable.yml", text);
+    test_support::write_file(closed_dir / "writable.yml", text);
+    std::filesystem::permissions(open_dir, std::filesystem::perms(0777));
+    ASSERT_EQ(::chmod((open_dir / "read-only.yml").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((open_dir / "unreadable.yml").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((closed_dir / "writable.yml").c_str(), 0644), 0);
+    if (options.uid) {
+        ASSERT_EQ(::chown((closed_dir / "writable.yml").c_str(), *options.uid, *options.uid), 0);
+    }
+    std::filesystem::permissions(closed_dir, std::filesystem::perms(0555));
+    // The instance store, its pointer readable and the instance file not.
+    std::filesystem::permissions(store.home / ".config", std::filesystem::perms(0755));
+    std::filesystem::permissions(store.dir(), std::filesystem::perms(0755));
+    ASSERT_EQ(::chmod(store.pointer().c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(store.instance("work").c_str(), 0), 0);
+
+    const std::string read_only = (open_dir / "read-only.yml").string();
+    const std::string unreadable = (open_dir / "unreadable.yml").string();
+    const std::string instance = store.instance("work").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"set on a file the user may not write",
+         {"--config", read_only, "config", "set", "url", "https://x.example.com"},
+         "Error: write " + read_only + "\n\nCaused by:\n    Permission denied\n"},
+        {"a file the user may not read",
+         {"--config", unreadable, "config", "show"},
+         "Error: read " + unreadable + "\n\nCaused by:\n    Permission denied\n"},
+        {"an instance file the user may not read",
+         {"config", "show"},
+         "Error: load instance 'work' from " + instance + "\n\nCaused by:\n    0: read " + instance +
+             "\n    1: Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run(c.args);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(test_support::read_file(open_dir / "read-only.yml"), text);
+    // The lock of its changes was taken before the write was refused.
+    EXPECT_EQ(entries(open_dir),
+              (std::set<std::string>{".read-only.yml.lock", "read-only.yml", "unreadable.yml"}));
+
+    const auto writable = closed_dir / "writable.yml";
+    const auto result = run({"--config", writable.string(), "config", "set", "board", "B"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "Set board in " + writable.string() + "\n");
+    EXPECT_EQ(test_support::read_file(writable), text + "board_name: B\n");
+    EXPECT_EQ(mode_of(writable), 0600U);
+    EXPECT_EQ(entries(closed_dir), std::set<std::string>{"writable.yml"});
+    std::filesystem::permissions(closed_dir, std::filesystem::perms(0755));
+}
+
+// Runs at the same time change one file one after the other: every change
+// is kept, whichever order they take.
+TEST_F(ConfigCommands, ConcurrentSetsKeepEveryChange) {
+    const std::vector<std::string> keys = {"url", "token", "sprint", "board"};
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const std::string value = "v" + std::to_string(round);
+        std::vector<test_support::RunResult> results(keys.size());
+        std::vector<std::thread> runs;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            runs.emplace_back([&, i] { results[i] = store.run({"config", "set", keys[i], value}); });
+        }
+        for (std::thread& run : runs) {
+            run.join();
+        }
+        for (const auto& result : results) {
+            EXPECT_EQ(result.exit_code, 0) << result.err;
+        }
+        EXPECT_EQ(test_support::read_file(store.instance("work")), "url: " + value + "\ntoken: " + value +
+                                                                       "\ndefault_sprint: " + value +
+                                                                       "\nboard_name: " + value + "\n");
+    }
+}
+
+// A configuration file is at most 1 MiB: what holds more (or has no end)
+// is refused after that much, not read on until memory runs out.
+TEST_F(ConfigCommands, AFileOverOneMebibyteIsRefused) {
+    const std::string head = "url: https://big.example.com\ntoken: t\n";
+    const std::size_t limit = 1 << 20;
+    const auto padded = [&](std::size_t size) {
+        return head + std::string(size - head.size() - 1, '#') + "\n";
+    };
+    test_support::write_file(store.home / "full.yml", padded(limit));
+    test_support::write_file(store.home / "over.yml", padded(limit + 1));
+    const auto full = store.run({"--config", (store.home / "full.yml").string(), "config", "show"});
+    EXPECT_EQ(full.exit_code, 0) << full.err;
+    EXPECT_EQ(full.out.substr(0, full.out.find('\n')), "YouTrack URL: https://big.example.com");
+
+    std::vector<std::string> refused = {(store.home / "over.yml").string()};
+    if (!test_support::windows_run()) {
+        refused.push_back("/dev/zero");
+    }
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        const auto result = store.run({"--config", path, "config", "show"});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Error: read " + path + "\n\nCaused by:\n    larger than 1048576 bytes\n");
+    }
+    test_support::write_file(store.pointer(), "default: work\n" + std::string(limit, ' '));
+    const auto pointer = store.run({"config", "show"});
+    EXPECT_EQ(pointer.exit_code, 1);
+    EXPECT_EQ(pointer.err, "Error: read " + store.shown(store.pointer()) +
+                               "\n\nCaused by:\n    larger than 1048576 bytes\n");
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "tracker_session.hpp"
@@ -277,19 +283,24 @@ TEST(IssueAttachmentGet, AFailedDownloadLeavesTheExistingFileAndNoPartialOne) {
     }
 }
 
+// Answer A-1's attachment list with one attachment of the tracker's choosing:
+// called `name`, downloaded from `url`.
+void serve_as(TrackerSession& session, const std::string& name, const std::string& url) {
+    session.tracker.script(
+        "GET", "/api/issues/A-1/attachments",
+        {fake::respond_json(
+            200, fake::Json::array(
+                     {{{"id", "8-1"}, {"name", name}, {"url", url}, {"size", 11}, {"created", k_t0}}}))});
+}
+
 TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
     TrackerSession session(attachment_seed());
     const std::string url = download_url(session, 0);
     const fs::path cwd = session.home / "work" / "inner";
     fs::create_directories(cwd / "dir");
-    // The list answered with one attachment of the tracker's choosing.
-    auto serve = [&](const std::string& name, const std::string& attachment_url) {
-        session.tracker.script("GET", "/api/issues/A-1/attachments",
-                               {fake::respond_json(200, fake::Json::array({{{"id", "8-1"},
-                                                                            {"name", name},
-                                                                            {"url", attachment_url},
-                                                                            {"size", 11},
-                                                                            {"created", k_t0}}}))});
+    // How the program names a file it puts into "dir".
+    const auto in_dir = [](const std::string& name) {
+        return std::string(test_support::windows_run() ? "dir\\" : "dir/") + name;
     };
     struct Case {
         const char* name;
@@ -361,11 +372,25 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
          "Error: no attachment named `NOTES.txt` on A-1\n",
          "",
          {k_list_a1}},
-        {"--output naming a directory",
+        {"--output naming a directory: the file goes into it under its name",
          "notes.txt",
          url,
          {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "dir"},
-         "Error: write dir\n\nCaused by:\n    Is a directory\n",
+         "",
+         "Saved notes.txt (11 bytes) to " + in_dir("notes.txt") + ".\n",
+         {k_list_a1, "GET " + url}},
+        {"into a directory, only the name's last component",
+         "../y",
+         url,
+         {"issue", "attachment", "get", "A-1", "../y", "--output", "dir"},
+         "",
+         "Saved ../y (11 bytes) to " + in_dir("y") + ".\n",
+         {k_list_a1, "GET " + url}},
+        {"into a directory, a name without a last component",
+         "a/..",
+         url,
+         {"issue", "attachment", "get", "A-1", "a/..", "--output", "dir"},
+         "Error: attachment name `a/..` names no file to save to; pass --output <path>\n",
          "",
          {k_list_a1}},
         {"--output in a directory that does not exist",
@@ -382,7 +407,7 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
         SCOPED_TRACE(c.name);
         session.tracker.clear_requests();
         session.tracker.clear_scripts();
-        serve(c.tracker_name, c.tracker_url);
+        serve_as(session, c.tracker_name, c.tracker_url);
         auto result = run_in(session, cwd, c.args);
         EXPECT_EQ(result.exit_code, c.err.empty() ? 0 : 1);
         EXPECT_EQ(result.err, c.err);
@@ -390,8 +415,253 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
         EXPECT_EQ(session.sent(), c.sent);
     }
     EXPECT_EQ(entries(cwd), (std::set<std::string>{"b", "dir", "up.txt", "x"}));
-    EXPECT_EQ(entries(cwd / "dir"), std::set<std::string>{});
+    EXPECT_EQ(entries(cwd / "dir"), (std::set<std::string>{"notes.txt", "y"}));
+    EXPECT_EQ(test_support::read_file(cwd / "dir" / "notes.txt"), "hello notes");
     EXPECT_EQ(entries(cwd.parent_path()), std::set<std::string>{"inner"});
+}
+
+struct stat stat_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// The process's file mode creation mask, set for as long as the object lives.
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+    ~Umask() { ::umask(saved_); }
+
+  private:
+    mode_t saved_;
+};
+
+// A device or a pipe is written as it is: replacing it with a plain file
+// would turn /dev/null into one for everybody (as root), or fail for want
+// of a new file in /dev (as anyone else).
+TEST(IssueAttachmentGet, WritesDevicesAndPipesInPlace) {
+    TrackerSession session(attachment_seed());
+    const std::string download = "GET " + download_url(session, 0);
+    const fs::path cwd = session.home / "work";
+    fs::create_directories(cwd);
+    struct Case {
+        std::string name;
+        fs::path output;
+        std::string shown;
+        std::string out;  // before the Saved line
+    };
+    std::vector<Case> cases;
+    if (test_support::windows_run()) {
+        cases.push_back({"the null device", "NUL", "NUL", ""});
+        cases.push_back({"the null device by another name", "nul.txt", "nul.txt", ""});
+    } else {
+        // As root, private copies of /dev/null and /dev/stdout: a fault that
+        // replaced the machine's own would take them from everybody.
+        // (A root that may not make a device node does without that case.)
+        std::optional<fs::path> null_device = "/dev/null";
+        fs::path standard_output = "/dev/stdout";
+        if (::geteuid() == 0) {
+            null_device.reset();
+            if (::mknod((cwd / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+                null_device = cwd / "null";
+            }
+            fs::create_symlink("/proc/self/fd/1", cwd / "stdout");
+            standard_output = cwd / "stdout";
+        }
+        ASSERT_EQ(::mkfifo((cwd / "pipe").c_str(), 0600), 0);
+        if (null_device) {
+            cases.push_back({"a null device", *null_device, null_device->string(), ""});
+        }
+        cases.push_back({"a pipe", cwd / "pipe", (cwd / "pipe").string(), ""});
+        cases.push_back({"standard output", standard_output, standard_output.string(), "hello notes"});
+    }
+    const std::set<std::string> names = entries(cwd);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The pipe's reading end is open before the run, so that the bytes
+        // wait in it.
+        const int reader =
+            c.name == "a pipe" ? ::open(c.output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        session.tracker.clear_requests();
+        auto result = run_in(
+            session, cwd, {"issue", "attachment", "get", "A-1", "notes.txt", "--output", c.output.string()});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.out + "Saved notes.txt (11 bytes) to " + c.shown + ".\n");
+        EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, download}));
+        if (reader >= 0) {
+            char buffer[64] = {};
+            const ssize_t got = ::read(reader, buffer, sizeof buffer);
+            ::close(reader);
+            EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
+                      "hello notes");
+        }
+        if (!test_support::windows_run()) {
+            struct stat after {};
+            ASSERT_EQ(::lstat(c.output.c_str(), &after), 0);
+            EXPECT_TRUE(S_ISCHR(after.st_mode) || S_ISFIFO(after.st_mode) || S_ISLNK(after.st_mode));
+        }
+    }
+    EXPECT_EQ(entries(cwd), names);
+}
+
+// A file the user may not write is refused before anything is downloaded,
+// as a plain write would be, even where its directory would take a new file.
+// A writable file in a directory that takes no new file is written in place.
+// Run as nobody when the suite runs as root, who may write anywhere.
+TEST(IssueAttachmentGet, KeepsToWhatTheUserMayWrite) {
+    TrackerSession session(attachment_seed());
+    const std::string download = "GET " + download_url(session, 0);
+    fs::permissions(session.home.path(), fs::perms(0755));
+    const fs::path open_dir = session.home / "open";
+    const fs::path closed_dir = session.home / "closed";
+    test_support::write_file(open_dir / "read-only.txt", "keep me");
+    test_support::write_file(closed_dir / "writable.txt", "an older and longer text");
+    fs::permissions(open_dir, fs::perms(0777));
+    fs::permissions(open_dir / "read-only.txt", fs::perms(0444));
+    fs::permissions(closed_dir / "writable.txt", fs::perms(0666));
+    fs::permissions(closed_dir, fs::perms(0555));
+    test_support::RunOptions options{.home = session.home.path(), .cwd = session.home.path()};
+    if (::geteuid() == 0) {
+        options.uid = 65534;
+    }
+    const auto get = [&](const fs::path& output) {
+        session.tracker.clear_requests();
+        return test_support::run_ov({"--config", session.config_file().string(), "issue", "attachment", "get",
+                                     "A-1", "notes.txt", "--output", output.string()},
+                                    options);
+    };
+
+    const auto refused = get(open_dir / "read-only.txt");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "Error: write " + (open_dir / "read-only.txt").string() +
+                               "\n\nCaused by:\n    Permission denied\n");
+    EXPECT_EQ(session.sent(), std::vector<std::string>{k_list_a1});
+    EXPECT_EQ(test_support::read_file(open_dir / "read-only.txt"), "keep me");
+    EXPECT_EQ(entries(open_dir), std::set<std::string>{"read-only.txt"});
+
+    const ino_t inode = stat_of(closed_dir / "writable.txt").st_ino;
+    const auto rewritten = get(closed_dir / "writable.txt");
+    EXPECT_EQ(rewritten.exit_code, 0) << rewritten.err;
+    EXPECT_EQ(rewritten.out,
+              "Saved notes.txt (11 bytes) to " + (closed_dir / "writable.txt").string() + ".\n");
+    EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, download}));
+    EXPECT_EQ(test_support::read_file(closed_dir / "writable.txt"), "hello notes");
+    EXPECT_EQ(stat_of(closed_dir / "writable.txt").st_ino, inode);
+    EXPECT_EQ(stat_of(closed_dir / "writable.txt").st_mode & 07777, 0666U);
+    EXPECT_EQ(entries(closed_dir), std::set<std::string>{"writable.txt"});
+    fs::permissions(closed_dir, fs::perms(0755));
+}
+
+// A new file gets the usual bits (0666 less the umask) and a replaced one
+// keeps its own, also where the file system has no unnamed temporary files
+// and the new version is a named file until it is complete.
+TEST(IssueAttachmentGet, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
+    TrackerSession session(attachment_seed());
+    const Umask mask(022);
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "with unnamed files" : "without unnamed files");
+        const test_support::TempDir cwd;
+        test_support::write_file(cwd / "kept.txt", "old");
+        fs::permissions(cwd / "kept.txt", fs::perms(0640));
+        for (const auto& [name, mode] : {std::pair{"new.txt", 0644U}, std::pair{"kept.txt", 0640U}}) {
+            SCOPED_TRACE(name);
+            auto result = test_support::run_ov(
+                {"--config", session.config_file().string(), "issue", "attachment", "get", "A-1", "notes.txt",
+                 "--output", name},
+                {.home = session.home.path(), .cwd = cwd.path(), .no_unnamed_files = !unnamed});
+            EXPECT_EQ(result.exit_code, 0) << result.err;
+            EXPECT_EQ(test_support::read_file(cwd / name), "hello notes");
+            EXPECT_EQ(stat_of(cwd / name).st_mode & 07777, mode);
+        }
+        EXPECT_EQ(entries(cwd.path()), (std::set<std::string>{"kept.txt", "new.txt"}));
+    }
+}
+
+// Ctrl-C or SIGTERM while the download is held open: an existing file stays
+// as it was and no partial file is left, also where the new version has a
+// name of its own until it is complete.
+TEST(IssueAttachmentGet, AnInterruptedDownloadLeavesNothingBehind) {
+    for (const int number : {SIGINT, SIGTERM}) {
+        for (const bool unnamed : {true, false}) {
+            for (const std::string output : {"big.bin", "new.bin"}) {
+                SCOPED_TRACE(std::string(number == SIGINT ? "SIGINT" : "SIGTERM") +
+                             (unnamed ? ", with unnamed files, " : ", without unnamed files, ") + output);
+                // A tracker of its own each time: the held download keeps
+                // one of its threads until it stops.
+                TrackerSession session(attachment_seed());
+                const std::string url = download_url(session, 1);
+                const std::string path = url.substr(0, url.find('?'));
+                session.tracker.clear_requests();
+                session.tracker.script("GET", path, {fake::pass_to_model(std::chrono::minutes(10))});
+                const test_support::TempDir cwd;
+                test_support::write_file(cwd / "big.bin", "keep me");
+                test_support::RunOptions options{.home = session.home.path(), .cwd = cwd.path()};
+                options.signal_when = test_support::RunOptions::SignalWhen{
+                    number, [&] {
+                        for (const fake::RecordedRequest& request : session.tracker.requests()) {
+                            if (request.method == "GET" && request.path == path) {
+                                return true;
+                            }
+                        }
+                        return false;
+                    }};
+                options.no_unnamed_files = !unnamed;
+                auto result =
+                    test_support::run_ov({"--config", session.config_file().string(), "issue", "attachment",
+                                          "get", "A-1", "big.bin", "--output", output},
+                                         options);
+                EXPECT_FALSE(result.timed_out);
+                if (!test_support::windows_run()) {
+                    EXPECT_EQ(result.signal, number) << result.err;
+                }
+                EXPECT_EQ(result.out, "");
+                EXPECT_EQ(entries(cwd.path()), std::set<std::string>{"big.bin"});
+                EXPECT_EQ(test_support::read_file(cwd / "big.bin"), "keep me");
+            }
+        }
+    }
+}
+
+// Any name the file system takes can be saved, and one it does not take
+// fails before the download.
+TEST(IssueAttachmentGet, SavesAnyNameTheFileSystemTakes) {
+    TrackerSession session(attachment_seed());
+    const std::string url = download_url(session, 0);
+    const std::string longest = std::string(251, 'n') + ".txt";
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "with unnamed files" : "without unnamed files");
+        const test_support::TempDir cwd;
+        session.tracker.clear_requests();
+        session.tracker.clear_scripts();
+        serve_as(session, longest, url);
+        auto result = test_support::run_ov(
+            {"--config", session.config_file().string(), "issue", "attachment", "get", "A-1", longest},
+            {.home = session.home.path(), .cwd = cwd.path(), .no_unnamed_files = !unnamed});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out, "Saved " + longest + " (11 bytes) to " + longest + ".\n");
+        EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, "GET " + url}));
+        EXPECT_EQ(test_support::read_file(cwd / longest), "hello notes");
+        EXPECT_EQ(entries(cwd.path()), std::set<std::string>{longest});
+    }
+    if (test_support::windows_run()) {
+        return;  // Wine's error text for a name too long is its own
+    }
+    const std::string too_long = longest + "x";
+    const test_support::TempDir cwd;
+    session.tracker.clear_requests();
+    session.tracker.clear_scripts();
+    serve_as(session, too_long, url);
+    auto result = test_support::run_ov(
+        {"--config", session.config_file().string(), "issue", "attachment", "get", "A-1", too_long},
+        {.home = session.home.path(), .cwd = cwd.path()});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Error: write " + too_long + "\n\nCaused by:\n    File name too long\n");
+    EXPECT_EQ(session.sent(), std::vector<std::string>{k_list_a1});
+    EXPECT_EQ(entries(cwd.path()), std::set<std::string>{});
 }
 
 TEST(IssueAttachmentRemove, DeletesByIdWithoutLookingItUp) {

@@ -5,15 +5,22 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -165,6 +172,30 @@ bool feed(int fd, std::string& pending) {
     return true;
 }
 
+#if defined(__x86_64__)
+constexpr std::uint32_t k_audit_arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t k_audit_arch = AUDIT_ARCH_AARCH64;
+#endif
+
+// The seccomp program of RunOptions::no_unnamed_files: openat with O_TMPFILE
+// fails with EOPNOTSUPP, every other call goes through.
+std::array<sock_filter, 9> no_unnamed_files_filter() {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the flags are the low word of the argument");
+    constexpr std::uint32_t k_tmpfile_bit = O_TMPFILE & ~O_DIRECTORY;
+    return {{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k_audit_arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, k_tmpfile_bit, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    }};
+}
+
 RunResult harness_failure(const std::string& message) {
     ADD_FAILURE() << "test harness: " << message;
     RunResult result;
@@ -281,6 +312,9 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         }
     }
 
+    auto filter = no_unnamed_files_filter();
+    const sock_fprog filter_program{static_cast<unsigned short>(filter.size()), filter.data()};
+
     pid_t pid = ::fork();
     if (pid < 0) {
         return harness_failure(os_error("fork"));
@@ -308,6 +342,13 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         if (options.uid &&
             (::setgroups(0, nullptr) != 0 || ::setgid(*options.uid) != 0 || ::setuid(*options.uid) != 0)) {
             const char message[] = "test harness: cannot change the user\n";
+            (void)!::write(2, message, sizeof message - 1);
+            ::_exit(127);
+        }
+        if (options.no_unnamed_files &&
+            (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+             ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter_program) != 0)) {
+            const char message[] = "test harness: cannot install the seccomp filter\n";
             (void)!::write(2, message, sizeof message - 1);
             ::_exit(127);
         }
@@ -348,12 +389,17 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
     bool err_open = true;
 
     const auto deadline = Clock::now() + options.timeout;
+    bool signal_pending = options.signal_when.has_value();
     while (out_open || err_open) {
         auto now = Clock::now();
         if (now >= deadline) {
             result.timed_out = true;
             ::kill(pid, SIGKILL);
             break;
+        }
+        if (signal_pending && options.signal_when->ready()) {
+            ::kill(pid, options.signal_when->number);
+            signal_pending = false;
         }
         bool may_write =
             input_open && !pending.empty() &&
@@ -374,7 +420,8 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
             fds.push_back({in_fd, POLLOUT, 0});
         }
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(wait, 1000)));
+        const long long longest = signal_pending ? 10 : 1000;
+        int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(wait, longest)));
         if (ready < 0 && errno != EINTR) {
             break;
         }

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -93,6 +94,20 @@ struct RunOptions {
     std::optional<unsigned> uid{};
     // The child is killed (SIGKILL) when it runs longer than this.
     std::chrono::milliseconds timeout{30000};
+    // A signal for the child, sent once `ready()` holds (asked about every
+    // 10 ms while the child runs): for what the child leaves behind when it
+    // is interrupted at a given point, such as a request the fake tracker
+    // holds.
+    struct SignalWhen {
+        int number;
+        std::function<bool()> ready;
+    };
+    std::optional<SignalWhen> signal_when{};
+    // The child finds no file system with unnamed temporary files, as on
+    // NFS, SMB or vfat: opening one (O_TMPFILE) fails with EOPNOTSUPP, by a
+    // seccomp filter installed before the program starts (Linux on x86-64
+    // and AArch64).
+    bool no_unnamed_files = false;
 };
 
 struct RunResult {

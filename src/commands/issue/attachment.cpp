@@ -16,7 +16,7 @@
 #include <support/fs.hpp>
 #include <support/output.hpp>
 #include <support/overloaded.hpp>
-#include <support/replacement_file.hpp>
+#include <support/platform/replacement_file.hpp>
 #include <support/table.hpp>
 
 namespace commands::issue::attachment {
@@ -51,6 +51,11 @@ support::Status list(const cli::IssueAttachmentListArgs& args, const ::config::C
 bool names_regular_file(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
+}
+
+bool names_directory(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
 }
 
 // Where `get` writes without `--output`: the attachment's name in the
@@ -126,18 +131,25 @@ support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Con
             support::make_error(fmt::format("no attachment named `{}` on {}", args.name, args.issue_id)));
     }
     std::filesystem::path destination;
-    if (args.output) {
+    if (args.output && !names_directory(*args.output)) {
         destination = *args.output;
     } else {
+        // A directory given takes the file under the name it would get in
+        // the current directory.
         OV_TRY_ASSIGN(destination, default_destination(found->name));
+        if (args.output) {
+            destination = *args.output / destination;
+        }
     }
     const std::string shown = support::fs::utf8_of(destination);
     const auto write_context = [&] { return fmt::format("write {}", shown); };
 
     // The download goes to a new file that replaces the destination only
-    // once it is complete, so a failure leaves an existing file as it was.
-    OV_TRY_ASSIGN(auto file,
-                  support::with_context(support::fs::ReplacementFile::create(destination), write_context));
+    // once it is complete, so a failure leaves an existing file as it was
+    // (where the destination can be replaced at all; a device or pipe gets
+    // the bytes as they come).
+    OV_TRY_ASSIGN(auto file, support::with_context(support::platform::ReplacementFile::create(destination),
+                                                   write_context));
     std::error_code write_failed;
     const ov::client::BodySink sink = [&](std::string_view piece) {
         write_failed = file.write(piece);

@@ -23,6 +23,9 @@ long write_some(int fd, std::string_view bytes);
 // position: the count, or -1.
 long read_at(int fd, char* buffer, std::size_t size, std::uint64_t offset);
 
+// Cut the file `fd` to nothing: 0, or -1.
+int truncate_to_empty(int fd);
+
 // Remove the file at `path`: 0, or -1.
 int remove_file(const std::filesystem::path& path);
 

@@ -15,6 +15,8 @@ long read_at(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
     return ::pread(fd, buffer, size, static_cast<off_t>(offset));
 }
 
+int truncate_to_empty(int fd) { return ::ftruncate(fd, 0); }
+
 int remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()); }
 
 }  // namespace support::platform

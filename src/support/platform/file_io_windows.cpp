@@ -48,6 +48,15 @@ long read_at(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
     return static_cast<long>(got);
 }
 
+int truncate_to_empty(int fd) {
+    const errno_t error = ::_chsize_s(fd, 0);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
 int remove_file(const std::filesystem::path& path) { return ::_wunlink(path.c_str()); }
 
 }  // namespace support::platform

@@ -183,14 +183,16 @@ TEST_F(ConfigLoad, ReadFailuresCarryTheFileSystemCause) {
     test_support::write_file(binary, "url: \xff\xfe\n");
     const auto invalid = config::Config::load(binary);
     ASSERT_FALSE(invalid.has_value());
+    // Only a missing file is "not found"; a file that is there names its reading.
     EXPECT_EQ(invalid.error().chain,
-              (std::vector<std::string>{"stream did not contain valid UTF-8", not_found(binary)}));
+              (std::vector<std::string>{"stream did not contain valid UTF-8", "read " + binary.string()}));
 
     // Windows will not open a directory as a file at all.
     const auto directory = config::Config::load(dir.path());
     ASSERT_FALSE(directory.has_value());
     const std::string directory_cause = support::platform::k_windows ? "Permission denied" : "Is a directory";
-    EXPECT_EQ(directory.error().chain, (std::vector<std::string>{directory_cause, not_found(dir.path())}));
+    EXPECT_EQ(directory.error().chain,
+              (std::vector<std::string>{directory_cause, "read " + dir.path().string()}));
 }
 
 TEST_F(ConfigLoad, FormatErrorsAreParseErrors) {

@@ -7,6 +7,7 @@
 #include <support/platform/command_line.hpp>
 #include <support/platform/env.hpp>
 #include <support/platform/local_time.hpp>
+#include <support/platform/replacement_file.hpp>
 #include <support/platform/sha256.hpp>
 #include <vector>
 
@@ -89,6 +90,46 @@ TEST(PlatformPaths, Utf8TextRoundTrips) {
 #if defined(_WIN32)
     EXPECT_EQ(path.wstring(), L"Zo\u00eb \u65e5\u672c/ov \u00e9.yml");
 #endif
+}
+
+// The names Windows takes for its devices in every directory.
+TEST(PlatformPaths, WindowsDeviceNames) {
+    struct Case {
+        const char* path;
+        bool device;
+    };
+    const Case cases[] = {
+        {"NUL", true},
+        {"nul", true},
+        {"Con", true},
+        {"prn", true},
+        {"AUX", true},
+        {"COM1", true},
+        {"com9", true},
+        {"LPT1", true},
+        {"lpt9", true},
+        {"nul.txt", true},
+        {"NUL.tar.gz", true},
+        {"NUL ", true},
+        {"nul .txt", true},
+        {"dir/nul", true},
+        {"dir/CON.log", true},
+        {"COM0", false},
+        {"COM10", false},
+        {"LPT", false},
+        {"nul/x", false},
+        {"nullable", false},
+        {"connection", false},
+        {"x.nul", false},
+        {"anul", false},
+        {"", false},
+        {"auxiliary.txt", false},
+        {"comma", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(support::platform::is_windows_device_name(c.path), c.device);
+    }
 }
 
 }  // namespace

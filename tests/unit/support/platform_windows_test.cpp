@@ -15,9 +15,9 @@
 #include <support/platform/command_line.hpp>
 #include <support/platform/env.hpp>
 #include <support/platform/file_io.hpp>
+#include <support/platform/replacement_file.hpp>
 #include <support/platform/wide_windows.hpp>
 #include <support/process.hpp>
-#include <support/replacement_file.hpp>
 #include <support/terminal.hpp>
 #include <support/unicode.hpp>
 #include <vector>
@@ -224,7 +224,7 @@ std::string current_user_sid() {
 }
 
 support::Status replace_owner_only(const std::filesystem::path& path, std::string_view bytes) {
-    OV_TRY_ASSIGN(auto file, support::fs::ReplacementFile::create(path, 0600));
+    OV_TRY_ASSIGN(auto file, support::platform::ReplacementFile::create(path, 0600));
     if (const std::error_code failed = file.write(bytes)) {
         return std::unexpected(support::fs::error_from(failed));
     }
@@ -283,6 +283,40 @@ TEST(WindowsOwnerOnlyFile, MissingDirectoryFailsWithTheSystemsText) {
     const auto failed = replace_owner_only(dir / "missing" / "config.yml", "x");
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().chain, std::vector<std::string>{platform::error_text(ERROR_PATH_NOT_FOUND)});
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A device name is the device in every directory: written as it is, where a
+// new file renamed over it could only fail.
+TEST(WindowsReplacementFile, DeviceNamesAreWrittenInPlace) {
+    test_support::TempDir dir;
+    for (const std::filesystem::path& path : {std::filesystem::path("NUL"), dir / "nul", dir / "Nul.txt"}) {
+        SCOPED_TRACE(path.string());
+        const auto written = replace_owner_only(path, "into nothing");
+        EXPECT_TRUE(written.has_value()) << written.error().message();
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+}
+
+// A read-only file is refused as a plain write would be, not replaced.
+TEST(WindowsReplacementFile, ReadOnlyFileIsRefused) {
+    test_support::TempDir dir;
+    const auto path = dir / "read-only.yml";
+    test_support::write_file(path, "keep me");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    const auto refused = replace_owner_only(path, "new");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().chain, std::vector<std::string>{platform::error_text(ERROR_ACCESS_DENIED)});
+    EXPECT_EQ(test_support::read_file(path), "keep me");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"read-only.yml"});
 }
 
 TEST(WindowsFiles, ReadAndRemoveByUnicodePath) {

@@ -1,16 +1,22 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <support/harness.hpp>
-#include <support/replacement_file.hpp>
+#include <support/platform/replacement_file.hpp>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using support::fs::ReplacementFile;
+using support::platform::ReplacementFile;
 
 std::set<std::string> entries(const fs::path& dir) {
     std::set<std::string> out;
@@ -24,6 +30,50 @@ mode_t mode_of(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
+}
+
+struct stat stat_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+support::Status write_whole(const fs::path& path, std::string_view bytes,
+                            std::optional<mode_t> mode = std::nullopt) {
+    OV_TRY_ASSIGN(auto file, ReplacementFile::create(path, mode));
+    if (const std::error_code failed = file.write(bytes)) {
+        return std::unexpected(support::make_error(failed.message()));
+    }
+    return file.commit();
+}
+
+constexpr uid_t k_nobody = 65534;
+
+// This process's effective user for as long as the object lives: nobody
+// when the test runs as root, who may write anywhere, else the test's own.
+class OrdinaryUser {
+  public:
+    OrdinaryUser() {
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::setegid(k_nobody), 0);
+            EXPECT_EQ(::seteuid(k_nobody), 0);
+        }
+    }
+    OrdinaryUser(const OrdinaryUser&) = delete;
+    OrdinaryUser& operator=(const OrdinaryUser&) = delete;
+    ~OrdinaryUser() {
+        if (::getuid() == 0) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+        }
+    }
+};
+
+// Hand `path` to the user OrdinaryUser runs as.
+void give_to_ordinary_user(const fs::path& path) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), k_nobody, k_nobody), 0);
+    }
 }
 
 TEST(ReplacementFile, TheOldFileStaysUntilCommitAndNothingIsLeftWithoutIt) {
@@ -89,6 +139,102 @@ TEST(ReplacementFile, RefusesADirectoryAndAMissingDirectory) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "No such file or directory");
     EXPECT_EQ(entries(dir / "sub"), std::set<std::string>{});
+}
+
+TEST(ReplacementFile, DevicesAndPipesAreWrittenInPlace) {
+    test_support::TempDir dir;
+    // A pipe, its reading end open already so that the bytes wait in it.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // A null device: root's own copy (a fault that replaced /dev/null itself
+    // would take it from the whole machine), else /dev/null. A root that may
+    // not make a device node does without.
+    std::optional<fs::path> device = "/dev/null";
+    if (::geteuid() == 0) {
+        device = dir / "null";
+        if (::mknod(device->c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+            device.reset();
+        }
+    }
+    const struct stat before = device ? stat_of(*device) : stat_of(dir / "pipe");
+    const std::set<std::string> names = entries(dir.path());
+
+    ASSERT_TRUE(write_whole(dir / "pipe", "through the pipe", 0600).has_value());
+    char buffer[64] = {};
+    const ssize_t got = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "through the pipe");
+    EXPECT_TRUE(S_ISFIFO(stat_of(dir / "pipe").st_mode));
+    if (device) {
+        ASSERT_TRUE(write_whole(*device, "into nothing", 0600).has_value());
+        EXPECT_TRUE(S_ISCHR(stat_of(*device).st_mode));
+        EXPECT_EQ(stat_of(*device).st_rdev, before.st_rdev);
+        EXPECT_EQ(stat_of(*device).st_mode, before.st_mode);
+    }
+    EXPECT_EQ(entries(dir.path()), names);
+}
+
+// Without a new file beside it there is no rename: the file is cut and
+// written again, at the first write, so a replacement given up before it
+// leaves the file as it was.
+TEST(ReplacementFile, AWritableFileInADirectoryThatTakesNoNewFileIsRewritten) {
+    test_support::TempDir dir;
+    const fs::path path = dir / "locked" / "f";
+    test_support::write_file(path, "the old and longer contents");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    give_to_ordinary_user(path);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.parent_path().c_str(), 0555), 0);
+    const ino_t inode = stat_of(path).st_ino;
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        bool commit;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"given up before a write", {}, false, "the old and longer contents"},
+        {"shorter contents in two writes", {"new ", "text"}, true, "new text"},
+        {"committed without a write", {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const OrdinaryUser user;
+            auto file = ReplacementFile::create(path, 0600);
+            ASSERT_TRUE(file.has_value()) << file.error().message();
+            for (const std::string& piece : c.pieces) {
+                EXPECT_FALSE(file->write(piece));
+            }
+            if (c.commit) {
+                EXPECT_TRUE(file->commit().has_value());
+            }
+        }
+        EXPECT_EQ(test_support::read_file(path), c.contents);
+        EXPECT_EQ(stat_of(path).st_ino, inode);
+        EXPECT_EQ(mode_of(path), 0600U);
+        EXPECT_EQ(entries(path.parent_path()), std::set<std::string>{"f"});
+    }
+    ::chmod(path.parent_path().c_str(), 0755);
+}
+
+// The new file's name does not grow with the target's: every name the file
+// system takes can be written, and one it does not take fails before
+// anything is written.
+TEST(ReplacementFile, AnyNameTheFileSystemTakes) {
+    test_support::TempDir dir;
+    const std::string longest(255, 'n');
+    for (const char* contents : {"new", "replaced"}) {
+        SCOPED_TRACE(contents);
+        ASSERT_TRUE(write_whole(dir / longest, contents).has_value());
+        EXPECT_EQ(test_support::read_file(dir / longest), contents);
+    }
+    auto too_long = ReplacementFile::create(dir / (longest + "n"));
+    ASSERT_FALSE(too_long.has_value());
+    EXPECT_EQ(too_long.error().message(), "File name too long");
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{longest});
 }
 
 }  // namespace

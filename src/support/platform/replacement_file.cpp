@@ -1,0 +1,57 @@
+#include <support/platform/replacement_file.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <support/fs.hpp>
+#include <support/platform/file_io.hpp>
+#include <support/unicode.hpp>
+
+namespace support::platform {
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : way_(other.way_),
+      fd_(std::exchange(other.fd_, -1)),
+      emptied_(other.emptied_),
+      target_(std::move(other.target_)),
+      directory_(std::move(other.directory_)),
+      named_(std::exchange(other.named_, {})),
+      directory_fd_(std::exchange(other.directory_fd_, -1)),
+      interrupt_slot_(std::exchange(other.interrupt_slot_, -1)),
+      deleted_on_close_(std::exchange(other.deleted_on_close_, false)) {}
+
+std::error_code ReplacementFile::write(std::string_view bytes) {
+    // A file rewritten in place keeps its old contents until the first bytes
+    // of the new arrive.
+    if (way_ == Way::rewritten && !emptied_) {
+        if (truncate_to_empty(fd_) != 0) {
+            return std::error_code(errno, std::generic_category());
+        }
+        emptied_ = true;
+    }
+    return fs::write_all(fd_, bytes);
+}
+
+bool is_windows_device_name(const std::filesystem::path& path) {
+    std::string name = fs::utf8_of(path.filename());
+    // Windows reads "nul.txt" and "NUL " as the device too.
+    name.erase(std::min(name.find('.'), name.size()));
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    name = unicode::ascii_lowercase(name);
+    constexpr std::array<std::string_view, 4> k_devices{"nul", "con", "prn", "aux"};
+    for (const std::string_view device : k_devices) {
+        if (name == device) {
+            return true;
+        }
+    }
+    return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) && name[3] >= '1' &&
+           name[3] <= '9';
+}
+
+}  // namespace support::platform

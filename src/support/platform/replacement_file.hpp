@@ -1,0 +1,85 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include <support/error.hpp>
+
+namespace support::platform {
+
+// The new contents of the file at a path. Where the destination allows it,
+// they go to a new file beside it that takes its place only at `commit`:
+// until then the file there (if any) stays as it was, and a replacement
+// dropped without `commit`, or ended by an interrupt (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT; on Windows the end of the process), leaves nothing
+// behind. That is done for an absent path and for an existing regular file
+// the user may write whose directory takes a new file. Everything else that
+// can be written is written in place, as a plain write would: a character
+// device, a pipe, a terminal (on Windows the device names NUL, CON, PRN,
+// AUX, COM1-9 and LPT1-9), and a writable file in a directory that takes no
+// new file (cut to the new contents at the first write or at `commit`).
+class ReplacementFile {
+  public:
+    // Begin writing `target` (a symbolic link is followed, so a linked file
+    // stays linked). Refused before anything is written: an existing
+    // directory ("Is a directory"), an existing file the user may not write
+    // ("Permission denied"). A new or replacing file gets the permission bits
+    // `mode` when given (a file written in place too, when its bits differ
+    // and the user owns it), else those of the file it replaces, else the
+    // usual ones (0666 less the file mode creation mask). A device or pipe
+    // keeps its bits.
+    static Result<ReplacementFile> create(const std::filesystem::path& target,
+                                          std::optional<mode_t> mode = std::nullopt);
+
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&&) = delete;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    // Append `bytes` to the new contents.
+    std::error_code write(std::string_view bytes);
+
+    // Flush the new contents to disk and put them in place of the old.
+    Status commit();
+
+  private:
+    // How the destination is written.
+    enum class Way {
+        // A new file renamed over the target at `commit`.
+        replaced,
+        // The existing regular file itself, cut and rewritten.
+        rewritten,
+        // A device, pipe or terminal, written as it is.
+        streamed,
+    };
+
+    ReplacementFile() = default;
+
+    Way way_ = Way::replaced;
+    int fd_ = -1;
+    // Whether a rewritten file has been cut to nothing yet.
+    bool emptied_ = false;
+    std::filesystem::path target_;
+    std::filesystem::path directory_;
+    // The new file's name in `directory_` while it has one.
+    std::filesystem::path named_;
+    // POSIX: the directory, open for the calls relative to it; the slot that
+    // has the new file removed on an interrupt.
+    int directory_fd_ = -1;
+    int interrupt_slot_ = -1;
+    // Windows: whether the system deletes the new file when it is closed.
+    bool deleted_on_close_ = false;
+};
+
+// Whether the last component of `path` names one of Windows' devices: NUL,
+// CON, PRN, AUX, COM1 to COM9 or LPT1 to LPT9, in any letter case, with or
+// without an extension ("nul.txt") or trailing spaces. Pure text; Windows'
+// ReplacementFile writes such a name in place.
+bool is_windows_device_name(const std::filesystem::path& path);
+
+}  // namespace support::platform

@@ -1,0 +1,333 @@
+#include <support/platform/replacement_file.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <fmt/format.h>
+
+#include <support/fs.hpp>
+#include <support/platform/file_io.hpp>
+
+namespace support::platform {
+
+namespace {
+
+constexpr int k_name_attempts = 16;
+constexpr std::array<int, 4> k_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// A name for the new file that nothing else uses, hidden from listings. It
+// is short and of one length whatever the target is called, so that every
+// name the directory takes can be saved.
+std::string fresh_name(std::random_device& random) {
+    return fmt::format(".ov-{:08x}{:08x}.part", random(), random());
+}
+
+// The new files that have a name, to remove when a signal ends the process
+// before they are renamed. A signal handler can reach nothing but static
+// storage, so they live here by their directory's descriptor (-1: a free
+// slot) and their name.
+struct Slot {
+    std::atomic<int> directory_fd{-1};
+    std::array<char, 32> name{};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+
+std::array<Slot, 4> slots;
+// How many slots are taken, and the handlers they replaced (written only
+// by the thread that takes and frees slots).
+int slots_taken = 0;
+std::array<struct sigaction, k_signals.size()> previous_actions{};
+std::array<bool, k_signals.size()> installed{};
+
+extern "C" void remove_and_reraise(int signal_number) {
+    const int saved_errno = errno;
+    for (Slot& slot : slots) {
+        const int directory_fd = slot.directory_fd.load();
+        if (directory_fd >= 0) {
+            ::unlinkat(directory_fd, slot.name.data(), 0);
+        }
+    }
+    // SA_RESETHAND has put the default action back; the signal raised again
+    // is delivered when this handler returns and ends the process as usual.
+    ::raise(signal_number);
+    errno = saved_errno;
+}
+
+void install_handlers() {
+    for (std::size_t i = 0; i < k_signals.size(); ++i) {
+        struct sigaction current {};
+        if (::sigaction(k_signals[i], nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+            // An ignored or handled signal is left as it is.
+            installed[i] = false;
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = remove_and_reraise;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        installed[i] = ::sigaction(k_signals[i], &action, &previous_actions[i]) == 0;
+    }
+}
+
+void restore_handlers() {
+    for (std::size_t i = 0; i < k_signals.size(); ++i) {
+        if (installed[i]) {
+            ::sigaction(k_signals[i], &previous_actions[i], nullptr);
+            installed[i] = false;
+        }
+    }
+}
+
+// Have the file `name` of `directory_fd` removed on an interrupt: the slot
+// taken, or -1 when all are in use.
+int remember_for_interrupt(int directory_fd, const std::string& name) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        Slot& slot = slots[i];
+        if (slot.directory_fd.load() >= 0 || name.size() >= slot.name.size()) {
+            continue;
+        }
+        std::memcpy(slot.name.data(), name.c_str(), name.size() + 1);
+        if (slots_taken++ == 0) {
+            install_handlers();
+        }
+        slot.directory_fd.store(directory_fd);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void forget_for_interrupt(int& slot) {
+    if (slot < 0) {
+        return;
+    }
+    slots[static_cast<std::size_t>(slot)].directory_fd.store(-1);
+    slot = -1;
+    if (--slots_taken == 0) {
+        restore_handlers();
+    }
+}
+
+// The terminating signals held back for as long as it lives, so that a new
+// name and its slot come into being together.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int number : k_signals) {
+            sigaddset(&held, number);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+  private:
+    sigset_t saved_{};
+};
+
+Error errno_error(int error) { return fs::error_from(std::error_code(error, std::generic_category())); }
+
+bool refused_for_lack_of_permission(int error) { return error == EACCES || error == EPERM; }
+
+// A new file in the directory `directory_fd`: its descriptor, and its name
+// and interrupt slot when it has a name.
+struct NewFile {
+    int fd = -1;
+    std::string name;
+    int slot = -1;
+};
+
+// Create the new file of a replacement: 0, or the system's error.
+int open_new(int directory_fd, mode_t creation_mode, NewFile& file) {
+    file.fd = ::openat(directory_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creation_mode);
+    if (file.fd >= 0) {
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return errno;
+    }
+    // File systems without unnamed files (NFS, SMB, vfat) get a named one.
+    std::random_device random;
+    for (int attempt = 0; attempt < k_name_attempts; ++attempt) {
+        std::string name = fresh_name(random);
+        const SignalsHeld held;
+        file.fd =
+            ::openat(directory_fd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, creation_mode);
+        if (file.fd >= 0) {
+            file.slot = remember_for_interrupt(directory_fd, name);
+            file.name = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
+// Whether renaming a new file over `existing` in the directory `directory`
+// would be refused although the directory takes new files: in a sticky
+// directory (such as /tmp) only the owners of a file and of the directory
+// (and root) may replace it.
+bool sticky_directory_keeps(const struct stat& directory, const struct stat& existing) {
+    const uid_t user = ::geteuid();
+    return (directory.st_mode & S_ISVTX) != 0 && user != 0 && existing.st_uid != user &&
+           directory.st_uid != user;
+}
+
+}  // namespace
+
+Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target,
+                                                std::optional<mode_t> mode) {
+    ReplacementFile file;
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        return std::unexpected(fs::last_error());
+    }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        return std::unexpected(errno_error(EISDIR));
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device, pipe or terminal takes the bytes as they come; renaming a
+        // file over it would put a plain file in its place. The path is
+        // opened as given, so /dev/stdout reaches what it names.
+        file.way_ = Way::streamed;
+        file.fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (file.fd_ < 0) {
+            return std::unexpected(fs::last_error());
+        }
+        return file;
+    }
+    // The test a plain write would meet: a file the user may not write is
+    // not replaced behind its back.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return std::unexpected(fs::last_error());
+    }
+
+    file.target_ = replacement_target(target);
+    file.directory_ =
+        file.target_.has_parent_path() ? file.target_.parent_path() : std::filesystem::path(".");
+    file.directory_fd_ = ::open(file.directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (file.directory_fd_ < 0) {
+        return std::unexpected(fs::last_error());
+    }
+    struct stat directory {};
+    const bool replaceable = !exists || ::fstat(file.directory_fd_, &directory) != 0 ||
+                             !sticky_directory_keeps(directory, existing);
+
+    // A mode to set, or the bits of the file replaced, are set exactly once
+    // the file exists; until then it is the owner's alone. A file with
+    // neither gets the usual bits as it is created.
+    const mode_t creation_mode = (mode || exists) ? 0600 : 0666;
+    NewFile created;
+    const int error = replaceable ? open_new(file.directory_fd_, creation_mode, created) : EACCES;
+    if (error != 0) {
+        if (!exists || !refused_for_lack_of_permission(error)) {
+            return std::unexpected(errno_error(error));
+        }
+        // The directory takes no new file: the file itself is rewritten,
+        // without the safety of a rename.
+        ::close(std::exchange(file.directory_fd_, -1));
+        file.way_ = Way::rewritten;
+        file.fd_ = ::open(file.target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (file.fd_ < 0) {
+            return std::unexpected(fs::last_error());
+        }
+        if (mode && (existing.st_mode & 07777) != *mode && ::fchmod(file.fd_, *mode) != 0) {
+            return std::unexpected(fs::last_error());
+        }
+        return file;
+    }
+    file.fd_ = created.fd;
+    file.named_ = std::move(created.name);
+    file.interrupt_slot_ = created.slot;
+    if (!mode && exists) {
+        mode = existing.st_mode & 07777;
+    }
+    if (mode && ::fchmod(file.fd_, *mode) != 0) {
+        return std::unexpected(fs::last_error());
+    }
+    return file;
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (!named_.empty()) {
+        ::unlinkat(directory_fd_, named_.c_str(), 0);
+    }
+    forget_for_interrupt(interrupt_slot_);
+    if (directory_fd_ >= 0) {
+        ::close(directory_fd_);
+    }
+}
+
+Status ReplacementFile::commit() {
+    if (way_ == Way::streamed) {
+        // Nothing to flush: a device or pipe has taken the bytes already.
+        if (::close(std::exchange(fd_, -1)) != 0) {
+            return std::unexpected(fs::last_error());
+        }
+        return {};
+    }
+    if (way_ == Way::rewritten && !emptied_ && truncate_to_empty(fd_) != 0) {
+        return std::unexpected(fs::last_error());
+    }
+    if (::fsync(fd_) != 0) {
+        return std::unexpected(fs::last_error());
+    }
+    if (way_ == Way::rewritten) {
+        if (::close(std::exchange(fd_, -1)) != 0) {
+            return std::unexpected(fs::last_error());
+        }
+        return {};
+    }
+    if (named_.empty()) {
+        // Give the unnamed file a name beside the target, then move it over.
+        std::random_device random;
+        const std::string self = fmt::format("/proc/self/fd/{}", fd_);
+        for (int attempt = 0; attempt < k_name_attempts && named_.empty(); ++attempt) {
+            const std::string name = fresh_name(random);
+            const SignalsHeld held;
+            if (::linkat(AT_FDCWD, self.c_str(), directory_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                named_ = name;
+                interrupt_slot_ = remember_for_interrupt(directory_fd_, name);
+            } else if (errno != EEXIST) {
+                return std::unexpected(fs::last_error());
+            }
+        }
+        if (named_.empty()) {
+            return std::unexpected(errno_error(EEXIST));
+        }
+    }
+    if (::close(std::exchange(fd_, -1)) != 0) {
+        return std::unexpected(fs::last_error());
+    }
+    if (::renameat(directory_fd_, named_.c_str(), directory_fd_, target_.filename().c_str()) != 0) {
+        return std::unexpected(fs::last_error());
+    }
+    named_.clear();
+    forget_for_interrupt(interrupt_slot_);
+    // Make the rename itself durable; a failure here loses nothing.
+    const int directory_fd = ::openat(directory_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory_fd >= 0) {
+        ::fsync(directory_fd);
+        ::close(directory_fd);
+    }
+    return {};
+}
+
+}  // namespace support::platform
