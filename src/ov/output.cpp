@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include <ov/issue_models.hpp>
 #include <support/json/writer.hpp>
 #include <support/unicode.hpp>
 

@@ -10,6 +10,7 @@
 #include <commands/render.hpp>
 #include <ov/api.hpp>
 #include <ov/duration.hpp>
+#include <ov/issue_models.hpp>
 #include <ov/output.hpp>
 #include <support/output.hpp>
 

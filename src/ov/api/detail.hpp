@@ -6,6 +6,7 @@
 #include <optional>
 #include <ov/api/error.hpp>
 #include <ov/client.hpp>
+#include <ov/decoding.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
