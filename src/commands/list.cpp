@@ -5,10 +5,12 @@
 #include <charconv>
 #include <commands/list.hpp>
 #include <ov/api.hpp>
+#include <ov/issue_models.hpp>
 #include <ov/query.hpp>
 #include <span>
 #include <support/log.hpp>
 #include <support/output.hpp>
+#include <support/output_json.hpp>
 #include <support/unicode.hpp>
 
 namespace commands::list {

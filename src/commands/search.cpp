@@ -4,8 +4,10 @@
 #include <commands/context.hpp>
 #include <commands/search.hpp>
 #include <ov/api.hpp>
+#include <ov/issue_models.hpp>
 #include <ov/listed_issue.hpp>
 #include <support/output.hpp>
+#include <support/output_json.hpp>
 
 namespace commands::search {
 

@@ -10,7 +10,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <ov/api/error.hpp>
 #include <ov/api/records.hpp>

@@ -7,7 +7,7 @@
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -229,7 +229,8 @@ struct Client {
     Response fetch(const std::string& url, std::string_view accept) const;
 
     // GET `path` as "application/json" and decode it as T. Decoding failures
-    // are not retried.
+    // are not retried. This and the other decoding requests are defined in
+    // ov/decoding.hpp.
     template <class T>
     ClientResult<T> get_json(std::string_view path) const;
 
@@ -337,53 +338,5 @@ ClientResult<PlainResponse> send_plain(const PlainRequest& request);
 
 // `send_plain` of a `method` request to `url` with no header of ours.
 ClientResult<PlainResponse> send_plain(PlainMethod method, const std::string& url, std::size_t max_body);
-
-// Decode a successful answer from `url` as T.
-template <class T>
-ClientResult<T> decode_response(std::string url, std::string_view bytes) {
-    auto value = ov::models::from_json<T>(bytes);
-    if (!value) {
-        return std::unexpected(
-            ClientError{ClientError::Decode{support::url::without_password(url), std::move(value).error()}});
-    }
-    return std::move(*value);
-}
-
-template <class T>
-ClientResult<T> Client::get_json(std::string_view path) const {
-    std::string url = base_url + std::string(path);
-    auto bytes = get_with_retry(url, "application/json");
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
-    return decode_response<T>(std::move(url), *bytes);
-}
-
-template <class T>
-ClientResult<T> Client::post_json(std::string_view path, const nlohmann::ordered_json& body) const {
-    auto bytes = post_json_bytes(path, body);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
-    return decode_response<T>(base_url + std::string(path), *bytes);
-}
-
-template <class T>
-ClientResult<T> Client::post_multipart_json(std::string_view path, const MultipartForm& form) const {
-    auto bytes = post_multipart_bytes(path, form);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
-    return decode_response<T>(base_url + std::string(path), *bytes);
-}
-
-template <class T>
-ClientResult<T> Client::post_streamed_json(std::string_view path, const StreamedPart& part) const {
-    auto bytes = post_streamed_bytes(path, part);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
-    return decode_response<T>(base_url + std::string(path), *bytes);
-}
 
 }  // namespace ov::client

@@ -1,6 +1,8 @@
+#include <ov/issue_models.hpp>
 #include <ov/listed_issue.hpp>
 #include <ov/output.hpp>
 #include <span>
+#include <support/json/record.hpp>
 
 namespace ov::models {
 namespace {

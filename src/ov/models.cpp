@@ -1,4 +1,6 @@
+#include <ov/issue_models.hpp>
 #include <ov/models.hpp>
+#include <support/json/record.hpp>
 
 namespace ov::models {
 namespace {

@@ -5,13 +5,13 @@
 // times are milliseconds since the Unix epoch (UTC).
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <support/json/error.hpp>
 #include <support/json/reader.hpp>
-#include <support/json/record.hpp>
+#include <support/json/write.hpp>
 #include <support/json/writer.hpp>
 #include <vector>
 
@@ -20,6 +20,14 @@ namespace ov::models {
 using support::json::ParseResult;
 using support::json::Reader;
 using support::json::Writer;
+
+// The issue records, in ov/issue_models.hpp: a custom field holds its value
+// as an untyped JSON tree, which needs the whole JSON library, so only the
+// files that hold issues include them.
+struct CustomField;
+struct Issue;
+struct IssueLink;
+struct IssueInspect;
 
 struct User {
     std::string id{};
@@ -42,16 +50,6 @@ struct Author {
     bool operator==(const Author&) const = default;
 };
 
-struct CustomField {
-    std::string name{};
-    // Any JSON, held as the tracker sent it (JSON null when missing).
-    nlohmann::ordered_json value{};
-
-    static ParseResult<CustomField> deserialize(Reader& reader);
-    void serialize(Writer& writer) const;
-    bool operator==(const CustomField&) const = default;
-};
-
 struct Sprint {
     std::string id{};
     std::string name{};
@@ -63,19 +61,6 @@ struct Sprint {
     static ParseResult<Sprint> deserialize(Reader& reader);
     void serialize(Writer& writer) const;
     bool operator==(const Sprint&) const = default;
-};
-
-struct Issue {
-    std::string idReadable{};
-    std::string summary{};
-    std::string description{};
-    std::vector<CustomField> customFields{};
-    // Left out of the written form when empty.
-    std::vector<Sprint> sprints{};
-
-    static ParseResult<Issue> deserialize(Reader& reader);
-    void serialize(Writer& writer) const;
-    bool operator==(const Issue&) const = default;
 };
 
 struct Project {
@@ -185,15 +170,6 @@ struct IssueLinkType {
     bool operator==(const IssueLinkType&) const = default;
 };
 
-struct IssueLink {
-    IssueLinkType linkType{};
-    std::vector<Issue> issues{};
-
-    static ParseResult<IssueLink> deserialize(Reader& reader);
-    void serialize(Writer& writer) const;
-    bool operator==(const IssueLink&) const = default;
-};
-
 // Who a token belongs to: the answer to the token check of `auth login`;
 // only read, never written.
 struct Me {
@@ -205,31 +181,13 @@ struct Me {
     bool operator==(const Me&) const = default;
 };
 
-// The combined report of one issue; only written, never read.
-struct IssueInspect {
-    Issue issue{};
-    std::vector<IssueComment> comments{};
-    std::vector<WorkItem> workItems{};
-    std::vector<Sprint> sprints{};
-    std::vector<IssueLink> links{};
-    std::vector<std::string> warnings{};
-
-    void serialize(Writer& writer) const;
-    bool operator==(const IssueInspect&) const = default;
-};
-
 // The same keys, order and values as the written form, as an untyped value
 // to place inside a larger document.
 nlohmann::ordered_json to_json_value(const User& user);
 nlohmann::ordered_json to_json_value(const Sprint& sprint);
 nlohmann::ordered_json to_json_value(const CustomField& field);
 
-// Read one whole JSON text as T: a record, a std::vector of records, or an
-// untyped nlohmann::ordered_json. Only whitespace may follow the value.
-template <class T>
-ParseResult<T> from_json(std::string_view bytes) {
-    return support::json::parse<T>(bytes);
-}
+// Reading records from JSON text (`from_json`) is in ov/decoding.hpp.
 
 // To write a record, a std::vector of records or an untyped value at a
 // writer's current nesting depth, use `support::json::write(writer, value)`.

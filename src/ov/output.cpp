@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <ov/duration.hpp>
+#include <ov/issue_models.hpp>
 #include <support/json/writer.hpp>
 #include <support/unicode.hpp>
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <ov/decoding.hpp>
 #include <ov/models.hpp>
 #include <support/json/record.hpp>
 

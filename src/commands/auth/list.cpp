@@ -4,6 +4,7 @@
 
 #include <config/instances.hpp>
 #include <support/output.hpp>
+#include <support/output_json.hpp>
 #include <support/table.hpp>
 
 namespace commands::auth::list {

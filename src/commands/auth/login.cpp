@@ -3,6 +3,7 @@
 #include <commands/auth/login.hpp>
 #include <config/instances.hpp>
 #include <ov/client.hpp>
+#include <ov/decoding.hpp>
 #include <ov/models.hpp>
 #include <support/console.hpp>
 #include <support/http_status.hpp>

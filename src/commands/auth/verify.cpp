@@ -6,6 +6,7 @@
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/output.hpp>
+#include <support/output_json.hpp>
 #include <support/url.hpp>
 
 namespace commands::auth::verify {

@@ -1,6 +1,7 @@
 #include <commands/issue/comment.hpp>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>

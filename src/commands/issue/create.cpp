@@ -6,6 +6,7 @@
 #include <commands/issue/shared.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
+#include <ov/issue_models.hpp>
 #include <runtime.hpp>
 
 namespace commands::issue::create {

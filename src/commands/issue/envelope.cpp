@@ -1,7 +1,10 @@
 #include <commands/issue/envelope.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <commands/issue/shared.hpp>
 #include <support/output.hpp>
+#include <support/output_json.hpp>
 
 namespace commands::issue::envelope {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // What the issue subcommands that change one thing print: the outcome
 // envelope of `--json`, or one status line that quiet mode silences.

@@ -10,6 +10,8 @@
 #include <commands/issue_id.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
+#include <ov/duration.hpp>
+#include <ov/issue_models.hpp>
 #include <ov/output.hpp>
 #include <support/output.hpp>
 

@@ -1,7 +1,10 @@
 #include <commands/issue/shared.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <runtime.hpp>
 #include <support/output.hpp>
+#include <support/output_json.hpp>
 
 namespace commands::issue {
 

@@ -1,13 +1,16 @@
 #include <commands/issue/update.hpp>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <commands/context.hpp>
 #include <commands/issue/shared.hpp>
 #include <commands/issue_id.hpp>
 #include <ov/api.hpp>
+#include <ov/decoding.hpp>
 #include <runtime.hpp>
 #include <support/output.hpp>
+#include <support/output_json.hpp>
 
 namespace commands::issue::update {
 

@@ -8,6 +8,7 @@
 #include <ov/api.hpp>
 #include <string_view>
 #include <support/output.hpp>
+#include <support/output_json.hpp>
 #include <support/platform/local_time.hpp>
 
 namespace commands::work::check {

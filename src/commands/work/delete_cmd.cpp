@@ -1,6 +1,7 @@
 #include <commands/work/delete_cmd.hpp>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <commands/confirm.hpp>
 #include <commands/context.hpp>

@@ -10,6 +10,7 @@
 #include <ov/api.hpp>
 #include <ov/api/error.hpp>
 #include <ov/client.hpp>
+#include <ov/decoding.hpp>
 #include <ov/listed_issue.hpp>
 #include <ov/models.hpp>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <expected>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <support/error.hpp>

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <support/json/reader.hpp>
 #include <support/unicode.hpp>
 

@@ -2,7 +2,9 @@
 
 // Field tables: one declarative table per record (key, member, rules)
 // drives reading the record from JSON text or from an untyped value,
-// writing it, and building its untyped value form.
+// writing it, and building its untyped value form. This brings in the whole
+// JSON library: it is for the files that define records and read them
+// (support/json/write.hpp where values are only written).
 
 #include <array>
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <support/json/error.hpp>
 #include <support/json/reader.hpp>
+#include <support/json/write.hpp>
 #include <support/json/writer.hpp>
 #include <tuple>
 #include <type_traits>
@@ -70,16 +73,6 @@ constexpr RecordTable<Record, Members...> record(std::string_view name, Field<Re
 }
 
 namespace detail {
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
 
 std::string struct_text(std::string_view name);
 std::string element_count_text(std::string_view name, std::size_t count);
@@ -148,35 +141,6 @@ ParseResult<T> parse(std::string_view text) {
         return std::unexpected(std::move(rest).error());
     }
     return value;
-}
-
-// Write one value of type T (the kinds `read` knows; records through their
-// `serialize(Writer&)`).
-template <class T>
-void write(Writer& writer, const T& value) {
-    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
-        writer.string(value);
-    } else if constexpr (std::is_same_v<T, bool>) {
-        writer.boolean(value);
-    } else if constexpr (std::is_same_v<T, std::int64_t>) {
-        writer.integer(value);
-    } else if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
-        writer.value(value);
-    } else if constexpr (detail::IsVector<T>::value) {
-        writer.begin_array();
-        for (const auto& element : value) {
-            support::json::write(writer, element);
-        }
-        writer.end_array();
-    } else if constexpr (detail::IsOptional<T>::value) {
-        if (value) {
-            support::json::write(writer, *value);
-        } else {
-            writer.null();
-        }
-    } else {
-        value.serialize(writer);
-    }
 }
 
 namespace detail {

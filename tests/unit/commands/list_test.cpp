@@ -3,6 +3,7 @@
 #include <commands/list.hpp>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <ov/issue_models.hpp>
 #include <ov/listed_issue.hpp>
 #include <string>
 #include <support/json/writer.hpp>

@@ -12,6 +12,7 @@
 #include <fake_tracker/fake_tracker.hpp>
 #include <functional>
 #include <ov/api.hpp>
+#include <ov/issue_models.hpp>
 #include <string>
 #include <string_view>
 #include <support/log.hpp>

@@ -1,5 +1,6 @@
 #include <ov/api/error.hpp>
 #include <ov/client.hpp>
+#include <ov/decoding.hpp>
 #include <support/debug_quote.hpp>
 #include <support/log.hpp>
 

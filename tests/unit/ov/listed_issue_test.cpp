@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ov/decoding.hpp>
 #include <ov/listed_issue.hpp>
 #include <string>
 #include <vector>

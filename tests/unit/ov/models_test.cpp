@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <ov/api/records.hpp>
+#include <ov/decoding.hpp>
 #include <ov/models.hpp>
 #include <string>
 #include <vector>

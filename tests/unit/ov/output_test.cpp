@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <ov/issue_models.hpp>
 #include <ov/output.hpp>
 
 namespace {
