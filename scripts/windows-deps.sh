@@ -10,27 +10,32 @@
 # machine's packages. The sources come through a private apt configuration
 # whose deb-src entries are derived from the machine's own apt sources; the
 # system's apt files are only read. Nothing is done when the prefix is
-# complete already.
-set -euo pipefail
+# complete already: its stamp holds the digest of the recipe (this script
+# and the toolchain file), so a change to either builds the prefix anew. Any
+# failing step ends the script with its line and command named, and leaves
+# no stamp.
+set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 prefix=${1:-build/windows/deps}
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
 stamp="$prefix/.complete"
-# Bump when the set of libraries or their options change.
-recipe=4
+toolchain=cmake/mingw-w64-x86_64.cmake
+recipe=$(sha256sum scripts/windows-deps.sh "$toolchain" | sha256sum | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   exit 0
 fi
+rm -f "$stamp"
+toolchain="$root/$toolchain"
 
 host=x86_64-w64-mingw32
 jobs=$(nproc)
 work="$prefix/.work"
 rm -rf "$work"
 mkdir -p "$work/src" "$work/build"
-toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 log() { echo "windows-deps: $*" >&2; }
+trap 'log "failed with status $? at line $LINENO: $BASH_COMMAND"' ERR
 
 # --- private apt configuration ---------------------------------------------
 apt_dir="$prefix/.apt"
@@ -109,19 +114,19 @@ cmake_build googletest "$work/src/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=O
   -Dgtest_disable_pthreads=OFF
 
 log "building libidn2"
-mkdir -p "$work/build/libidn2"
-(
-  cd "$work/build/libidn2"
-  "$work/src/libidn2/configure" --host="$host" --prefix="$prefix" --disable-shared --enable-static \
-    --disable-doc --disable-nls --disable-rpath --without-libiconv-prefix --without-libunistring-prefix \
-    --with-included-unistring --disable-valgrind-tests --disable-gtk-doc >/dev/null
-  # The library alone: its command-line tool and tests are not needed.
-  make -j "$jobs" -C gl >/dev/null
-  make -j "$jobs" -C unistring >/dev/null 2>&1 || true
-  make -j "$jobs" -C lib >/dev/null
-  make -C lib install >/dev/null
-  make install-pkgconfigDATA >/dev/null
-)
+idn2_build="$work/build/libidn2"
+mkdir -p "$idn2_build"
+cd "$idn2_build"
+"$work/src/libidn2/configure" --host="$host" --prefix="$prefix" --disable-shared --enable-static \
+  --disable-doc --disable-nls --disable-rpath --without-libiconv-prefix --without-libunistring-prefix \
+  --with-included-unistring --disable-valgrind-tests --disable-gtk-doc >/dev/null
+# The library alone: its command-line tool and tests are not needed.
+make -j "$jobs" -C gl >/dev/null
+make -j "$jobs" -C unistring >/dev/null
+make -j "$jobs" -C lib >/dev/null
+make -C lib install >/dev/null
+make install-pkgconfigDATA >/dev/null
+cd "$root"
 
 log "installing headers"
 mkdir -p "$prefix/include"
