@@ -3,22 +3,11 @@
 #include <commands/render.hpp>
 #include <ov/api.hpp>
 #include <support/output.hpp>
-#include <support/overloaded.hpp>
 #include <support/table.hpp>
 
 namespace commands::board {
 
-support::Status run(const cli::BoardCommands& commands, std::optional<std::filesystem::path> config_path,
-                    std::optional<std::string> instance) {
-    OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
-    return std::visit(
-        support::Overloaded{
-            [&](const cli::BoardListArgs& args) { return list(args, active.config); },
-        },
-        commands);
-}
-
-support::Status list(const cli::BoardListArgs& args, const ::config::Config& config) {
+support::Status run(const cli::BoardListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const auto boards,
                   support::with_context(ov::api::list_agile_boards(client), "fetch agile boards"));

@@ -1,10 +1,8 @@
 #include <commands/context.hpp>
 
-#include <fmt/format.h>
-
 namespace commands {
 
-support::Status require_url_and_token(const ::config::Config& config) {
+support::Status require_url_and_token(const Config& config) {
     if (config.url.empty() || config.token.empty()) {
         return std::unexpected(
             support::make_error("url and token must be set; run 'ov auth login --base-url <url>'"));
@@ -12,21 +10,17 @@ support::Status require_url_and_token(const ::config::Config& config) {
     return {};
 }
 
-support::Status require_url(const ::config::Config& config) {
+support::Status require_url(const Config& config) {
     if (config.url.empty()) {
         return std::unexpected(support::make_error("url not set; run 'ov auth login --base-url <url>'"));
     }
     return {};
 }
 
-support::Result<ov::client::Client> client_from_cfg(const ::config::Config& config) {
+support::Result<ov::client::Client> client_from_cfg(const Config& config) {
     OV_TRY(require_url_and_token(config));
     OV_TRY(ov::client::check_token(config.token.expose()));
     return ov::client::Client::create(config.url, config.token.expose());
-}
-
-support::Error not_available(std::string_view command_path) {
-    return support::make_error(fmt::format("`ov {}` is not available yet", command_path));
 }
 
 }  // namespace commands

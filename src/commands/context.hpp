@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string_view>
-
 #include <config/config.hpp>
 #include <ov/client.hpp>
 #include <support/error.hpp>
@@ -9,22 +7,22 @@
 // What the commands need from a loaded configuration before they start.
 namespace commands {
 
+// The configuration record; the commands' own `config` namespace (the config
+// subcommands) would otherwise hide `config::Config` from inside `commands`.
+using ::config::Config;
+
 // Succeed when the configuration's url and token are both non-empty (spaces
 // count as set), else "url and token must be set; run 'ov auth login
 // --base-url <url>'".
-support::Status require_url_and_token(const ::config::Config& config);
+support::Status require_url_and_token(const Config& config);
 
 // Succeed when the configuration's url is non-empty, else "url not set; run
 // 'ov auth login --base-url <url>'" (the token is not looked at).
-support::Status require_url(const ::config::Config& config);
+support::Status require_url(const Config& config);
 
 // The tracker client of a command that talks to the tracker, built only from
 // a configuration that passes `require_url_and_token` and whose token can be
 // sent (ov::client::check_token).
-support::Result<ov::client::Client> client_from_cfg(const ::config::Config& config);
-
-// The error of a command that is not built yet: "`ov {command_path}` is not
-// available yet".
-support::Error not_available(std::string_view command_path);
+support::Result<ov::client::Client> client_from_cfg(const Config& config);
 
 }  // namespace commands

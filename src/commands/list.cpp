@@ -92,13 +92,7 @@ support::Result<std::vector<ov::models::ListedIssue>> fetch(const ov::client::Cl
 
 }  // namespace
 
-support::Status run(const cli::ListArgs& args, std::optional<std::filesystem::path> config_path,
-                    std::optional<std::string> instance) {
-    OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
-    return list(args, active.config);
-}
-
-support::Status list(const cli::ListArgs& args, const ::config::Config& config) {
+support::Status run(const cli::ListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const std::string query, choose_query(args, config));
     support::log::debug(k_log_target, "issue query", {{"query", query}});

@@ -4,8 +4,6 @@
 #include <commands/context.hpp>
 #include <config/config.hpp>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <ov/listed_issue.hpp>
 #include <string>
 #include <string_view>
@@ -20,12 +18,8 @@ namespace commands::list {
 // The log target of the events emitted here.
 inline constexpr std::string_view k_log_target = "ov::commands::list";
 
-// Load the active configuration, then run the command.
-support::Status run(const cli::ListArgs& args, std::optional<std::filesystem::path> config_path,
-                    std::optional<std::string> instance);
-
 // Fetch the issues `args` ask for from the tracker of `config` and print them.
-support::Status list(const cli::ListArgs& args, const ::config::Config& config);
+support::Status run(const cli::ListArgs& args, const ::config::Config& config);
 
 // The tracker client, built only when url and token are both set.
 using ::commands::client_from_cfg;

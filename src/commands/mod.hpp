@@ -6,11 +6,12 @@
 namespace commands {
 
 // Run the one command of the parsed command line and return its result
-// unchanged. `list`, `search`, `board`, `sprint`, `user`, `project`, `open`,
-// `work` and `issue` load the active configuration themselves from the
-// `--config` path and `--instance` name handed to them, as `auth` does for
-// the subcommands that need it; for `config` the configuration is loaded
-// here; `completions` and `update` touch no configuration.
+// unchanged. For `list`, `search`, `board`, `sprint`, `user`, `project`,
+// `open`, `config view` and `config show` the active configuration is loaded
+// here, once, before the command starts; `issue`, `work` and `auth` get the
+// `--config` path and `--instance` name and load it themselves (`config set`
+// changes the file under its lock); `completions` and `update` touch no
+// configuration.
 support::Status dispatch(cli::Cli cli);
 
 }  // namespace commands

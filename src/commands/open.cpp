@@ -36,12 +36,10 @@ std::string encode_for_cmd(std::string_view url) {
 
 }  // namespace
 
-support::Status run(const cli::OpenArgs& args, std::optional<std::filesystem::path> config_path,
-                    std::optional<std::string> instance) {
-    OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
-    OV_TRY(require_url(active.config));
+support::Status run(const cli::OpenArgs& args, const ::config::Config& config) {
+    OV_TRY(require_url(config));
     OV_TRY(require_issue_id(args.issue_id));
-    const std::string url = issue_url(active.config.url, args.issue_id);
+    const std::string url = issue_url(config.url, args.issue_id);
     if (args.browser) {
         OV_TRY(spawn_browser(url));
     }

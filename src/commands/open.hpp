@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cli/cli.hpp>
-#include <filesystem>
-#include <optional>
+#include <config/config.hpp>
 #include <string>
 #include <string_view>
 #include <support/error.hpp>
@@ -22,10 +21,9 @@ inline constexpr Platform k_platform = Platform::macos;
 inline constexpr Platform k_platform = Platform::freedesktop;
 #endif
 
-// Load the active configuration, then print the issue's address (after
-// starting the browser with `--browser`). Needs the url only; sends nothing.
-support::Status run(const cli::OpenArgs& args, std::optional<std::filesystem::path> config_path,
-                    std::optional<std::string> instance);
+// Print the issue's address on the tracker of `config` (after starting the
+// browser with `--browser`). Needs the url only; sends nothing.
+support::Status run(const cli::OpenArgs& args, const ::config::Config& config);
 
 // "{base_url}/issue/{issue_id}" with every trailing '/' of `base_url`
 // removed and the issue id exactly as given.

@@ -11,10 +11,8 @@
 
 namespace commands::search {
 
-support::Status run(const cli::SearchArgs& args, std::optional<std::filesystem::path> config_path,
-                    std::optional<std::string> instance) {
-    OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
-    OV_TRY_ASSIGN(const auto client, client_from_cfg(active.config));
+support::Status run(const cli::SearchArgs& args, const ::config::Config& config) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
 
     // The words go to the tracker as typed: neither trimmed nor quoted.
     const std::string query = fmt::format("{}", fmt::join(args.query, " "));

@@ -6,7 +6,6 @@
 #include <ov/api.hpp>
 #include <ov/sprint_resolution.hpp>
 #include <support/output.hpp>
-#include <support/overloaded.hpp>
 #include <support/unicode.hpp>
 
 namespace commands::sprint {
@@ -31,16 +30,6 @@ support::Result<BoardSprints> board_sprints(const ::config::Config& config,
 
 }  // namespace
 
-support::Status run(const cli::SprintCommands& commands, std::optional<std::filesystem::path> config_path,
-                    std::optional<std::string> instance) {
-    OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
-    return std::visit(support::Overloaded{
-                          [&](const cli::SprintListArgs& args) { return list(args, active.config); },
-                          [&](const cli::SprintCurrentArgs& args) { return current(args, active.config); },
-                      },
-                      commands);
-}
-
 support::Result<std::string> resolve_board(const ::config::Config& config,
                                            const std::optional<std::string>& board) {
     if (board && !support::unicode::trim(*board).empty()) {
@@ -53,7 +42,7 @@ support::Result<std::string> resolve_board(const ::config::Config& config,
         support::make_error("no board specified: pass --board <name> or set `config set board <name>`"));
 }
 
-support::Status list(const cli::SprintListArgs& args, const ::config::Config& config) {
+support::Status run(const cli::SprintListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto found, board_sprints(config, args.board));
     if (args.json) {
         print_records_json(found.sprints);
@@ -63,7 +52,7 @@ support::Status list(const cli::SprintListArgs& args, const ::config::Config& co
     return {};
 }
 
-support::Status current(const cli::SprintCurrentArgs& args, const ::config::Config& config) {
+support::Status run(const cli::SprintCurrentArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto found, board_sprints(config, args.board));
     const std::string& board = found.board;
     const ov::models::Sprint* sprint = ov::sprint_resolution::determine_current_sprint_now(found.sprints);

@@ -2,7 +2,6 @@
 
 #include <cli/cli.hpp>
 #include <config/config.hpp>
-#include <filesystem>
 #include <optional>
 #include <ov/models.hpp>
 #include <string>
@@ -12,14 +11,10 @@
 // `ov sprint`: a board's sprints.
 namespace commands::sprint {
 
-// Load the active configuration, then run the chosen subcommand with it.
-support::Status run(const cli::SprintCommands& commands, std::optional<std::filesystem::path> config_path,
-                    std::optional<std::string> instance);
-
 // `sprint list`: the chosen board's sprints in the tracker's order.
-support::Status list(const cli::SprintListArgs& args, const ::config::Config& config);
+support::Status run(const cli::SprintListArgs& args, const ::config::Config& config);
 // `sprint current`: the chosen board's current sprint.
-support::Status current(const cli::SprintCurrentArgs& args, const ::config::Config& config);
+support::Status run(const cli::SprintCurrentArgs& args, const ::config::Config& config);
 
 // The board to work on: `board` exactly as typed when it is not blank, else
 // the configured board, else the error "no board specified: pass --board

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <commands/outcome.hpp>
 #include <config/instances.hpp>
 #include <runtime.hpp>
 #include <support/fs.hpp>
-#include <support/output.hpp>
 #include <support/platform/file_io.hpp>
 
 namespace commands::auth::logout {
@@ -48,22 +48,17 @@ support::Status run(const cli::AuthLogoutArgs& args) {
             name)));
     }
     if (runtime::is_dry_run()) {
-        if (!runtime::is_quiet()) {
-            support::output::println(fmt::format("DRY-RUN: would delete {}{}",
-                                                 support::fs::utf8_of(store.instance_path(name)),
-                                                 is_default ? " and clear the default pointer" : ""));
-        }
+        outcome::print_dry_run(fmt::format("delete {}{}", support::fs::utf8_of(store.instance_path(name)),
+                                           is_default ? " and clear the default pointer" : ""));
         return {};
     }
     OV_TRY(store.delete_instance(name));
     if (is_default) {
         OV_TRY(clear_default_pointer(store, name));
     }
-    if (!runtime::is_quiet()) {
-        support::output::println(fmt::format("Removed instance '{}'.", name));
-        if (is_default) {
-            support::output::println("(Was the default; no instance is currently default.)");
-        }
+    outcome::print_line(fmt::format("Removed instance '{}'.", name));
+    if (is_default) {
+        outcome::print_line("(Was the default; no instance is currently default.)");
     }
     return {};
 }

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <commands/outcome.hpp>
 #include <config/instances.hpp>
 #include <runtime.hpp>
 #include <support/fs.hpp>
-#include <support/output.hpp>
 
 namespace commands::auth::use_cmd {
 
@@ -20,17 +20,12 @@ support::Status run(const cli::AuthUseArgs& args) {
             args.name)));
     }
     if (runtime::is_dry_run()) {
-        if (!runtime::is_quiet()) {
-            support::output::println(fmt::format("DRY-RUN: would set default instance to '{}' (write {})",
-                                                 args.name,
-                                                 support::fs::utf8_of(store.default_pointer_path())));
-        }
+        outcome::print_dry_run(fmt::format("set default instance to '{}' (write {})", args.name,
+                                           support::fs::utf8_of(store.default_pointer_path())));
         return {};
     }
     OV_TRY(store.write_default_pointer(args.name));
-    if (!runtime::is_quiet()) {
-        support::output::println(fmt::format("Default instance is now '{}'.", args.name));
-    }
+    outcome::print_line(fmt::format("Default instance is now '{}'.", args.name));
     return {};
 }
 

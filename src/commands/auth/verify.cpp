@@ -2,11 +2,9 @@
 
 #include <commands/auth/verify.hpp>
 #include <commands/context.hpp>
+#include <commands/outcome.hpp>
 #include <nlohmann/json.hpp>
 #include <ov/api.hpp>
-#include <runtime.hpp>
-#include <support/output.hpp>
-#include <support/output_json.hpp>
 #include <support/url.hpp>
 
 namespace commands::auth::verify {
@@ -18,20 +16,15 @@ support::Status run(const cli::AuthVerifyArgs& args, std::optional<std::filesyst
     OV_TRY_ASSIGN(const auto user,
                   support::with_context(ov::api::get_user_me(client), "verify token against /api/users/me"));
     const std::string label = active.source.label();
-    if (args.json) {
-        nlohmann::ordered_json report = nlohmann::ordered_json::object();
-        report["ok"] = true;
-        report["instance"] = label;
-        report["user"] = ov::models::to_json_value(user);
-        support::output::print_json(report);
-        return {};
-    }
-    if (!runtime::is_quiet()) {
-        const std::string who =
-            user.fullName.empty() ? user.login : fmt::format("{} ({})", user.login, user.fullName);
-        support::output::println(fmt::format("OK: authenticated as {} on {} ({}).", who,
-                                             support::url::without_password(active.config.url), label));
-    }
+    nlohmann::ordered_json report = nlohmann::ordered_json::object();
+    report["ok"] = true;
+    report["instance"] = label;
+    report["user"] = ov::models::to_json_value(user);
+    const std::string who =
+        user.fullName.empty() ? user.login : fmt::format("{} ({})", user.login, user.fullName);
+    outcome::print(args.json, report,
+                   fmt::format("OK: authenticated as {} on {} ({}).", who,
+                               support::url::without_password(active.config.url), label));
     return {};
 }
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
-#include <commands/issue/shared.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/unicode.hpp>
@@ -22,13 +22,13 @@ support::Status run(cli::IssueApplyArgs args, const ::config::Config& config) {
     OV_TRY(require_issue_ids(args.issue_ids));
     const std::string ids = fmt::format("{}", fmt::join(args.issue_ids, ", "));
     if (runtime::is_dry_run()) {
-        print_dry_run(fmt::format("POST /api/commands with `{}` on {} issue(s): {}", args.command,
-                                  args.issue_ids.size(), ids));
+        outcome::print_dry_run(fmt::format("POST /api/commands with `{}` on {} issue(s): {}", args.command,
+                                           args.issue_ids.size(), ids));
         return {};
     }
     OV_TRY(support::with_context(ov::api::apply_command(client, args.command, args.issue_ids),
                                  fmt::format("apply `{}`", args.command)));
-    print_status(fmt::format("Applied `{}` to {}.", args.command, ids));
+    outcome::print_line(fmt::format("Applied `{}` to {}.", args.command, ids));
     return {};
 }
 

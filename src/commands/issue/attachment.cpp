@@ -9,6 +9,7 @@
 
 #include <commands/context.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
 #include <ov/output.hpp>
@@ -103,18 +104,14 @@ support::Status add(const cli::IssueAttachmentAddArgs& args, const ::config::Con
         return std::unexpected(support::make_error(fmt::format("{} is not a regular file", shown)));
     }
     if (runtime::is_dry_run()) {
-        if (!runtime::is_quiet()) {
-            support::output::println(fmt::format("DRY-RUN: would attach {} to {}.", shown, args.issue_id));
-        }
+        outcome::print_dry_run(fmt::format("attach {} to {}.", shown, args.issue_id));
         return {};
     }
     OV_TRY_ASSIGN(const auto stored,
                   support::with_context(ov::api::upload_attachment(client, args.issue_id, args.file),
                                         fmt::format("upload {}", shown)));
-    if (!runtime::is_quiet()) {
-        const std::string& name = stored.empty() ? shown : stored.front().name;
-        support::output::println(fmt::format("Attached {} to {}.", name, args.issue_id));
-    }
+    const std::string& name = stored.empty() ? shown : stored.front().name;
+    outcome::print_line(fmt::format("Attached {} to {}.", name, args.issue_id));
     return {};
 }
 
@@ -170,10 +167,8 @@ support::Status remove(const cli::IssueAttachmentRemoveArgs& args, const ::confi
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY(require_issue_id(args.issue_id));
     if (runtime::is_dry_run()) {
-        if (!runtime::is_quiet()) {
-            support::output::println(fmt::format("DRY-RUN: would remove attachment {} from {}.",
-                                                 args.attachment_id, args.issue_id));
-        }
+        outcome::print_dry_run(
+            fmt::format("remove attachment {} from {}.", args.attachment_id, args.issue_id));
         return {};
     }
     const std::string path =
@@ -181,10 +176,7 @@ support::Status remove(const cli::IssueAttachmentRemoveArgs& args, const ::confi
                     ov::client::encode_component(args.attachment_id));
     OV_TRY(support::with_context(client.delete_ignore(path),
                                  fmt::format("delete attachment {}", args.attachment_id)));
-    if (!runtime::is_quiet()) {
-        support::output::println(
-            fmt::format("Removed attachment {} from {}.", args.attachment_id, args.issue_id));
-    }
+    outcome::print_line(fmt::format("Removed attachment {} from {}.", args.attachment_id, args.issue_id));
     return {};
 }
 

@@ -1,11 +1,12 @@
 #include <commands/issue/comment.hpp>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include <commands/context.hpp>
-#include <commands/issue/shared.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -14,7 +15,7 @@ namespace commands::issue::comment {
 support::Status run(cli::IssueCommentArgs args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY(require_issue_id(args.issue_id));
-    const std::string text = join_words(args.text);
+    const std::string text = fmt::format("{}", fmt::join(args.text, " "));
     if (text.empty()) {
         return std::unexpected(support::make_error("comment text is required"));
     }
@@ -22,9 +23,9 @@ support::Status run(cli::IssueCommentArgs args, const ::config::Config& config) 
     if (!dry_run) {
         OV_TRY(support::with_context(ov::api::add_comment(client, args.issue_id, text), "add comment"));
     }
-    print_outcome(args.json, outcome_envelope(args.issue_id, "comment", {{"text", text}}, dry_run),
-                  dry_run ? fmt::format("DRY-RUN: would POST a comment to {}: {}", args.issue_id, text)
-                          : fmt::format("Comment added to {}.", args.issue_id));
+    outcome::print(args.json, outcome::envelope(args.issue_id, "comment", {{"text", text}}, dry_run),
+                   dry_run ? fmt::format("DRY-RUN: would POST a comment to {}: {}", args.issue_id, text)
+                           : fmt::format("Comment added to {}.", args.issue_id));
     return {};
 }
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
-#include <commands/issue/shared.hpp>
+#include <commands/outcome.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
 #include <ov/issue_models.hpp>
@@ -21,8 +21,8 @@ support::Status run(cli::IssueCreateArgs args, const ::config::Config& config) {
         .assignee = std::move(args.assignee),
     };
     if (runtime::is_dry_run()) {
-        print_dry_run(fmt::format("POST /api/issues for project '{}' with summary '{}'", request.project,
-                                  request.summary));
+        outcome::print_dry_run(fmt::format("POST /api/issues for project '{}' with summary '{}'",
+                                           request.project, request.summary));
         return {};
     }
     OV_TRY_ASSIGN(const auto issue,
@@ -31,7 +31,7 @@ support::Status run(cli::IssueCreateArgs args, const ::config::Config& config) {
         print_records_json(issue);
         return {};
     }
-    print_status(fmt::format("Created {}: {}", issue.idReadable, issue.summary));
+    outcome::print_line(fmt::format("Created {}: {}", issue.idReadable, issue.summary));
     return {};
 }
 

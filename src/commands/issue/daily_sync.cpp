@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
-#include <commands/issue/shared.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -13,9 +13,9 @@ namespace commands::issue::daily_sync {
 namespace {
 
 void print_actions(std::string_view heading, const std::vector<std::string>& actions) {
-    print_status(heading);
+    outcome::print_line(heading);
     for (const std::string& action : actions) {
-        print_status(fmt::format("- {}", action));
+        outcome::print_line(fmt::format("- {}", action));
     }
 }
 

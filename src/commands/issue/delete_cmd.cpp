@@ -4,8 +4,8 @@
 
 #include <commands/confirm.hpp>
 #include <commands/context.hpp>
-#include <commands/issue/shared.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/output.hpp>
@@ -17,7 +17,7 @@ support::Status run(cli::IssueDeleteArgs args, const ::config::Config& config) {
     OV_TRY(require_issue_id(args.issue_id));
     const std::string& id = args.issue_id;
     if (runtime::is_dry_run()) {
-        print_dry_run(fmt::format("DELETE /api/issues/{}", id));
+        outcome::print_dry_run(fmt::format("DELETE /api/issues/{}", id));
         return {};
     }
     if (!args.yes) {
@@ -29,7 +29,7 @@ support::Status run(cli::IssueDeleteArgs args, const ::config::Config& config) {
         }
     }
     OV_TRY(support::with_context(ov::api::delete_issue(client, id), fmt::format("delete {}", id)));
-    print_status(fmt::format("Deleted issue {}.", id));
+    outcome::print_line(fmt::format("Deleted issue {}.", id));
     return {};
 }
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <commands/context.hpp>
-#include <commands/issue/envelope.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -29,14 +29,12 @@ support::Status run_link_inner(const cli::IssueLinkArgs& args, const ::config::C
         OV_TRY(support::with_context(ov::api::apply_command_one(client, args.issue_id, command),
                                      fmt::format("apply `{}` to {}", command, args.issue_id)));
     }
-    if (args.json) {
-        envelope::print("issue", args.issue_id, action_word,
-                        {{"link_type", args.link_type}, {"target", args.target_id}}, dry_run);
-        return {};
-    }
-    envelope::print_status(
-        dry_run, fmt::format("DRY-RUN: would {} {} {}.", action_word, args.issue_id, relation),
-        fmt::format("{} {} {}.", linking ? "Linked" : "Unlinked", args.issue_id, relation));
+    outcome::print(args.json,
+                   outcome::envelope(args.issue_id, action_word,
+                                     {{"link_type", args.link_type}, {"target", args.target_id}}, dry_run),
+                   dry_run
+                       ? fmt::format("DRY-RUN: would {} {} {}.", action_word, args.issue_id, relation)
+                       : fmt::format("{} {} {}.", linking ? "Linked" : "Unlinked", args.issue_id, relation));
     return {};
 }
 

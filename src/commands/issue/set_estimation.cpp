@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <commands/context.hpp>
-#include <commands/issue/shared.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
@@ -22,8 +22,8 @@ support::Status run(cli::IssueSetEstimationArgs args, const ::config::Config& co
         OV_TRY(support::with_context(ov::api::update_estimation(client, args.issue_id, args.minutes),
                                      "update estimation"));
     }
-    print_outcome(
-        args.json, outcome_envelope(args.issue_id, "set-estimation", {{"minutes", args.minutes}}, dry_run),
+    outcome::print(
+        args.json, outcome::envelope(args.issue_id, "set-estimation", {{"minutes", args.minutes}}, dry_run),
         dry_run
             ? fmt::format("DRY-RUN: would set estimation of {} to {} minutes.", args.issue_id, args.minutes)
             : fmt::format("Estimation updated for {} -> {} minutes.", args.issue_id, args.minutes));

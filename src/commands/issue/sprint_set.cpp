@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <commands/context.hpp>
-#include <commands/issue/envelope.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <commands/sprint.hpp>
 #include <ov/api.hpp>
 #include <ov/sprint_resolution.hpp>
@@ -52,14 +52,12 @@ support::Status run(cli::IssueSprintSetArgs args, const ::config::Config& config
         OV_TRY(support::with_context(ov::api::set_issues_sprint(client, board, sprint, args.issue_ids),
                                      "apply sprint to issues"));
     }
-    if (args.json) {
-        envelope::print("issues", args.issue_ids, "sprint-set", {{"board", board}, {"sprint", sprint}},
-                        dry_run);
-        return {};
-    }
-    envelope::print_status(
-        dry_run, fmt::format("DRY-RUN: would move {} to sprint {} on board {}.", ids, sprint, board),
-        fmt::format("Sprint updated for {} -> {} ({}).", ids, sprint, board));
+    outcome::print(args.json,
+                   outcome::envelope("issues", args.issue_ids, "sprint-set",
+                                     {{"board", board}, {"sprint", sprint}}, dry_run),
+                   dry_run
+                       ? fmt::format("DRY-RUN: would move {} to sprint {} on board {}.", ids, sprint, board)
+                       : fmt::format("Sprint updated for {} -> {} ({}).", ids, sprint, board));
     return {};
 }
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <commands/context.hpp>
-#include <commands/issue/envelope.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 #include <support/overloaded.hpp>
@@ -15,17 +15,17 @@ namespace commands::issue::tag {
 support::Status run(cli::IssueTagCommands commands, const ::config::Config& config) {
     return std::visit(support::Overloaded{
                           [&](const cli::IssueTagAddArgs& args) {
-                              return add(args.issue_id, args.tag, args.json, config, Change::add);
+                              return apply(args.issue_id, args.tag, args.json, config, Change::add);
                           },
                           [&](const cli::IssueTagRemoveArgs& args) {
-                              return add(args.issue_id, args.tag, args.json, config, Change::remove);
+                              return apply(args.issue_id, args.tag, args.json, config, Change::remove);
                           },
                       },
                       commands);
 }
 
-support::Status add(std::string_view issue_id, std::string_view tag, bool json,
-                    const ::config::Config& config, Change change) {
+support::Status apply(std::string_view issue_id, std::string_view tag, bool json,
+                      const ::config::Config& config, Change change) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY(require_issue_id(issue_id));
     const bool adding = change == Change::add;
@@ -35,16 +35,18 @@ support::Status add(std::string_view issue_id, std::string_view tag, bool json,
         OV_TRY(support::with_context(ov::api::apply_command_one(client, issue_id, command),
                                      fmt::format("apply `{}` to {}", command, issue_id)));
     }
-    if (json) {
-        envelope::print("issue", std::string(issue_id), adding ? "tag-add" : "tag-remove",
-                        {{"tag", std::string(tag)}}, dry_run);
-    } else if (adding) {
-        envelope::print_status(dry_run, fmt::format("DRY-RUN: would tag {} with `{}`.", issue_id, tag),
-                               fmt::format("Tagged {} with `{}`.", issue_id, tag));
+    std::string line;
+    if (adding) {
+        line = dry_run ? fmt::format("DRY-RUN: would tag {} with `{}`.", issue_id, tag)
+                       : fmt::format("Tagged {} with `{}`.", issue_id, tag);
     } else {
-        envelope::print_status(dry_run, fmt::format("DRY-RUN: would remove tag `{}` from {}.", tag, issue_id),
-                               fmt::format("Removed `{}` from {}.", tag, issue_id));
+        line = dry_run ? fmt::format("DRY-RUN: would remove tag `{}` from {}.", tag, issue_id)
+                       : fmt::format("Removed `{}` from {}.", tag, issue_id);
     }
+    outcome::print(
+        json,
+        outcome::envelope(issue_id, adding ? "tag-add" : "tag-remove", {{"tag", std::string(tag)}}, dry_run),
+        line);
     return {};
 }
 

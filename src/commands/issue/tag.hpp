@@ -13,9 +13,9 @@ enum class Change { add, remove };
 
 support::Status run(cli::IssueTagCommands commands, const ::config::Config& config);
 
-// Tag (or untag) `issue_id` with `tag` through one tracker command: "tag
-// {tag}" or "remove tag {tag}", the tag as typed.
-support::Status add(std::string_view issue_id, std::string_view tag, bool json,
-                    const ::config::Config& config, Change change);
+// Add `tag` to `issue_id` or remove it, as `change` says, through one
+// tracker command: "tag {tag}" or "remove tag {tag}", the tag as typed.
+support::Status apply(std::string_view issue_id, std::string_view tag, bool json,
+                      const ::config::Config& config, Change change);
 
 }  // namespace commands::issue::tag

@@ -4,13 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include <commands/context.hpp>
-#include <commands/issue/shared.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <ov/api.hpp>
 #include <ov/decoding.hpp>
 #include <runtime.hpp>
-#include <support/output.hpp>
-#include <support/output_json.hpp>
 
 namespace commands::issue::update {
 
@@ -74,15 +72,15 @@ support::Status run(cli::IssueUpdateArgs args, const ::config::Config& config) {
     const std::string command = build_field_command(args);
     const std::string& id = args.issue_id;
     if (runtime::is_dry_run()) {
-        print_dry_run(fmt::format("update {}", id));
+        outcome::print_dry_run(fmt::format("update {}", id));
         if (args.summary) {
-            print_status(fmt::format("  - POST /api/issues/{} with new summary", id));
+            outcome::print_line(fmt::format("  - POST /api/issues/{} with new summary", id));
         }
         if (args.description) {
-            print_status(fmt::format("  - POST /api/issues/{} with new description", id));
+            outcome::print_line(fmt::format("  - POST /api/issues/{} with new description", id));
         }
         if (!command.empty()) {
-            print_status(fmt::format("  - POST /api/commands with `{}`", command));
+            outcome::print_line(fmt::format("  - POST /api/commands with `{}`", command));
         }
         return {};
     }
@@ -111,16 +109,12 @@ support::Status run(cli::IssueUpdateArgs args, const ::config::Config& config) {
             return applied;
         }
     }
-    if (args.json) {
-        nlohmann::ordered_json result = nlohmann::ordered_json::object();
-        result["id"] = id;
-        result["command"] = command;
-        result["summary_updated"] = args.summary.has_value();
-        result["description_updated"] = args.description.has_value();
-        support::output::print_json(result);
-        return {};
-    }
-    print_status(fmt::format("Updated {}.", id));
+    nlohmann::ordered_json result = nlohmann::ordered_json::object();
+    result["id"] = id;
+    result["command"] = command;
+    result["summary_updated"] = args.summary.has_value();
+    result["description_updated"] = args.description.has_value();
+    outcome::print(args.json, result, fmt::format("Updated {}.", id));
     return {};
 }
 

@@ -7,7 +7,7 @@
 
 namespace commands::project {
 
-support::Status list(const cli::ProjectListArgs& args, const ::config::Config& config) {
+support::Status run(const cli::ProjectListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const auto projects,
                   support::with_context(ov::api::list_projects(client), "list projects"));

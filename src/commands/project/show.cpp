@@ -8,7 +8,7 @@
 
 namespace commands::project {
 
-support::Status show(const cli::ProjectShowArgs& args, const ::config::Config& config) {
+support::Status run(const cli::ProjectShowArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     // The endpoint's own message ("project '…' not found") says it all.
     OV_TRY_ASSIGN(const auto project, ov::api::get_project(client, args.short_name));

@@ -9,7 +9,7 @@
 
 namespace commands::project {
 
-support::Status states(const cli::ProjectStatesArgs& args, const ::config::Config& config) {
+support::Status run(const cli::ProjectStatesArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const auto values,
                   support::with_context(ov::api::list_project_states(client, args.short_name),

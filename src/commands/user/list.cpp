@@ -7,7 +7,7 @@
 
 namespace commands::user {
 
-support::Status list(const cli::UserListArgs& args, const ::config::Config& config) {
+support::Status run(const cli::UserListArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     // An empty query filters nothing; a query of spaces is the user's to send.
     std::optional<std::string> query;

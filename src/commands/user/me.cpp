@@ -6,7 +6,7 @@
 
 namespace commands::user {
 
-support::Status me(const cli::UserMeArgs& args, const ::config::Config& config) {
+support::Status run(const cli::UserMeArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const auto user, support::with_context(ov::api::get_user_me(client), "fetch /users/me"));
     if (args.json) {

@@ -2,8 +2,6 @@
 
 #include <cli/cli.hpp>
 #include <config/config.hpp>
-#include <filesystem>
-#include <optional>
 #include <ov/models.hpp>
 #include <string>
 #include <support/error.hpp>
@@ -11,16 +9,12 @@
 // `ov user`: tracker users.
 namespace commands::user {
 
-// Load the active configuration, then run the chosen subcommand with it.
-support::Status run(const cli::UserCommands& commands, std::optional<std::filesystem::path> config_path,
-                    std::optional<std::string> instance);
-
 // `user me`: the user the token authenticates as.
-support::Status me(const cli::UserMeArgs& args, const ::config::Config& config);
+support::Status run(const cli::UserMeArgs& args, const ::config::Config& config);
 // `user list`: at most `--top` users matching `--query`.
-support::Status list(const cli::UserListArgs& args, const ::config::Config& config);
+support::Status run(const cli::UserListArgs& args, const ::config::Config& config);
 // `user show`: one user by login, one field a line.
-support::Status show(const cli::UserShowArgs& args, const ::config::Config& config);
+support::Status run(const cli::UserShowArgs& args, const ::config::Config& config);
 
 // Print "{login} ({fullName})", or the login alone when the full name is empty.
 void print_user_line(const ov::models::User& user);

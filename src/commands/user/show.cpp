@@ -8,7 +8,7 @@
 
 namespace commands::user {
 
-support::Status show(const cli::UserShowArgs& args, const ::config::Config& config) {
+support::Status run(const cli::UserShowArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY_ASSIGN(const auto user, support::with_context(ov::api::get_user(client, args.login),
                                                          fmt::format("get user {}", args.login)));

@@ -5,23 +5,22 @@
 
 #include <commands/confirm.hpp>
 #include <commands/context.hpp>
-#include <commands/issue/shared.hpp>
 #include <commands/issue_id.hpp>
+#include <commands/outcome.hpp>
 #include <ov/api.hpp>
 #include <runtime.hpp>
 
 namespace commands::work::delete_cmd {
 
 support::Status emit_outcome(const cli::WorkDeleteArgs& args, bool dry_run, bool aborted) {
-    auto envelope =
-        issue::outcome_envelope(args.issue_id, "work-delete", {{"work_id", args.work_id}}, dry_run);
+    auto envelope = outcome::envelope(args.issue_id, "work-delete", {{"work_id", args.work_id}}, dry_run);
     envelope["ok"] = !aborted;
     envelope["aborted"] = aborted;
     const std::string line =
         aborted   ? std::string("Aborted.")
         : dry_run ? fmt::format("DRY-RUN: would delete work item {} from {}.", args.work_id, args.issue_id)
                   : fmt::format("Deleted work item {} from {}.", args.work_id, args.issue_id);
-    issue::print_outcome(args.json, envelope, line);
+    outcome::print(args.json, envelope, line);
     return {};
 }
 

@@ -13,7 +13,6 @@ enum class Shell { bash, elvish, fish, powershell, zsh };
 inline constexpr std::array<std::string_view, 5> k_shell_names = {"bash", "elvish", "fish", "powershell",
                                                                   "zsh"};
 
-std::string_view shell_name(Shell shell);
 std::optional<Shell> shell_from_name(std::string_view name);
 
 }  // namespace support::cli
