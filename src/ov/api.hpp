@@ -77,6 +77,9 @@ ApiResult<std::vector<models::AgileBoard>> list_agile_boards(const client::Clien
 inline constexpr std::string_view k_issue_list_fields =
     "idReadable,summary,customFields(name,value(login,fullName,presentation,name)),assignee(fullName,login)";
 
+// The three searches of full issues are kept for the module's interface;
+// unused by the commands, which hold the ListedIssue forms below.
+
 // One page of the issues matching `query` ("$top" and "$skip" sent only when
 // given), each with its sprints as `list_issue_sprints` reads them. A failed
 // sprint look-up is logged as a warning and leaves that issue without sprints.
@@ -95,12 +98,12 @@ ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client,
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size);
 
-// Whether the listed issues of a search keep their custom-field values
-// (for writing them out whole) or only their display texts.
-enum class FieldValues { keep, drop };
+// Whether the listed issues keep their custom-field values (ov/listed_issue.hpp).
+using models::FieldValues;
 
 // `fetch_issues_page` and `fetch_issues_all`, each issue held as a
-// ListedIssue; with `drop` every page loses its values as soon as it is read.
+// ListedIssue from the moment it is read, with its values only when `values`
+// is keep.
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
                                                                      std::string_view query,
                                                                      std::optional<std::uint32_t> top,
