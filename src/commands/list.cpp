@@ -174,7 +174,7 @@ support::table::Table issues_table(std::vector<ov::models::ListedIssue> issues) 
         });
         // The row holds all that is printed of the issue: its space can go
         // to the rows that follow.
-        std::string().swap(issue.packed);
+        issue = {};
     }
     return table;
 }

@@ -47,12 +47,13 @@ ApiResult<std::vector<models::User>> list_users(const client::Client& client, st
 // elements, and says nothing of the rest.
 ApiResult<std::vector<models::Project>> list_projects(const client::Client& client);
 
-// The first project whose short name equals `short_name` byte for byte;
-// Invalid "project '{short_name}' not found" when there is none.
+// The first project whose short name equals `short_name` byte for byte (no
+// trimming, no case folding); Invalid when none does
+// (ApiProjects.GetMatchesTheShortNameExactlyAndTakesTheFirst).
 ApiResult<models::Project> get_project(const client::Client& client, std::string_view short_name);
 
 // Every sprint of the first board named exactly `board_name`; BoardNotFound
-// when no board has that name.
+// when no board has that name (ApiSprints.BoardIsFoundByItsExactName).
 ApiResult<std::vector<models::Sprint>> list_sprints(const client::Client& client,
                                                     std::string_view board_name);
 
@@ -77,6 +78,9 @@ ApiResult<std::vector<models::AgileBoard>> list_agile_boards(const client::Clien
 inline constexpr std::string_view k_issue_list_fields =
     "idReadable,summary,customFields(name,value(login,fullName,presentation,name)),assignee(fullName,login)";
 
+// The three searches of full issues are kept for the module's interface;
+// unused by the commands, which hold the ListedIssue forms below.
+
 // One page of the issues matching `query` ("$top" and "$skip" sent only when
 // given), each with its sprints as `list_issue_sprints` reads them. A failed
 // sprint look-up is logged as a warning and leaves that issue without sprints.
@@ -95,12 +99,12 @@ ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client,
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size);
 
-// Whether the listed issues of a search keep their custom-field values
-// (for writing them out whole) or only their display texts.
-enum class FieldValues { keep, drop };
+// Whether the listed issues keep their custom-field values (ov/listed_issue.hpp).
+using models::FieldValues;
 
 // `fetch_issues_page` and `fetch_issues_all`, each issue held as a
-// ListedIssue; with `drop` every page loses its values as soon as it is read.
+// ListedIssue from the moment it is read, with its values only when `values`
+// is keep.
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
                                                                      std::string_view query,
                                                                      std::optional<std::uint32_t> top,
@@ -155,19 +159,18 @@ ApiResult<void> apply_command_one(const client::Client& client, std::string_view
                                   std::string_view command);
 
 // Put `issue_ids` into the sprint `sprint_name` of the board `board_name`
-// (both used as given). Invalid "board name is required", "sprint name is
-// required" or "at least one issue id is required", in that order, before
-// any request.
+// (both sent as given). Nothing is sent for a blank board or sprint name or
+// no ids: Invalid, naming the first of those three that is missing
+// (SetIssuesSprint.ChecksBoardSprintAndIdsBeforeAnyRequest).
 ApiResult<void> set_issues_sprint(const client::Client& client, std::string_view board_name,
                                   std::string_view sprint_name, std::span<const std::string> issue_ids);
 
 // --- Attachments ---
 
 // Upload the file at `path` as a new attachment of `issue_id`, read while it
-// is sent; the tracker's records of what it stored. Invalid "read {path}:
-// {error}" when the file cannot be opened or read (checked before anything is
-// sent), "invalid filename: {path}" when its last component is missing or not
-// UTF-8.
+// is sent; the tracker's records of what it stored. Nothing is sent when the
+// file cannot be opened or read, or its last component (the name it is sent
+// under) is missing or not UTF-8: Invalid, naming the path.
 ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Client& client,
                                                              std::string_view issue_id,
                                                              const std::filesystem::path& path);
@@ -190,10 +193,10 @@ struct CreateIssueRequest {
     std::optional<std::string> assignee{};  // a login
 };
 
-// Create an issue in the project `request.project` (looked up by exact short
-// name) and return it as the tracker answers. Invalid "summary is required"
-// or "project short name is required" (both tested trimmed), in that order,
-// before any request; the look-up's "project '{short_name}' not found".
+// Create an issue in the project `request.project` (looked up with
+// `get_project`, whose failure is returned) and return it as the tracker
+// answers. Nothing is sent for a blank summary or project: Invalid, the
+// summary checked first (CreateIssue.ChecksSummaryAndProjectBeforeAnyRequest).
 ApiResult<models::Issue> create_issue(const client::Client& client, const CreateIssueRequest& request);
 
 // The "customFields" of a create body: the Type, then the Assignee, each
@@ -210,9 +213,9 @@ ApiResult<void> delete_issue(const client::Client& client, std::string_view issu
 // Add the comment `text` (sent as given, also when empty) to `issue_id`.
 ApiResult<void> add_comment(const client::Client& client, std::string_view issue_id, std::string_view text);
 
-// Log `minutes` with `text` on `issue_id`. Invalid "minutes must be
-// positive" or "description is required" (empty, not trimmed), in that
-// order, before any request.
+// Log `minutes` with `text` on `issue_id`. Nothing is sent for 0 minutes or
+// an empty text (a blank one is sent): Invalid, the minutes checked first
+// (AddWorkItem.ChecksMinutesThenTextBeforeAnyRequest).
 ApiResult<void> add_work_item(const client::Client& client, std::string_view issue_id, std::uint32_t minutes,
                               std::string_view text);
 
@@ -235,9 +238,11 @@ struct DailySyncFailure {
 };
 
 // Log the work, add the comment and set the state of `issue_id`, each when
-// wanted, in that order, stopping at the first failure. On success the
-// action texts of the steps done ("logged {minutes} minutes", "added
-// comment", "set state to {state}").
+// wanted, in that order, stopping at the first failure; work without a text
+// of its own is logged with the comment's. Nothing is sent when no step is
+// wanted or the minutes have no text at all (Invalid). On success the action
+// text of each step done, in order; on failure those of the steps done
+// before it (DailySync.StepsInOrderUntilTheFirstFailure).
 std::expected<std::vector<std::string>, DailySyncFailure> daily_sync(const client::Client& client,
                                                                      std::string_view issue_id,
                                                                      const DailySyncRequest& request);

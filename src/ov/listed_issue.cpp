@@ -1,224 +1,204 @@
+#include <cstdint>
+#include <cstring>
 #include <ov/issue_models.hpp>
 #include <ov/listed_issue.hpp>
-#include <ov/output.hpp>
-#include <span>
 #include <support/json/record.hpp>
 
 namespace ov::models {
 namespace {
 
-constexpr std::uint64_t k_is_current = 1;
-constexpr std::uint64_t k_archived = 2;
+// The layout of ListedIssue::data_, every number in the machine's own byte
+// order and read with memcpy (the block has no alignment to rely on):
+//   field count, sprint count                 two Count
+//   the end of every text                     one Count each, from the
+//                                             start of the texts
+//   start, finish and flags of every sprint   k_sprint_bytes each
+//   the texts one after the other: idReadable, summary, description; per
+//   field its name, display and value (empty when not kept); per sprint its
+//   id and name
+// Every accessor reads a fixed place: nothing is walked to find a text.
+using Count = std::uint32_t;
+using Time = std::int64_t;
 
-void append_number(std::string& out, std::uint64_t number) {
-    while (number >= 0x80) {
-        out += static_cast<char>((number & 0x7F) | 0x80);
-        number >>= 7;
-    }
-    out += static_cast<char>(number);
+constexpr std::size_t k_header_bytes = 2 * sizeof(Count);
+constexpr std::size_t k_sprint_bytes = 2 * sizeof(Time) + 1;
+constexpr std::size_t k_own_texts = 3;
+constexpr std::size_t k_texts_per_field = 3;
+constexpr std::size_t k_texts_per_sprint = 2;
+constexpr unsigned char k_is_current = 1;
+constexpr unsigned char k_archived = 2;
+
+template <class T>
+T load(const char* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
 }
 
-// Times are mostly 0 or positive, so small magnitudes of either sign take one byte.
-void append_signed(std::string& out, std::int64_t number) {
-    const auto bits = static_cast<std::uint64_t>(number);
-    append_number(out, number < 0 ? ~(bits << 1) : bits << 1);
+template <class T>
+void store(char* at, T value) {
+    std::memcpy(at, &value, sizeof value);
 }
 
-void append_text(std::string& out, std::string_view text) {
-    append_number(out, text.size());
-    out.append(text);
+std::size_t text_count(std::size_t fields, std::size_t sprints) {
+    return k_own_texts + k_texts_per_field * fields + k_texts_per_sprint * sprints;
 }
 
-// Reads back what the append functions wrote; the packed text is always
-// written by this file, so it is never short.
-struct Cursor {
-    std::string_view rest;
-
-    std::uint64_t number() {
-        std::uint64_t value = 0;
-        for (int shift = 0; !rest.empty(); shift += 7) {
-            const auto byte = static_cast<unsigned char>(rest.front());
-            rest.remove_prefix(1);
-            value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-            if ((byte & 0x80) == 0) {
-                break;
-            }
-        }
-        return value;
-    }
-
-    std::int64_t signed_number() {
-        const std::uint64_t bits = number();
-        return static_cast<std::int64_t>((bits & 1) != 0 ? ~(bits >> 1) : bits >> 1);
-    }
-
-    std::string_view text() {
-        const auto size = static_cast<std::size_t>(number());
-        const std::string_view text = rest.substr(0, size);
-        rest.remove_prefix(text.size());
-        return text;
-    }
-};
-
-// The issue's own texts and its fields, with the cursor left at the sprints.
-struct Unpacked {
-    std::string_view idReadable;
-    std::string_view summary;
-    std::string_view description;
-    std::vector<ListedField> fields;
-    Cursor sprints;
-};
-
-Unpacked unpack(std::string_view packed) {
-    Unpacked out;
-    Cursor cursor{packed};
-    out.idReadable = cursor.text();
-    out.summary = cursor.text();
-    out.description = cursor.text();
-    const std::uint64_t count = cursor.number();
-    out.fields.reserve(static_cast<std::size_t>(count));
-    for (std::uint64_t i = 0; i < count; ++i) {
-        ListedField field;
-        field.name = cursor.text();
-        field.display = cursor.text();
-        field.value = cursor.text();
-        out.fields.push_back(field);
-    }
-    out.sprints = cursor;
-    return out;
+std::size_t sprints_offset(std::size_t fields, std::size_t sprints) {
+    return k_header_bytes + sizeof(Count) * text_count(fields, sprints);
 }
 
-void append_sprints(std::string& out, std::span<const Sprint> sprints) {
-    append_number(out, sprints.size());
-    for (const Sprint& sprint : sprints) {
-        append_text(out, sprint.id);
-        append_text(out, sprint.name);
-        append_number(out, (sprint.isCurrent ? k_is_current : 0) | (sprint.archived ? k_archived : 0));
-        append_signed(out, sprint.start);
-        append_signed(out, sprint.finish);
-    }
+std::size_t texts_offset(std::size_t fields, std::size_t sprints) {
+    return sprints_offset(fields, sprints) + k_sprint_bytes * sprints;
 }
 
-// The packed form of the own texts and `fields`, followed by `sprints` as
-// already packed.
-std::string pack(const Unpacked& issue, std::string_view packed_sprints) {
-    std::string out;
-    append_text(out, issue.idReadable);
-    append_text(out, issue.summary);
-    append_text(out, issue.description);
-    append_number(out, issue.fields.size());
-    for (const ListedField& field : issue.fields) {
-        append_text(out, field.name);
-        append_text(out, field.display);
-        append_text(out, field.value);
+std::size_t field_text(std::size_t field) { return k_own_texts + k_texts_per_field * field; }
+
+std::size_t sprint_text(std::size_t fields, std::size_t sprint) {
+    return field_text(fields) + k_texts_per_sprint * sprint;
+}
+
+// `element(0)` … `element(count - 1)` in a vector.
+template <class Element>
+auto each_of(std::size_t count, Element element) {
+    std::vector<decltype(element(std::size_t{0}))> all;
+    all.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        all.push_back(element(i));
     }
-    out.append(packed_sprints);
-    // Exactly as long as needed: thousands of these are held at once.
-    out.shrink_to_fit();
-    return out;
+    return all;
 }
 
 }  // namespace
 
-ParseResult<ListedIssue> ListedIssue::deserialize(Reader& reader) {
-    // One full issue at a time, dropped as soon as it is packed.
-    auto issue = Issue::deserialize(reader);
-    if (!issue) {
-        return std::unexpected(std::move(issue).error());
+ListedIssue::ListedIssue(std::string_view idReadable, std::string_view summary, std::string_view description,
+                         std::span<const ListedField> fields, std::span<const Sprint> sprints) {
+    std::vector<std::string_view> texts = {idReadable, summary, description};
+    texts.reserve(text_count(fields.size(), sprints.size()));
+    for (const ListedField& field : fields) {
+        texts.push_back(field.name);
+        texts.push_back(field.display);
+        texts.push_back(field.value.value_or(std::string_view()));
     }
-    return listed_issue(*issue);
+    for (const Sprint& sprint : sprints) {
+        texts.push_back(sprint.id);
+        texts.push_back(sprint.name);
+    }
+    std::size_t text_bytes = 0;
+    for (const std::string_view text : texts) {
+        text_bytes += text.size();
+    }
+    // The texts come from the search's answer and the sprint look-up's, each
+    // held to 64 MiB by the client (k_max_body_bytes): every offset fits a Count.
+    const std::size_t texts_at = texts_offset(fields.size(), sprints.size());
+    data_ = std::make_unique_for_overwrite<char[]>(texts_at + text_bytes);
+    char* const data = data_.get();
+    store(data, static_cast<Count>(fields.size()));
+    store(data + sizeof(Count), static_cast<Count>(sprints.size()));
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::memcpy(data + texts_at + end, texts[i].data(), texts[i].size());
+        end += texts[i].size();
+        store(data + k_header_bytes + sizeof(Count) * i, static_cast<Count>(end));
+    }
+    char* numbers = data + sprints_offset(fields.size(), sprints.size());
+    for (const Sprint& sprint : sprints) {
+        store(numbers, Time{sprint.start});
+        store(numbers + sizeof(Time), Time{sprint.finish});
+        const auto flags = static_cast<unsigned char>((sprint.isCurrent ? k_is_current : 0) |
+                                                      (sprint.archived ? k_archived : 0));
+        store(numbers + 2 * sizeof(Time), flags);
+        numbers += k_sprint_bytes;
+    }
 }
 
-std::string_view ListedIssue::idReadable() const { return Cursor{packed}.text(); }
+std::size_t ListedIssue::field_count() const { return data_ ? load<Count>(data_.get()) : 0; }
 
-std::string_view ListedIssue::summary() const {
-    Cursor cursor{packed};
-    cursor.text();
-    return cursor.text();
+std::size_t ListedIssue::sprint_count() const { return data_ ? load<Count>(data_.get() + sizeof(Count)) : 0; }
+
+std::string_view ListedIssue::text(std::size_t index) const {
+    if (!data_) {
+        return {};
+    }
+    const char* const ends = data_.get() + k_header_bytes;
+    const std::size_t begin = index == 0 ? 0 : load<Count>(ends + sizeof(Count) * (index - 1));
+    const std::size_t end = load<Count>(ends + sizeof(Count) * index);
+    const char* const texts = data_.get() + texts_offset(field_count(), sprint_count());
+    return {texts + begin, end - begin};
 }
 
-std::string_view ListedIssue::description() const {
-    Cursor cursor{packed};
-    cursor.text();
-    cursor.text();
-    return cursor.text();
+std::string_view ListedIssue::idReadable() const { return text(0); }
+
+std::string_view ListedIssue::summary() const { return text(1); }
+
+std::string_view ListedIssue::description() const { return text(2); }
+
+ListedField ListedIssue::field(std::size_t index) const {
+    const std::size_t first = field_text(index);
+    const std::string_view value = text(first + 2);
+    return {text(first), text(first + 1),
+            value.empty() ? std::nullopt : std::optional<std::string_view>(value)};
 }
 
-std::vector<ListedField> ListedIssue::fields() const { return unpack(packed).fields; }
+std::vector<ListedField> ListedIssue::fields() const {
+    return each_of(field_count(), [this](std::size_t i) { return field(i); });
+}
 
 std::optional<std::string_view> ListedIssue::display_of(std::string_view name) const {
-    for (const ListedField& field : unpack(packed).fields) {
-        if (field.name == name) {
-            return field.display;
+    const std::size_t count = field_count();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (text(field_text(i)) == name) {
+            return text(field_text(i) + 1);
         }
     }
     return std::nullopt;
 }
 
+Sprint ListedIssue::sprint(std::size_t index) const {
+    const std::size_t fields = field_count();
+    const std::size_t first = sprint_text(fields, index);
+    const char* const numbers = data_.get() + sprints_offset(fields, sprint_count()) + k_sprint_bytes * index;
+    const auto flags = load<unsigned char>(numbers + 2 * sizeof(Time));
+    return Sprint{.id = std::string(text(first)),
+                  .name = std::string(text(first + 1)),
+                  .isCurrent = (flags & k_is_current) != 0,
+                  .start = load<Time>(numbers),
+                  .finish = load<Time>(numbers + sizeof(Time)),
+                  .archived = (flags & k_archived) != 0};
+}
+
 std::vector<Sprint> ListedIssue::sprints() const {
-    Cursor cursor = unpack(packed).sprints;
-    const std::uint64_t count = cursor.number();
-    std::vector<Sprint> sprints;
-    sprints.reserve(static_cast<std::size_t>(count));
-    for (std::uint64_t i = 0; i < count; ++i) {
-        Sprint sprint;
-        sprint.id = cursor.text();
-        sprint.name = cursor.text();
-        const std::uint64_t flags = cursor.number();
-        sprint.isCurrent = (flags & k_is_current) != 0;
-        sprint.archived = (flags & k_archived) != 0;
-        sprint.start = cursor.signed_number();
-        sprint.finish = cursor.signed_number();
-        sprints.push_back(std::move(sprint));
-    }
-    return sprints;
+    return each_of(sprint_count(), [this](std::size_t i) { return sprint(i); });
 }
 
 std::string ListedIssue::sprint_names(std::string_view separator) const {
+    const std::size_t fields = field_count();
+    const std::size_t count = sprint_count();
     std::string names;
-    std::string_view between;
-    for (const Sprint& sprint : sprints()) {
-        names += between;
-        names += sprint.name;
-        between = separator;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            names += separator;
+        }
+        names += text(sprint_text(fields, i) + 1);
     }
     return names;
 }
 
-std::size_t ListedIssue::sprint_count() const {
-    Cursor cursor = unpack(packed).sprints;
-    return static_cast<std::size_t>(cursor.number());
-}
-
-ListedIssue listed_issue(const Issue& issue) {
-    std::vector<std::string> displays;
-    std::vector<std::string> values;
-    displays.reserve(issue.customFields.size());
-    values.reserve(issue.customFields.size());
-    Unpacked unpacked{issue.idReadable, issue.summary, issue.description, {}, {}};
-    for (const CustomField& field : issue.customFields) {
-        displays.push_back(ov::output::custom_field_value_presentation(field));
-        values.push_back(support::json::compact(field.value));
-    }
-    for (std::size_t i = 0; i < issue.customFields.size(); ++i) {
-        unpacked.fields.push_back(ListedField{issue.customFields[i].name, displays[i], values[i]});
-    }
-    std::string sprints;
-    append_sprints(sprints, issue.sprints);
-    return ListedIssue{pack(unpacked, sprints)};
+ListedIssue with_sprints(const ListedIssue& issue, std::span<const Sprint> sprints) {
+    return ListedIssue(issue.idReadable(), issue.summary(), issue.description(), issue.fields(), sprints);
 }
 
 Issue to_issue(const ListedIssue& issue) {
-    const Unpacked unpacked = unpack(issue.packed);
     Issue full;
-    full.idReadable = unpacked.idReadable;
-    full.summary = unpacked.summary;
-    full.description = unpacked.description;
-    for (const ListedField& field : unpacked.fields) {
+    full.idReadable = issue.idReadable();
+    full.summary = issue.summary();
+    full.description = issue.description();
+    full.customFields.reserve(issue.field_count());
+    for (const ListedField& field : issue.fields()) {
         CustomField custom{std::string(field.name), nullptr};
-        if (!field.value.empty()) {
+        if (field.value) {
             // Written by support::json::compact, so it reads back as the same value.
-            if (auto value = support::json::parse<nlohmann::ordered_json>(field.value)) {
+            if (auto value = support::json::parse<nlohmann::ordered_json>(*field.value)) {
                 custom.value = std::move(*value);
             }
         }
@@ -226,20 +206,6 @@ Issue to_issue(const ListedIssue& issue) {
     }
     full.sprints = issue.sprints();
     return full;
-}
-
-void set_sprints(ListedIssue& issue, const std::vector<Sprint>& sprints) {
-    std::string packed_sprints;
-    append_sprints(packed_sprints, sprints);
-    issue.packed = pack(unpack(issue.packed), packed_sprints);
-}
-
-void drop_values(ListedIssue& issue) {
-    Unpacked unpacked = unpack(issue.packed);
-    for (ListedField& field : unpacked.fields) {
-        field.value = {};
-    }
-    issue.packed = pack(unpacked, unpacked.sprints.rest);
 }
 
 }  // namespace ov::models

@@ -169,4 +169,24 @@ std::string custom_field_value_presentation(const ov::models::CustomField& field
     return support::json::compact(value);
 }
 
+ov::models::ListedIssue listed_issue(const ov::models::Issue& issue, ov::models::FieldValues values) {
+    std::vector<std::string> displays;
+    std::vector<std::string> value_texts;
+    displays.reserve(issue.customFields.size());
+    for (const ov::models::CustomField& field : issue.customFields) {
+        displays.push_back(custom_field_value_presentation(field));
+        if (values == ov::models::FieldValues::keep) {
+            value_texts.push_back(support::json::compact(field.value));
+        }
+    }
+    std::vector<ov::models::ListedField> fields;
+    fields.reserve(issue.customFields.size());
+    for (std::size_t i = 0; i < issue.customFields.size(); ++i) {
+        fields.push_back(
+            {issue.customFields[i].name, displays[i],
+             value_texts.empty() ? std::nullopt : std::optional<std::string_view>(value_texts[i])});
+    }
+    return ov::models::ListedIssue(issue.idReadable, issue.summary, issue.description, fields, issue.sprints);
+}
+
 }  // namespace ov::output

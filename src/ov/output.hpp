@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <ov/listed_issue.hpp>
 #include <ov/models.hpp>
 
 namespace ov::output {
@@ -43,6 +44,11 @@ std::string custom_field_presentation(std::span<const ov::models::CustomField> f
 // else an object's presentation or name, else the string itself, else the
 // value's compact JSON text (the empty text for null).
 std::string custom_field_value_presentation(const ov::models::CustomField& field);
+
+// Return `issue` as `list` and `search` hold it: each field with its
+// display text (`custom_field_value_presentation`), and its compact JSON
+// text only when `values` is keep.
+ov::models::ListedIssue listed_issue(const ov::models::Issue& issue, ov::models::FieldValues values);
 
 // Return copies of the last `n` items of `items` in their order (all of them
 // when there are `n` or fewer).

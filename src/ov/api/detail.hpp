@@ -11,7 +11,6 @@
 #include <ov/api/error.hpp>
 #include <ov/client.hpp>
 #include <ov/decoding.hpp>
-#include <ov/listed_issue.hpp>
 #include <ov/models.hpp>
 #include <string>
 #include <string_view>
@@ -54,7 +53,6 @@ template <class T>
 std::string_view element_id(const T& element) {
     return element.idReadable;
 }
-inline std::string_view element_id(const models::ListedIssue& issue) { return issue.idReadable(); }
 // A link group, which has no id of its own here: its type and its issues.
 std::string element_id(const models::IssueLink& link);
 // An untyped element: its "id", else the name of its "field" (a project's

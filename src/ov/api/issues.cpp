@@ -2,8 +2,8 @@
 
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
+#include <ov/output.hpp>
 #include <support/log.hpp>
-#include <type_traits>
 
 namespace ov::api {
 
@@ -21,21 +21,43 @@ constexpr std::string_view k_inspect_link_fields =
     "/links?fields=linkType(name,localizedName,sourceToTarget,targetToSource,directed),"
     "issues(idReadable,summary)";
 
+// A search's issue read straight into a ListedIssue, with or without its
+// values: one full Issue at a time, dropped as soon as it is listed.
+template <FieldValues values>
+struct ListedRead {
+    models::ListedIssue issue;
+
+    static models::ParseResult<ListedRead> deserialize(models::Reader& reader) {
+        auto issue = models::Issue::deserialize(reader);
+        if (!issue) {
+            return std::unexpected(std::move(issue).error());
+        }
+        return ListedRead{output::listed_issue(*issue, values)};
+    }
+};
+
+template <FieldValues values>
+std::string_view element_id(const ListedRead<values>& read) {
+    return read.issue.idReadable();
+}
+
 void give_sprints(models::Issue& issue, std::vector<models::Sprint> sprints) {
     issue.sprints = std::move(sprints);
 }
-void give_sprints(models::ListedIssue& issue, std::vector<models::Sprint> sprints) {
-    models::set_sprints(issue, sprints);
+template <FieldValues values>
+void give_sprints(ListedRead<values>& read, const std::vector<models::Sprint>& sprints) {
+    read.issue = models::with_sprints(read.issue, sprints);
 }
 
 // Give every issue its sprints, one request after the other. A failed
 // look-up must not lose the search: the issue is left without sprints.
 template <class Record>
 void attach_sprints(const client::Client& client, std::vector<Record>& issues) {
+    using detail::element_id;
     for (Record& issue : issues) {
         // The same projection as every other sprint read: the JSON forms of
         // list and search write every field of a sprint.
-        auto sprints = list_issue_sprints(client, detail::element_id(issue));
+        auto sprints = list_issue_sprints(client, element_id(issue));
         if (sprints) {
             give_sprints(issue, std::move(*sprints));
             continue;
@@ -43,19 +65,7 @@ void attach_sprints(const client::Client& client, std::vector<Record>& issues) {
         give_sprints(issue, {});
         support::log::warn(
             k_log_target, "could not fetch sprints for issue; continuing",
-            {{"issue", std::string(detail::element_id(issue))}, {"error", to_string(sprints.error())}});
-    }
-}
-
-// Values not wanted are dropped page by page, before the next page is read.
-template <class Record>
-void keep_values(std::vector<Record>& issues, FieldValues values) {
-    if constexpr (std::is_same_v<Record, models::ListedIssue>) {
-        if (values == FieldValues::drop) {
-            for (models::ListedIssue& issue : issues) {
-                models::drop_values(issue);
-            }
-        }
+            {{"issue", std::string(element_id(issue))}, {"error", to_string(sprints.error())}});
     }
 }
 
@@ -78,22 +88,20 @@ std::string paging_part(std::optional<std::uint32_t> top, std::optional<std::uin
 
 template <class Record>
 ApiResult<std::vector<Record>> search_with_sprints(const client::Client& client, std::string_view query,
-                                                   std::string_view paging, FieldValues values) {
+                                                   std::string_view paging) {
     auto issues = detail::get<std::vector<Record>>(client, search_path(query, paging));
     if (!issues) {
         return issues;
     }
-    keep_values(*issues, values);
     attach_sprints(client, *issues);
     return issues;
 }
 
 template <class Record>
 ApiResult<std::vector<Record>> search_all(const client::Client& client, std::string_view query,
-                                          std::uint32_t page_size, FieldValues values) {
+                                          std::uint32_t page_size) {
     auto issues = detail::get_all_pages<Record>(
         client, search_path(query, ""), page_size, [&](std::vector<Record>& page, std::uint32_t skip) {
-            keep_values(page, values);
             attach_sprints(client, page);
             if (support::log::enabled(support::log::Level::info, k_log_target)) {
                 support::log::info(k_log_target, "fetched issue page",
@@ -105,6 +113,20 @@ ApiResult<std::vector<Record>> search_all(const client::Client& client, std::str
     if (issues && support::log::enabled(support::log::Level::info, k_log_target)) {
         support::log::info(k_log_target, "issue search complete",
                            {{"total", std::to_string(issues->size())}});
+    }
+    return issues;
+}
+
+// The issues held by their ListedRead, handed over.
+template <FieldValues values>
+ApiResult<std::vector<models::ListedIssue>> unwrap(ApiResult<std::vector<ListedRead<values>>> read) {
+    if (!read) {
+        return std::unexpected(std::move(read).error());
+    }
+    std::vector<models::ListedIssue> issues;
+    issues.reserve(read->size());
+    for (ListedRead<values>& element : *read) {
+        issues.push_back(std::move(element.issue));
     }
     return issues;
 }
@@ -143,16 +165,16 @@ void take_section(std::expected<std::vector<T>, E> section, std::string_view nam
 ApiResult<std::vector<models::Issue>> fetch_issues_page(const client::Client& client, std::string_view query,
                                                         std::optional<std::uint32_t> top,
                                                         std::optional<std::uint32_t> skip) {
-    return search_with_sprints<models::Issue>(client, query, paging_part(top, skip), FieldValues::keep);
+    return search_with_sprints<models::Issue>(client, query, paging_part(top, skip));
 }
 
 ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client, std::string_view query) {
-    return search_with_sprints<models::Issue>(client, query, "", FieldValues::keep);
+    return search_with_sprints<models::Issue>(client, query, "");
 }
 
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size) {
-    return search_all<models::Issue>(client, query, page_size, FieldValues::keep);
+    return search_all<models::Issue>(client, query, page_size);
 }
 
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
@@ -160,14 +182,21 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const clien
                                                                      std::optional<std::uint32_t> top,
                                                                      std::optional<std::uint32_t> skip,
                                                                      FieldValues values) {
-    return search_with_sprints<models::ListedIssue>(client, query, paging_part(top, skip), values);
+    const std::string paging = paging_part(top, skip);
+    if (values == FieldValues::keep) {
+        return unwrap(search_with_sprints<ListedRead<FieldValues::keep>>(client, query, paging));
+    }
+    return unwrap(search_with_sprints<ListedRead<FieldValues::drop>>(client, query, paging));
 }
 
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
                                                                     std::string_view query,
                                                                     std::uint32_t page_size,
                                                                     FieldValues values) {
-    return search_all<models::ListedIssue>(client, query, page_size, values);
+    if (values == FieldValues::keep) {
+        return unwrap(search_all<ListedRead<FieldValues::keep>>(client, query, page_size));
+    }
+    return unwrap(search_all<ListedRead<FieldValues::drop>>(client, query, page_size));
 }
 
 ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,

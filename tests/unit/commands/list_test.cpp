@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ov/issue_models.hpp>
 #include <ov/listed_issue.hpp>
+#include <ov/output.hpp>
 #include <string>
 #include <support/json/writer.hpp>
 #include <vector>
@@ -36,7 +37,7 @@ Json person(const std::string& login, const std::string& full_name) {
 std::vector<ListedIssue> listed(const std::vector<Issue>& issues) {
     std::vector<ListedIssue> out;
     for (const Issue& i : issues) {
-        out.push_back(ov::models::listed_issue(i));
+        out.push_back(ov::output::listed_issue(i, ov::models::FieldValues::keep));
     }
     return out;
 }

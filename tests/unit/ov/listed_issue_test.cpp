@@ -4,6 +4,7 @@
 #include <limits>
 #include <ov/decoding.hpp>
 #include <ov/listed_issue.hpp>
+#include <ov/output.hpp>
 #include <string>
 #include <vector>
 
@@ -43,17 +44,44 @@ Issue full_issue() {
     return issue;
 }
 
+ListedIssue listed_issue(const Issue& issue, FieldValues values = FieldValues::keep) {
+    return ov::output::listed_issue(issue, values);
+}
+
+// Issues as a search answer may hold them, read as Issue.
+std::vector<Issue> read_issues() {
+    const std::vector<std::string> texts = {
+        R"({"idReadable":"A-1","summary":"s","customFields":[{"name":"Type","value":{"name":"Bug"}}],"$type":"Issue"})",
+        R"(["A-2","s","d",[{"name":"Type","value":null}]])",
+        R"({"idReadable":"A-1","customFields":[{"name":"","value":1}]})",
+    };
+    std::vector<Issue> issues;
+    for (const std::string& text : texts) {
+        auto issue = from_json<Issue>(text);
+        EXPECT_TRUE(issue.has_value()) << text;
+        if (issue) {
+            issues.push_back(std::move(*issue));
+        }
+    }
+    return issues;
+}
+
 }  // namespace
 
 TEST(ListedIssue, KeepsEveryPartOfTheIssue) {
     Issue empty;
     empty.idReadable = "E-1";
-    for (const Issue& issue : {full_issue(), empty}) {
-        SCOPED_TRACE(issue.idReadable);
+    std::vector<Issue> issues = {full_issue(), empty, Issue{}};
+    for (Issue& issue : read_issues()) {
+        issues.push_back(std::move(issue));
+    }
+    for (const Issue& issue : issues) {
+        SCOPED_TRACE(to_json_text(issue));
         const ListedIssue listed = listed_issue(issue);
         EXPECT_EQ(listed.idReadable(), issue.idReadable);
         EXPECT_EQ(listed.summary(), issue.summary);
         EXPECT_EQ(listed.description(), issue.description);
+        EXPECT_EQ(listed.field_count(), issue.customFields.size());
         EXPECT_EQ(listed.sprints(), issue.sprints);
         EXPECT_EQ(listed.sprint_count(), issue.sprints.size());
         const Issue back = to_issue(listed);
@@ -61,6 +89,17 @@ TEST(ListedIssue, KeepsEveryPartOfTheIssue) {
         // The written forms agree to the byte, number kinds included.
         EXPECT_EQ(to_json_text(back), to_json_text(issue));
     }
+}
+
+TEST(ListedIssue, EmptyIssueHasNothing) {
+    const ListedIssue empty;
+    EXPECT_EQ(empty.idReadable(), "");
+    EXPECT_EQ(empty.summary(), "");
+    EXPECT_EQ(empty.field_count(), 0U);
+    EXPECT_EQ(empty.display_of(""), std::nullopt);
+    EXPECT_EQ(empty.sprint_count(), 0U);
+    EXPECT_EQ(empty.sprint_names(", "), "");
+    EXPECT_EQ(to_issue(empty), Issue{});
 }
 
 TEST(ListedIssue, FieldsCarryNamesAndDisplayTexts) {
@@ -76,6 +115,13 @@ TEST(ListedIssue, FieldsCarryNamesAndDisplayTexts) {
     EXPECT_EQ(fields[8].name, "");
     EXPECT_EQ(fields[9].value, R"({"z":{"b":[1,{"y":2,"x":3}]},"a":"\u0001"})");
     EXPECT_EQ(fields[10].display.size(), 70'000U);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ListedField one = listed.field(i);
+        EXPECT_EQ(one.name, fields[i].name);
+        EXPECT_EQ(one.display, fields[i].display);
+        EXPECT_EQ(one.value, fields[i].value);
+    }
     EXPECT_EQ(listed.display_of("Assignee"), "Alice Archer");
     EXPECT_EQ(listed.display_of("assignee"), std::nullopt);
     EXPECT_EQ(listed.sprint_names(", "), "S1, S2");
@@ -89,58 +135,56 @@ TEST(ListedIssue, FirstFieldOfANameGivesItsDisplay) {
     EXPECT_EQ(listed_issue(issue).display_of("State"), "");
 }
 
-TEST(ListedIssue, DroppedValuesLeaveNamesDisplaysAndSprints) {
+TEST(ListedIssue, ValuesNotKeptLeaveNamesDisplaysAndSprints) {
     const Issue issue = full_issue();
-    ListedIssue listed = listed_issue(issue);
-    const std::vector<ListedField> before = listed.fields();
-    std::vector<std::string> displays;
-    for (const ListedField& field : before) {
-        displays.emplace_back(field.display);
-    }
-    drop_values(listed);
-    const std::vector<ListedField> after = listed.fields();
+    const ListedIssue kept = listed_issue(issue, FieldValues::keep);
+    const ListedIssue dropped = listed_issue(issue, FieldValues::drop);
+    const std::vector<ListedField> before = kept.fields();
+    const std::vector<ListedField> after = dropped.fields();
     ASSERT_EQ(after.size(), before.size());
+    const Issue back = to_issue(dropped);
     for (std::size_t i = 0; i < after.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(after[i].name, issue.customFields[i].name);
-        EXPECT_EQ(after[i].display, displays[i]);
-        EXPECT_EQ(after[i].value, "");
-        EXPECT_EQ(to_issue(listed).customFields[i].value, nullptr);
+        EXPECT_EQ(after[i].display, before[i].display);
+        EXPECT_NE(before[i].value, std::nullopt);
+        EXPECT_EQ(after[i].value, std::nullopt);
+        EXPECT_EQ(back.customFields[i].value, nullptr);
     }
-    EXPECT_EQ(listed.summary(), issue.summary);
-    EXPECT_EQ(listed.sprints(), issue.sprints);
+    EXPECT_EQ(dropped.summary(), issue.summary);
+    EXPECT_EQ(dropped.sprints(), issue.sprints);
 }
 
-TEST(ListedIssue, SprintsAreReplaced) {
-    ListedIssue listed = listed_issue(full_issue());
+TEST(ListedIssue, SprintsAreReplacedInACopy) {
+    const ListedIssue listed = listed_issue(full_issue());
     const std::vector<Sprint> one = {Sprint{.id = "1", .name = "Only"}};
-    set_sprints(listed, one);
-    EXPECT_EQ(listed.sprints(), one);
-    EXPECT_EQ(listed.fields().size(), 11U);
-    set_sprints(listed, {});
-    EXPECT_EQ(listed.sprint_count(), 0U);
-    EXPECT_EQ(listed.summary(), full_issue().summary);
+    const ListedIssue replaced = with_sprints(listed, one);
+    EXPECT_EQ(replaced.sprints(), one);
+    EXPECT_EQ(replaced.fields().size(), 11U);
+    EXPECT_EQ(replaced.summary(), full_issue().summary);
+    EXPECT_EQ(with_sprints(replaced, {}).sprint_count(), 0U);
+    // The issue it came from is left as it was.
+    EXPECT_EQ(listed.sprints(), full_issue().sprints);
+    EXPECT_EQ(to_issue(listed), full_issue());
 }
 
-TEST(ListedIssue, ReadsLikeAnIssue) {
-    const std::vector<std::string> texts = {
-        R"({"idReadable":"A-1","summary":"s","customFields":[{"name":"Type","value":{"name":"Bug"}}],"$type":"Issue"})",
-        R"(["A-2","s","d",[{"name":"Type","value":null}]])",
-        R"({"summary":"x"})",
-        R"({"idReadable":"A-1","summary":"x","summary":"x"})",
-        R"({"idReadable":"A-1","customFields":[{"value":1}]})",
-        R"({"idReadable":"A-1","summary":null})",
-        R"("A-1")",
-    };
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        const auto issue = from_json<Issue>(text);
-        const auto listed = from_json<ListedIssue>(text);
-        ASSERT_EQ(listed.has_value(), issue.has_value());
-        if (issue) {
-            EXPECT_EQ(to_issue(*listed), *issue);
-        } else {
-            EXPECT_EQ(listed.error().to_string(), issue.error().to_string());
-        }
+// What an accessor returned still reads the same after the issue was moved,
+// swapped or copied with new sprints: short texts too, which a small string would
+// keep inside the object itself.
+TEST(ListedIssue, ViewsOutliveMovesAndReplacedSprints) {
+    std::vector<ListedIssue> issues;
+    issues.push_back(listed_issue(Issue{.idReadable = "A-1", .customFields = {{"T", "x"}}}));
+    const std::string_view id = issues[0].idReadable();
+    const ListedField field = issues[0].field(0);
+    for (int i = 2; i < 40; ++i) {
+        // Each growth of the vector moves the issues it holds.
+        issues.push_back(listed_issue(Issue{.idReadable = "A-" + std::to_string(i)}));
     }
+    std::swap(issues[0], issues[1]);
+    const ListedIssue replaced = with_sprints(issues[1], std::vector<Sprint>{Sprint{.id = "1", .name = "S"}});
+    EXPECT_EQ(id, "A-1");
+    EXPECT_EQ(field.name, "T");
+    EXPECT_EQ(field.display, "x");
+    EXPECT_EQ(field.value, "\"x\"");
+    EXPECT_EQ(issues[0].idReadable(), "A-2");
 }
