@@ -3,11 +3,13 @@
 #include <support/debug_quote.hpp>
 #include <support/env.hpp>
 #include <support/fatal.hpp>
+#include <support/http_status.hpp>
 #include <support/json/writer.hpp>
 #include <support/log.hpp>
 #include <support/platform/env.hpp>
 #include <support/platform/wipe.hpp>
 #include <support/proxy.hpp>
+#include <support/text.hpp>
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
@@ -18,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -53,6 +54,16 @@ void push_unique(std::vector<std::string>& out, const std::string& text) {
 std::string parse_error_debug(const support::json::ParseError& error) {
     return fmt::format("Error({}, line: {}, column: {})", support::debug_quote(error.message), error.line,
                        error.column);
+}
+
+// `error` as a support::Error: its display text the message, its sources
+// the causes.
+template <class E>
+support::Error chained_error(const E& error) {
+    std::vector<std::string> causes = sources(error);
+    support::Error out{{causes.rbegin(), causes.rend()}};
+    out.chain.push_back(to_string(error));
+    return out;
 }
 
 // ---- transfers ----
@@ -113,29 +124,19 @@ struct CurlMime {
 
 enum class Method { get, post, del };
 
-std::string_view trim_ows(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The value of the header line `line` when its field is called `name`
 // (lower-case), without the surrounding spaces.
 std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos ||
-        support::unicode::ascii_lowercase(trim_ows(line.substr(0, colon))) != name) {
+        support::unicode::ascii_lowercase(support::text::trim_ascii_blanks(line.substr(0, colon))) != name) {
         return std::nullopt;
     }
-    return trim_ows(line.substr(colon + 1));
+    return support::text::trim_ascii_blanks(line.substr(colon + 1));
 }
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+using support::http_status::is_success;
+
 bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
 
 struct Request {
@@ -143,7 +144,6 @@ struct Request {
     const std::string& url;
     std::string_view accept;
     const std::string* json_body = nullptr;
-    const MultipartForm* form = nullptr;
     const StreamedPart* streamed = nullptr;  // the body of a file upload
     const BodySink* sink = nullptr;          // where a file download's successful body goes
 };
@@ -227,12 +227,35 @@ int on_part_seek(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
-// Whether the decimal `number` is above `limit`.
-bool exceeds(std::string_view number, std::size_t limit) {
-    std::uint64_t value = 0;
-    const auto [end, rc] = std::from_chars(number.data(), number.data() + number.size(), value);
-    return rc == std::errc::result_out_of_range ||
-           (rc == std::errc() && end == number.data() + number.size() && value > limit);
+// The value of a Content-Length field when it holds only digits; one too
+// big to count is the largest number there is.
+std::optional<std::uint64_t> content_length(std::string_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t length = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (length > (UINT64_MAX - digit) / 10) {
+            return UINT64_MAX;
+        }
+        length = length * 10 + digit;
+    }
+    return length;
+}
+
+// The status of the answer whose head has just ended, when it is a final
+// one: informational answers (100 Continue) are followed by the real one.
+std::optional<std::uint16_t> final_status(CURL* easy) {
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 200 && code <= 999) {
+        return static_cast<std::uint16_t>(code);
+    }
+    return std::nullopt;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -242,21 +265,18 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         // Each header block (an informational one, the final one) starts afresh.
         state->content_type.clear();
     } else if (line == "\r\n" || line == "\n") {
-        long code = 0;
-        curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
-        // Informational answers (100 Continue) are followed by the real one.
-        if (code >= 200 && code <= 999) {
-            state->status = static_cast<std::uint16_t>(code);
+        if (const auto status = final_status(state->easy)) {
+            state->status = status;
         }
     } else if (const auto type = header_value(line, "content-type")) {
         state->content_type = std::string(*type);
-    } else if (const auto length = header_value(line, "content-length")) {
-        long code = 0;
-        curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
-        if (state->sink == nullptr && code >= 200 && code <= 299 && exceeds(*length, state->limit)) {
+    } else if (const auto value = header_value(line, "content-length")) {
+        const auto status = final_status(state->easy);
+        const auto length = content_length(*value);
+        if (state->sink == nullptr && status && is_success(*status) && length && *length > state->limit) {
             // Refused before any of the body is read. The answer did come,
             // so a read is not sent again.
-            state->status = static_cast<std::uint16_t>(code);
+            state->status = status;
             state->too_large = true;
             return 0;
         }
@@ -394,12 +414,10 @@ std::string disposition_quoted(std::string_view text) {
 // Name the part `field` with its Content-Disposition. The header is ours
 // rather than the library's, which would add a Content-Type guessed from
 // the file name ("text/plain" for ".txt") when given the file name itself.
-bool name_part(curl_mimepart* field, std::string_view name, const std::string* file_name) {
-    std::string disposition =
-        fmt::format("Content-Disposition: form-data; name=\"{}\"", disposition_quoted(name));
-    if (file_name != nullptr) {
-        disposition += fmt::format("; filename=\"{}\"", disposition_quoted(*file_name));
-    }
+bool name_part(curl_mimepart* field, std::string_view name, std::string_view file_name) {
+    const std::string disposition =
+        fmt::format("Content-Disposition: form-data; name=\"{}\"; filename=\"{}\"", disposition_quoted(name),
+                    disposition_quoted(file_name));
     curl_slist* headers = curl_slist_append(nullptr, disposition.c_str());
     if (headers == nullptr) {
         return false;
@@ -411,23 +429,9 @@ bool name_part(curl_mimepart* field, std::string_view name, const std::string* f
     return true;
 }
 
-bool add_form(CURL* easy, curl_mime* mime, const MultipartForm& form) {
-    for (const auto& part : form.parts) {
-        curl_mimepart* field = curl_mime_addpart(mime);
-        if (field == nullptr || !name_part(field, part.name, part.file_name ? &*part.file_name : nullptr) ||
-            curl_mime_data(field, part.data.data(), part.data.size()) != CURLE_OK) {
-            return false;
-        }
-        if (part.content_type && curl_mime_type(field, part.content_type->c_str()) != CURLE_OK) {
-            return false;
-        }
-    }
-    return curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
-}
-
 bool add_streamed_part(CURL* easy, curl_mime* mime, StreamedRead& read) {
     curl_mimepart* field = curl_mime_addpart(mime);
-    return field != nullptr && name_part(field, read.part->name, &read.part->file_name) &&
+    return field != nullptr && name_part(field, read.part->name, read.part->file_name) &&
            curl_mime_data_cb(field, static_cast<curl_off_t>(read.part->size), on_part_read, on_part_seek,
                              nullptr, &read) == CURLE_OK &&
            curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
@@ -461,21 +465,10 @@ void set_transport_options(CURL* easy, CURLU* url, char* detail, const std::stri
 
 Exchange failed(TransportError error) { return Exchange{Response{std::nullopt, {}, std::move(error), {}}}; }
 
-// Send one request and collect whatever comes back.
-Exchange perform(CURL* easy, const std::string& token, const ClientOptions& options, const Request& request) {
-    if (holds_control_character(token)) {
-        return failed(token_error());
-    }
-    CurlUrl url;
-    if (url.handle == nullptr) {
-        return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
-    }
-    // No scheme guessing: a base URL without one is an error, not "http://".
-    if (auto error = set_request_url(url, request.url)) {
-        return failed(std::move(*error));
-    }
-
-    CurlList headers;
+// The headers of a request to the tracker: the token, Accept, no
+// "Expect: 100-continue" wait, and the type of a JSON body. False when they
+// could not be built.
+bool add_request_headers(CurlList& headers, const std::string& token, const Request& request) {
     std::string authorization = "Authorization: Bearer " + token;
     bool built = headers.append(authorization);
     support::wipe(authorization);
@@ -483,22 +476,13 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
     if (request.json_body != nullptr) {
         built = built && headers.append("Content-Type: application/json");
     }
-    if (!built) {
-        return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
-    }
+    return built;
+}
 
-    // Options are set afresh for each request; the reset keeps the
-    // connection cache, so connections are still reused.
-    curl_easy_reset(easy);
-    std::array<char, CURL_ERROR_SIZE> detail{};
-    ReceiveState state;
-    state.easy = easy;
-    state.limit = max_body_bytes();
-    state.sink = request.sink;
-    StreamedRead streamed_read{request.streamed, 0};
-    const std::string proxy = choose_proxy(url).value_or("");
-
-    set_transport_options(easy, url.handle, detail.data(), proxy);
+// The time limits, redirects, headers and callbacks of a request to the
+// tracker, whose answer goes to `state`.
+void set_request_options(CURL* easy, const ClientOptions& options, const Request& request,
+                         const CurlList& headers, ReceiveState& state) {
     const long timeout_ms = options.timeout ? static_cast<long>(options.timeout->count()) : 0L;
     if (request.streamed != nullptr || request.sink != nullptr) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
@@ -526,38 +510,36 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
         // connection of its own, a change meets no such moment.
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     }
+}
 
-    std::optional<CurlMime> mime;
+// The method of `request` and its body: JSON, or a file read through
+// `streamed_read` as the one part of `mime`. False when the body could not
+// be set up.
+bool set_method_and_body(CURL* easy, const Request& request, std::optional<CurlMime>& mime,
+                         StreamedRead& streamed_read) {
     switch (request.method) {
         case Method::get:
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-            break;
+            return true;
         case Method::del:
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-            break;
+            return true;
         case Method::post:
-            if (request.form != nullptr || request.streamed != nullptr) {
+            if (request.streamed != nullptr) {
                 mime.emplace(easy);
-                const bool added =
-                    mime->handle != nullptr &&
-                    (request.form != nullptr ? add_form(easy, mime->handle, *request.form)
-                                             : add_streamed_part(easy, mime->handle, streamed_read));
-                if (!added) {
-                    curl_easy_reset(easy);
-                    return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
-                }
-            } else {
-                const std::string& body = request.json_body != nullptr ? *request.json_body : std::string();
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-                curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+                return mime->handle != nullptr && add_streamed_part(easy, mime->handle, streamed_read);
             }
-            break;
+            const std::string& body = request.json_body != nullptr ? *request.json_body : std::string();
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+            return true;
     }
+    return true;
+}
 
-    const CURLcode rc = curl_easy_perform(easy);
-    // Nothing in the handle may point at the locals of this call once it returns.
-    curl_easy_reset(easy);
-
+// What a transfer that ended with `rc` (the library's description of a
+// failure in `detail`) leaves in `state`, as the caller sees it.
+Exchange exchange_of(ReceiveState& state, CURLcode rc, const char* detail) {
     Exchange exchange{Response{state.status, {}, std::nullopt, std::move(state.content_type)},
                       state.handed_over};
     Response& response = exchange.response;
@@ -566,7 +548,7 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
     } else if (state.resend_refused) {
         response.error = resend_refused_error();
     } else if (rc != CURLE_OK) {
-        response.error = library_error(rc, detail.data());
+        response.error = library_error(rc, detail);
     }
     if (state.status && is_success(*state.status)) {
         response.body = std::move(state.body);
@@ -574,6 +556,48 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
         response.body = error_body_text(state.body, state.received);
     }
     return exchange;
+}
+
+// Send one request and collect whatever comes back.
+Exchange perform(CURL* easy, const std::string& token, const ClientOptions& options, const Request& request) {
+    if (holds_control_character(token)) {
+        return failed(token_error());
+    }
+    CurlUrl url;
+    if (url.handle == nullptr) {
+        return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
+    }
+    // No scheme guessing: a base URL without one is an error, not "http://".
+    if (auto error = set_request_url(url, request.url)) {
+        return failed(std::move(*error));
+    }
+    CurlList headers;
+    if (!add_request_headers(headers, token, request)) {
+        return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
+    }
+
+    // Options are set afresh for each request; the reset keeps the
+    // connection cache, so connections are still reused.
+    curl_easy_reset(easy);
+    std::array<char, CURL_ERROR_SIZE> detail{};
+    ReceiveState state;
+    state.easy = easy;
+    state.limit = max_body_bytes();
+    state.sink = request.sink;
+    StreamedRead streamed_read{request.streamed, 0};
+    std::optional<CurlMime> mime;
+    const std::string proxy = choose_proxy(url).value_or("");
+    set_transport_options(easy, url.handle, detail.data(), proxy);
+    set_request_options(easy, options, request, headers, state);
+    if (!set_method_and_body(easy, request, mime, streamed_read)) {
+        curl_easy_reset(easy);
+        return failed(library_error(CURLE_OUT_OF_MEMORY, nullptr));
+    }
+
+    const CURLcode rc = curl_easy_perform(easy);
+    // Nothing in the handle may point at the locals of this call once it returns.
+    curl_easy_reset(easy);
+    return exchange_of(state, rc, detail.data());
 }
 
 ClientError status_error(Response response, const std::string& url) {
@@ -603,8 +627,8 @@ ClientResult<Bytes> settle_once(Response response, const std::string& url) {
 // Whether `content_type` is that of a web page: what a wrong base URL, a
 // sign-on page or a captive proxy answers in place of the tracker's API.
 std::optional<std::string> web_page_type(std::string_view content_type) {
-    std::string media =
-        support::unicode::ascii_lowercase(trim_ows(content_type.substr(0, content_type.find(';'))));
+    std::string media = support::unicode::ascii_lowercase(
+        support::text::trim_ascii_blanks(content_type.substr(0, content_type.find(';'))));
     if (media == "text/html" || media == "application/xhtml+xml") {
         return media;
     }
@@ -672,11 +696,8 @@ std::optional<std::array<std::string, 5>> origin_parts(std::string_view url) {
     if (parsed.handle == nullptr || set_request_url(parsed, std::string(url))) {
         return std::nullopt;
     }
-    std::string host = parsed.part(CURLUPART_HOST);
-    for (char& c : host) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return std::array<std::string, 5>{parsed.part(CURLUPART_SCHEME), std::move(host),
+    return std::array<std::string, 5>{parsed.part(CURLUPART_SCHEME),
+                                      support::unicode::ascii_lowercase(parsed.part(CURLUPART_HOST)),
                                       parsed.part(CURLUPART_PORT, CURLU_DEFAULT_PORT),
                                       parsed.part(CURLUPART_USER), parsed.part(CURLUPART_PASSWORD)};
 }
@@ -732,28 +753,13 @@ std::size_t on_plain_body(char* data, std::size_t size, std::size_t count, void*
     return n;
 }
 
-// The Content-Length of the answer whose head has just ended, when it holds
-// only digits; one too big to count is the largest number there is.
+// The Content-Length of the answer whose head has just ended (see
+// content_length).
 std::optional<std::uint64_t> announced_length(const std::vector<HeaderField>& headers) {
     for (const HeaderField& field : headers) {
-        if (support::unicode::ascii_lowercase(field.name) != "content-length") {
-            continue;
+        if (support::unicode::ascii_lowercase(field.name) == "content-length") {
+            return content_length(field.value);
         }
-        if (field.value.empty()) {
-            return std::nullopt;
-        }
-        std::uint64_t length = 0;
-        for (const char c : field.value) {
-            if (c < '0' || c > '9') {
-                return std::nullopt;
-            }
-            const auto digit = static_cast<std::uint64_t>(c - '0');
-            if (length > (UINT64_MAX - digit) / 10) {
-                return UINT64_MAX;
-            }
-            length = length * 10 + digit;
-        }
-        return length;
     }
     return std::nullopt;
 }
@@ -767,10 +773,8 @@ std::size_t on_plain_header(char* data, std::size_t size, std::size_t count, voi
         state->status.reset();
         state->headers.clear();
     } else if (line == "\r\n" || line == "\n") {
-        long code = 0;
-        curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
-        if (code >= 200 && code <= 999) {
-            state->status = static_cast<std::uint16_t>(code);
+        if (const auto status = final_status(state->easy)) {
+            state->status = status;
         }
         if (state->status && is_success(*state->status) && state->request->method == PlainMethod::get) {
             // Refused before a byte of it is read.
@@ -782,10 +786,11 @@ std::size_t on_plain_header(char* data, std::size_t size, std::size_t count, voi
         }
     } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !state->headers.empty()) {
         state->headers.back().value += " ";
-        state->headers.back().value += trim_ows(line);
+        state->headers.back().value += support::text::trim_ascii_blanks(line);
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        state->headers.push_back(HeaderField{std::string(trim_ows(line.substr(0, colon))),
-                                             std::string(trim_ows(line.substr(colon + 1)))});
+        state->headers.push_back(
+            HeaderField{std::string(support::text::trim_ascii_blanks(line.substr(0, colon))),
+                        std::string(support::text::trim_ascii_blanks(line.substr(colon + 1)))});
     }
     return size * count;
 }
@@ -891,19 +896,9 @@ std::vector<std::string> sources(const ClientError& error) {
     return out;
 }
 
-support::Error into_error(const TransportError& error) {
-    std::vector<std::string> causes = sources(error);
-    support::Error out{{causes.rbegin(), causes.rend()}};
-    out.chain.push_back(to_string(error));
-    return out;
-}
+support::Error into_error(const TransportError& error) { return chained_error(error); }
 
-support::Error into_error(ClientError error) {
-    std::vector<std::string> causes = sources(error);
-    support::Error out{{causes.rbegin(), causes.rend()}};
-    out.chain.push_back(to_string(error));
-    return out;
-}
+support::Error into_error(ClientError error) { return chained_error(error); }
 
 // ---- limits ----
 
@@ -1002,11 +997,8 @@ Response Client::fetch(const std::string& url, std::string_view accept) const {
 }
 
 ClientResult<Bytes> Client::get_with_retry(const std::string& url, std::string_view accept) const {
-    auto exchange = with_get_retries(*this, Request{Method::get, url, accept});
-    if (!exchange) {
-        return std::unexpected(std::move(exchange).error());
-    }
-    return settle_once(std::move(exchange->response), url);
+    OV_TRY_ASSIGN(auto exchange, with_get_retries(*this, Request{Method::get, url, accept}));
+    return settle_once(std::move(exchange.response), url);
 }
 
 ClientResult<Bytes> Client::get_bytes(std::string_view path) const {
@@ -1021,27 +1013,14 @@ ClientResult<Bytes> Client::post_json_bytes(std::string_view path, const nlohman
     return settle_change(send(*this, request).response, url);
 }
 
-ClientResult<Bytes> Client::post_multipart_bytes(std::string_view path, const MultipartForm& form) const {
-    const std::string url = base_url + std::string(path);
-    Request request{Method::post, url, "application/json"};
-    request.form = &form;
-    return settle_change(send(*this, request).response, url);
-}
-
 ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::ordered_json& body) const {
-    auto bytes = post_json_bytes(path, body);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
+    OV_TRY(post_json_bytes(path, body));
     return {};
 }
 
 ClientResult<void> Client::delete_ignore(std::string_view path) const {
     const std::string url = base_url + std::string(path);
-    auto bytes = settle_change(send(*this, Request{Method::del, url, "application/json"}).response, url);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
+    OV_TRY(settle_change(send(*this, Request{Method::del, url, "application/json"}).response, url));
     return {};
 }
 
@@ -1058,15 +1037,9 @@ ClientResult<std::uint64_t> Client::get_streamed(std::string_view path, const Bo
     // all, or a server error, whose body is kept as its text.
     Request request{Method::get, url, "*/*"};
     request.sink = &sink;
-    auto exchange = with_get_retries(*this, request);
-    if (!exchange) {
-        return std::unexpected(std::move(exchange).error());
-    }
-    const std::uint64_t handed_over = exchange->handed_over;
-    auto settled = settle_once(std::move(exchange->response), url);
-    if (!settled) {
-        return std::unexpected(std::move(settled).error());
-    }
+    OV_TRY_ASSIGN(auto exchange, with_get_retries(*this, request));
+    const std::uint64_t handed_over = exchange.handed_over;
+    OV_TRY(settle_once(std::move(exchange.response), url));
     return handed_over;
 }
 

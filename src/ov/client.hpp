@@ -4,7 +4,6 @@
 #include <support/error.hpp>
 #include <support/json/error.hpp>
 #include <support/secret.hpp>
-#include <support/unicode.hpp>
 #include <support/url.hpp>
 
 #include <nlohmann/json_fwd.hpp>
@@ -86,18 +85,6 @@ std::vector<std::string> sources(const ClientError& error);
 // the sources.
 support::Error into_error(ClientError error);
 
-// One part of a multipart/form-data body.
-struct FormPart {
-    std::string name;
-    std::string data;                         // the part's bytes
-    std::optional<std::string> file_name;     // sent as the part's filename when present
-    std::optional<std::string> content_type;  // none is sent when absent
-};
-
-struct MultipartForm {
-    std::vector<FormPart> parts;
-};
-
 // A file sent as the one part of a multipart/form-data body, read while it
 // is sent rather than held in memory. No content type is set for the part.
 struct StreamedPart {
@@ -123,9 +110,6 @@ std::optional<bool> same_origin(std::string_view base_url, std::string_view url)
 // letters, digits, '-', '.', '_' and '~' are kept, every other byte becomes
 // '%' and two upper-case hexadecimal digits (a space is "%20").
 std::string encode_component(std::string_view text);
-
-// `bytes` as text, every ill-formed UTF-8 sequence replaced by U+FFFD.
-inline std::string lossy_utf8(std::string_view bytes) { return support::unicode::lossy(bytes); }
 
 // The most of a success body that is held in memory; a longer answer fails
 // as "response too large" instead of growing without limit, at once when its
@@ -234,7 +218,8 @@ struct Client {
     template <class T>
     ClientResult<T> get_json(std::string_view path) const;
 
-    // GET `path` with "Accept: */*"; the body untouched.
+    // GET `path` with "Accept: */*"; the body untouched. Kept for the
+    // interface; unused by the commands.
     ClientResult<Bytes> get_bytes(std::string_view path) const;
 
     // Changes: a success answered with a web page (Content-Type text/html or
@@ -250,15 +235,8 @@ struct Client {
     // DELETE `path` once; the answer is dropped.
     ClientResult<void> delete_ignore(std::string_view path) const;
 
-    // POST `form` as multipart/form-data to `path` once and decode the
-    // answer as T.
-    template <class T>
-    ClientResult<T> post_multipart_json(std::string_view path, const MultipartForm& form) const;
-
-    // The raw forms behind post_json and post_multipart_json: the body of a
-    // successful answer.
+    // The raw form behind post_json: the body of a successful answer.
     ClientResult<Bytes> post_json_bytes(std::string_view path, const nlohmann::ordered_json& body) const;
-    ClientResult<Bytes> post_multipart_bytes(std::string_view path, const MultipartForm& form) const;
 
     // Transfers of files, which may take longer than 10 seconds: they fail
     // by time-out only when no byte has moved for 10 seconds.

@@ -41,38 +41,20 @@ ClientResult<T> decode_response(std::string url, std::string_view bytes) {
 template <class T>
 ClientResult<T> Client::get_json(std::string_view path) const {
     std::string url = base_url + std::string(path);
-    auto bytes = get_with_retry(url, "application/json");
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
-    return decode_response<T>(std::move(url), *bytes);
+    OV_TRY_ASSIGN(auto bytes, get_with_retry(url, "application/json"));
+    return decode_response<T>(std::move(url), bytes);
 }
 
 template <class T>
 ClientResult<T> Client::post_json(std::string_view path, const nlohmann::ordered_json& body) const {
-    auto bytes = post_json_bytes(path, body);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
-    return decode_response<T>(base_url + std::string(path), *bytes);
-}
-
-template <class T>
-ClientResult<T> Client::post_multipart_json(std::string_view path, const MultipartForm& form) const {
-    auto bytes = post_multipart_bytes(path, form);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
-    return decode_response<T>(base_url + std::string(path), *bytes);
+    OV_TRY_ASSIGN(auto bytes, post_json_bytes(path, body));
+    return decode_response<T>(base_url + std::string(path), bytes);
 }
 
 template <class T>
 ClientResult<T> Client::post_streamed_json(std::string_view path, const StreamedPart& part) const {
-    auto bytes = post_streamed_bytes(path, part);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes).error());
-    }
-    return decode_response<T>(base_url + std::string(path), *bytes);
+    OV_TRY_ASSIGN(auto bytes, post_streamed_bytes(path, part));
+    return decode_response<T>(base_url + std::string(path), bytes);
 }
 
 }  // namespace ov::client

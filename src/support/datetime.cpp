@@ -1,4 +1,5 @@
 #include <support/datetime.hpp>
+#include <support/unicode.hpp>
 
 #include <array>
 #include <cctype>
@@ -83,16 +84,15 @@ struct Cursor {
         rest.remove_prefix(n);
         return value;
     }
-    // A run of ASCII letters, lower-cased.
-    std::string_view word(std::array<char, 16>& storage) {
+    // A run of at most 16 ASCII letters, lower-cased.
+    std::string word() {
         std::size_t n = 0;
-        while (n < rest.size() && n < storage.size() &&
-               std::isalpha(static_cast<unsigned char>(rest[n])) != 0) {
-            storage[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[n])));
+        while (n < rest.size() && n < 16 && std::isalpha(static_cast<unsigned char>(rest[n])) != 0) {
             ++n;
         }
+        std::string lowered = unicode::ascii_lowercase(rest.substr(0, n));
         rest.remove_prefix(n);
-        return std::string_view(storage.data(), n);
+        return lowered;
     }
 };
 
@@ -129,8 +129,7 @@ std::optional<std::int64_t> rfc2822_zone(Cursor& cursor) {
         const std::int64_t seconds = (*digits / 100) * 3600 + (*digits % 100) * 60;
         return plus ? seconds : -seconds;
     }
-    std::array<char, 16> storage{};
-    const std::string_view name = cursor.word(storage);
+    const std::string name = cursor.word();
     for (const ZoneName& zone : k_zone_names) {
         if (zone.name == name) {
             return zone.hours * 3600;
@@ -212,11 +211,10 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
 std::optional<Instant> parse_rfc2822(std::string_view text) {
     Cursor c{text};
     Civil t;
-    std::array<char, 16> storage{};
     c.skip_space();
     std::optional<unsigned> day_name;
     if (!c.done() && std::isalpha(static_cast<unsigned char>(c.rest.front())) != 0) {
-        day_name = index_of(k_day_names, c.word(storage));
+        day_name = index_of(k_day_names, c.word());
         c.skip_space();
         if (!day_name || !c.eat(',')) {
             return std::nullopt;
@@ -225,7 +223,7 @@ std::optional<Instant> parse_rfc2822(std::string_view text) {
     }
     const auto day = c.number(1, 2);
     c.skip_space();
-    const auto month = index_of(k_month_names, c.word(storage));
+    const auto month = index_of(k_month_names, c.word());
     c.skip_space();
     const auto year = c.number(2, 9);
     if (!day || !month || !year) {

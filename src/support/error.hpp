@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -67,10 +68,32 @@ Result<T> with_context(std::expected<T, E> result, std::string message) {
     }
 }
 
+namespace detail {
+
+// The error of a failed expression on its way out of the enclosing function:
+// it becomes the failure of whatever std::expected that function returns,
+// unchanged when that holds the same error type, else turned into an `Error`
+// with `into_error`.
 template <class E>
-Error unexpected_into(E&& error) {
-    return into_error(std::forward<E>(error));
+struct Propagated {
+    E error;
+
+    template <class T, class F>
+    operator std::expected<T, F>() && {
+        if constexpr (std::is_same_v<F, E>) {
+            return std::unexpected(std::move(error));
+        } else {
+            return std::unexpected(F(into_error(std::move(error))));
+        }
+    }
+};
+
+template <class E>
+Propagated<std::remove_cvref_t<E>> propagate(E&& error) {
+    return {std::forward<E>(error)};
 }
+
+}  // namespace detail
 
 }  // namespace support
 
@@ -78,21 +101,22 @@ Error unexpected_into(E&& error) {
 #define OV_DETAIL_CONCAT(a, b) OV_DETAIL_CONCAT2(a, b)
 
 // Evaluate `expr` (an std::expected); on failure return its error from the
-// enclosing function, converted with `into_error` when needed.
-#define OV_TRY(expr)                                                                               \
-    do {                                                                                           \
-        auto&& ov_try_result_ = (expr);                                                            \
-        if (!ov_try_result_) {                                                                     \
-            return std::unexpected(::support::unexpected_into(std::move(ov_try_result_).error())); \
-        }                                                                                          \
+// enclosing function: as it is when the function's result holds the same
+// error type, else converted with `into_error`.
+#define OV_TRY(expr)                                                                \
+    do {                                                                            \
+        auto&& ov_try_result_ = (expr);                                             \
+        if (!ov_try_result_) {                                                      \
+            return ::support::detail::propagate(std::move(ov_try_result_).error()); \
+        }                                                                           \
     } while (false)
 
 // Evaluate `expr`; on failure return its error, else move its value into
 // `decl` (for example `auto value` or an existing variable).
 #define OV_TRY_ASSIGN(decl, expr) OV_DETAIL_TRY_ASSIGN(decl, expr, OV_DETAIL_CONCAT(ov_try_, __LINE__))
-#define OV_DETAIL_TRY_ASSIGN(decl, expr, tmp)                                       \
-    auto tmp = (expr);                                                              \
-    if (!tmp) {                                                                     \
-        return std::unexpected(::support::unexpected_into(std::move(tmp).error())); \
-    }                                                                               \
+#define OV_DETAIL_TRY_ASSIGN(decl, expr, tmp)                        \
+    auto tmp = (expr);                                               \
+    if (!tmp) {                                                      \
+        return ::support::detail::propagate(std::move(tmp).error()); \
+    }                                                                \
     decl = std::move(*tmp)

@@ -1,6 +1,7 @@
 #include <support/platform/env.hpp>
 #include <support/platform/inet.hpp>
 #include <support/proxy.hpp>
+#include <support/text.hpp>
 #include <support/unicode.hpp>
 
 #include <array>
@@ -11,17 +12,6 @@
 namespace support::proxy {
 
 namespace {
-
-constexpr std::string_view k_blanks = " \t\r\n";
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(k_blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(k_blanks);
-    return text.substr(first, last - first + 1);
-}
 
 // Lower case, without IPv6 brackets and without the root label's dot.
 std::string normalise_host(std::string_view host) {
@@ -172,7 +162,7 @@ std::optional<std::string> read_variable(const EnvLookup& env, std::string_view 
     const std::string lower = unicode::ascii_lowercase(upper);
     for (const std::string_view name : {upper, std::string_view(lower)}) {
         if (const auto value = env(name)) {
-            const auto trimmed = trim(*value);
+            const auto trimmed = support::text::trim_ascii_blanks(*value);
             if (!trimmed.empty()) {
                 return std::string(trimmed);
             }
@@ -188,7 +178,7 @@ bool no_proxy_matches(std::string_view no_proxy, const Destination& destination)
     const auto host_address = parse_address(host);
     while (!no_proxy.empty()) {
         const auto comma = no_proxy.find(',');
-        const auto entry = trim(no_proxy.substr(0, comma));
+        const auto entry = support::text::trim_ascii_blanks(no_proxy.substr(0, comma));
         no_proxy = comma == std::string_view::npos ? std::string_view{} : no_proxy.substr(comma + 1);
         if (!entry.empty() && entry_matches(entry, host, host_address, destination.port)) {
             return true;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include <support/text.hpp>
 #include <support/unicode.hpp>
 
 namespace support::url {
@@ -26,13 +27,7 @@ Error failure(std::string_view message) { return make_error(std::string(message)
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(char c) {
-    if (is_ascii_digit(c)) {
-        return c - '0';
-    }
-    return (c | 0x20) - 'a' + 10;
-}
+bool is_ascii_hex(char c) { return support::text::hex_value(c) >= 0; }
 
 bool is_special(std::string_view scheme) {
     for (const std::string_view special : {"ftp", "file", "http", "https", "ws", "wss"}) {
@@ -74,18 +69,6 @@ std::string preprocess(std::string_view input) {
     return out;
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t at = text.find(separator);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) {
-            return parts;
-        }
-        text.remove_prefix(at + 1);
-    }
-}
-
 // ---- IPv4 ----
 
 // One part of an IPv4 address in decimal, octal ("0" prefix) or hexadecimal
@@ -108,7 +91,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
         if (!digit) {
             return std::nullopt;
         }
-        value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(hex_value(c));
+        value = value * static_cast<std::uint64_t>(radix) +
+                static_cast<std::uint64_t>(support::text::hex_value(c));
         if (value > 0xFFFFFFFFULL) {
             value = 0x100000000ULL;
         }
@@ -119,7 +103,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
 // Whether the last dot-separated part of a domain is a number, which makes
 // the whole host an IPv4 address.
 bool ends_in_a_number(std::string_view domain) {
-    std::vector<std::string_view> parts = split(domain, '.');
+    std::vector<std::string_view> parts = support::text::split(domain, '.');
     if (parts.back().empty()) {
         if (parts.size() == 1) {
             return false;
@@ -135,7 +119,7 @@ bool ends_in_a_number(std::string_view domain) {
 }
 
 Result<std::string> parse_ipv4(std::string_view text) {
-    std::vector<std::string_view> parts = split(text, '.');
+    std::vector<std::string_view> parts = support::text::split(text, '.');
     if (parts.back().empty() && parts.size() > 1) {
         parts.pop_back();
     }
@@ -201,7 +185,7 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6_pieces(std::string_view input) {
         unsigned value = 0;
         std::size_t length = 0;
         while (length < 4 && pointer < input.size() && is_ascii_hex(at(pointer))) {
-            value = value * 16 + static_cast<unsigned>(hex_value(at(pointer)));
+            value = value * 16 + static_cast<unsigned>(support::text::hex_value(at(pointer)));
             ++pointer;
             ++length;
         }
@@ -327,7 +311,8 @@ std::string percent_decode(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex(text[i + 1]) && is_ascii_hex(text[i + 2])) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            out += static_cast<char>(support::text::hex_value(text[i + 1]) * 16 +
+                                     support::text::hex_value(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -360,7 +345,7 @@ bool is_forbidden_domain_code_point(char c) {
 Result<std::string> domain_to_ascii(std::string_view domain) {
     const std::string lowered = support::unicode::ascii_lowercase(domain);
     bool has_punycode = false;
-    for (const std::string_view label : split(lowered, '.')) {
+    for (const std::string_view label : support::text::split(lowered, '.')) {
         has_punycode = has_punycode || label.starts_with("xn--");
     }
     if (is_ascii(domain) && !has_punycode) {

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <fake_tracker/model.hpp>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace fake::model {
 
@@ -248,31 +251,24 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+bool iequals(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
 std::string percent_decode(std::string_view text, bool plus_is_space) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
+    // The byte that the two hexadecimal digits after text[at] stand for.
+    const auto escaped = [&](std::size_t at) -> std::optional<char> {
+        unsigned value = 0;
+        const char* digits = text.data() + at + 1;
+        const auto [end, ec] = std::from_chars(digits, digits + 2, value, 16);
+        if (ec != std::errc() || end != digits + 2) {
+            return std::nullopt;
         }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
+        return static_cast<char>(value);
     };
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+        if (const auto byte = c == '%' && i + 2 < text.size() ? escaped(i) : std::nullopt) {
+            out += *byte;
             i += 2;
         } else if (c == '+' && plus_is_space) {
             out += ' ';
@@ -550,14 +546,15 @@ bool accepts_issue_field_type(const FieldSetting& setting, std::string_view type
     return false;
 }
 
-Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
-    if (!seed.is_object()) {
-        bad_seed("the seed must be a JSON object");
-    }
-    Model model;
-    model.fixed_now = fixed_now;
-    const auto now = model.now();
+namespace {
 
+// A link of the seed, made once every issue it may name exists.
+struct PendingLink {
+    std::string source;
+    Json link;
+};
+
+void seed_users(Model& model, const Json& seed) {
     for (const auto& u : array_member(seed, "users")) {
         User user{text_member(u, "id"), required_text(u, "login"), text_member(u, "fullName"),
                   text_member(u, "email"), bool_member(u, "banned")};
@@ -580,7 +577,9 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
             model.tokens[token] = require_user(model, login.get<std::string>(), "tokens");
         }
     }
+}
 
+void seed_projects(Model& model, const Json& seed) {
     for (const auto& p : array_member(seed, "projects")) {
         Project project;
         project.id = text_member(p, "id");
@@ -608,23 +607,27 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
         }
         model.projects.push_back(std::move(project));
     }
+}
 
-    if (seed.contains("linkTypes")) {
-        for (const auto& t : array_member(seed, "linkTypes")) {
-            LinkType type{model.make_id("106"), required_text(t, "name"), text_member(t, "sourceToTarget"),
-                          text_member(t, "targetToSource"), bool_member(t, "directed")};
-            if (type.source_to_target.empty()) {
-                type.source_to_target = lower(type.name);
-            }
-            if (type.target_to_source.empty()) {
-                type.target_to_source = type.source_to_target;
-            }
-            model.link_types.push_back(std::move(type));
-        }
-    } else {
+void seed_link_types(Model& model, const Json& seed) {
+    if (!seed.contains("linkTypes")) {
         model.link_types = default_link_types();
+        return;
     }
+    for (const auto& t : array_member(seed, "linkTypes")) {
+        LinkType type{model.make_id("106"), required_text(t, "name"), text_member(t, "sourceToTarget"),
+                      text_member(t, "targetToSource"), bool_member(t, "directed")};
+        if (type.source_to_target.empty()) {
+            type.source_to_target = lower(type.name);
+        }
+        if (type.target_to_source.empty()) {
+            type.target_to_source = type.source_to_target;
+        }
+        model.link_types.push_back(std::move(type));
+    }
+}
 
+void seed_boards(Model& model, const Json& seed, std::int64_t now) {
     for (const auto& b : array_member(seed, "boards")) {
         Board board{text_member(b, "id"), required_text(b, "name"), {}, {}};
         if (board.id.empty()) {
@@ -651,130 +654,159 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
         }
         model.boards.push_back(std::move(board));
     }
+}
 
-    struct PendingLink {
-        std::string source;
-        Json link;
-    };
-    std::vector<PendingLink> pending_links;
+// The identity, texts, times and reporter of the issue `i`, every field of
+// its project empty.
+Issue seed_issue_head(Model& model, const Json& i, std::int64_t now) {
+    Issue issue;
+    issue.id_readable = required_text(i, "idReadable");
+    issue.id = text_member(i, "id");
+    issue.project = readable_prefix(issue.id_readable);
+    const auto* project = model.project(issue.project);
+    if (project == nullptr) {
+        bad_seed("issue " + issue.id_readable + " belongs to no known project");
+    }
+    if (model.issue(issue.id_readable) != nullptr) {
+        bad_seed("issue " + issue.id_readable + " is listed twice");
+    }
+    try {
+        issue.number = std::stoll(issue.id_readable.substr(issue.project.size() + 1));
+    } catch (const std::exception&) {
+        bad_seed("issue id " + issue.id_readable + " must end in a number");
+    }
+    if (issue.id.empty()) {
+        issue.id = model.make_id("2");
+    }
+    issue.summary = text_member(i, "summary");
+    if (i.contains("description") && !i["description"].is_null()) {
+        issue.description = text_member(i, "description");
+    }
+    issue.created = time_member(i, "created", now).value_or(now);
+    issue.updated = time_member(i, "updated", now).value_or(issue.created);
+    issue.reporter = require_user(model, text_member(i, "reporter"), "issue " + issue.id_readable);
+    for (const auto& setting : project->fields) {
+        issue.fields[setting.name] = nullptr;
+    }
+    return issue;
+}
+
+void seed_issue_fields(const Model& model, const Json& i, Issue& issue) {
+    const auto* project = model.project(issue.project);
+    if (auto f = i.find("fields"); f != i.end()) {
+        for (const auto& [name, value] : f->items()) {
+            const FieldSetting* setting = nullptr;
+            for (const auto& s : project->fields) {
+                if (s.name == name) {
+                    setting = &s;
+                }
+            }
+            if (setting == nullptr) {
+                bad_seed("project " + project->short_name + " has no field " + name);
+            }
+            issue.fields[name] = seed_field_value(model, *setting, value);
+        }
+    }
+}
+
+void seed_issue_tags(Model& model, const Json& i, Issue& issue) {
+    for (const auto& tag : array_member(i, "tags")) {
+        if (!tag.is_string()) {
+            bad_seed("tags are texts, not " + tag.dump());
+        }
+        auto name = tag.get<std::string>();
+        issue.tags.push_back(name);
+        if (std::none_of(model.tags.begin(), model.tags.end(),
+                         [&](const Tag& t) { return t.name == name; })) {
+            model.tags.push_back({model.make_id("6"), name});
+        }
+    }
+}
+
+void seed_issue_sprints(const Model& model, const Json& i, Issue& issue) {
+    for (const auto& ref : array_member(i, "sprints")) {
+        std::string board_name = ref.is_object() ? text_member(ref, "board") : std::string();
+        std::string sprint_name = ref.is_object()   ? required_text(ref, "sprint")
+                                  : ref.is_string() ? ref.get<std::string>()
+                                                    : std::string();
+        bool found = false;
+        for (const auto& board : model.boards) {
+            if (!board_name.empty() && board.name != board_name) {
+                continue;
+            }
+            for (const auto& sprint : board.sprints) {
+                if (!found && sprint.name == sprint_name) {
+                    issue.sprints.push_back({board.id, sprint.id});
+                    found = true;
+                }
+            }
+        }
+        if (!found) {
+            bad_seed("issue " + issue.id_readable + " names unknown sprint " + ref.dump());
+        }
+    }
+}
+
+void seed_comments(Model& model, const Json& i, std::int64_t now, Issue& issue) {
+    for (const auto& c : array_member(i, "comments")) {
+        Comment comment{text_member(c, "id"), required_text(c, "text"),
+                        require_user(model, text_member(c, "author", issue.reporter), "a comment"),
+                        time_member(c, "created", now).value_or(issue.created), 0};
+        comment.updated = time_member(c, "updated", now).value_or(comment.created);
+        if (comment.id.empty()) {
+            comment.id = model.make_id("4");
+        }
+        issue.comments.push_back(std::move(comment));
+    }
+}
+
+void seed_work_items(Model& model, const Json& i, std::int64_t now, Issue& issue) {
+    for (const auto& w : array_member(i, "workItems")) {
+        if (!w.contains("minutes") || !w["minutes"].is_number_integer()) {
+            bad_seed("a work item needs integer \"minutes\": " + w.dump());
+        }
+        WorkItem item{text_member(w, "id"),
+                      text_member(w, "text"),
+                      require_user(model, text_member(w, "author", issue.reporter), "a work item"),
+                      time_member(w, "date", now).value_or(now),
+                      0,
+                      w["minutes"].get<std::int64_t>()};
+        item.created = time_member(w, "created", now).value_or(item.date);
+        if (item.id.empty()) {
+            item.id = model.make_id("115");
+        }
+        issue.work_items.push_back(std::move(item));
+    }
+}
+
+void seed_attachments(Model& model, const Json& i, std::int64_t now, Issue& issue) {
+    for (const auto& a : array_member(i, "attachments")) {
+        Attachment attachment;
+        attachment.id = text_member(a, "id");
+        attachment.name = required_text(a, "name");
+        attachment.content = a.contains("contentBase64") ? decode_base64(text_member(a, "contentBase64"))
+                                                         : text_member(a, "content");
+        attachment.mime_type = text_member(a, "mimeType", mime_type_for(attachment.name));
+        attachment.author = require_user(model, text_member(a, "author", issue.reporter), "an attachment");
+        attachment.created = time_member(a, "created", now).value_or(issue.created);
+        if (attachment.id.empty()) {
+            attachment.id = model.make_id("8");
+        }
+        attachment.sign = attachment_sign(attachment.id);
+        issue.attachments.push_back(std::move(attachment));
+    }
+}
+
+// Add the issues of the seed in order; their links wait in `pending_links`.
+void seed_issues(Model& model, const Json& seed, std::int64_t now, std::vector<PendingLink>& pending_links) {
     for (const auto& i : array_member(seed, "issues")) {
-        Issue issue;
-        issue.id_readable = required_text(i, "idReadable");
-        issue.id = text_member(i, "id");
-        issue.project = readable_prefix(issue.id_readable);
-        const auto* project = model.project(issue.project);
-        if (project == nullptr) {
-            bad_seed("issue " + issue.id_readable + " belongs to no known project");
-        }
-        if (model.issue(issue.id_readable) != nullptr) {
-            bad_seed("issue " + issue.id_readable + " is listed twice");
-        }
-        try {
-            issue.number = std::stoll(issue.id_readable.substr(issue.project.size() + 1));
-        } catch (const std::exception&) {
-            bad_seed("issue id " + issue.id_readable + " must end in a number");
-        }
-        if (issue.id.empty()) {
-            issue.id = model.make_id("2");
-        }
-        issue.summary = text_member(i, "summary");
-        if (i.contains("description") && !i["description"].is_null()) {
-            issue.description = text_member(i, "description");
-        }
-        issue.created = time_member(i, "created", now).value_or(now);
-        issue.updated = time_member(i, "updated", now).value_or(issue.created);
-        issue.reporter = require_user(model, text_member(i, "reporter"), "issue " + issue.id_readable);
-        for (const auto& setting : project->fields) {
-            issue.fields[setting.name] = nullptr;
-        }
-        if (auto f = i.find("fields"); f != i.end()) {
-            for (const auto& [name, value] : f->items()) {
-                const FieldSetting* setting = nullptr;
-                for (const auto& s : project->fields) {
-                    if (s.name == name) {
-                        setting = &s;
-                    }
-                }
-                if (setting == nullptr) {
-                    bad_seed("project " + project->short_name + " has no field " + name);
-                }
-                issue.fields[name] = seed_field_value(model, *setting, value);
-            }
-        }
-        for (const auto& tag : array_member(i, "tags")) {
-            if (!tag.is_string()) {
-                bad_seed("tags are texts, not " + tag.dump());
-            }
-            auto name = tag.get<std::string>();
-            issue.tags.push_back(name);
-            if (std::none_of(model.tags.begin(), model.tags.end(),
-                             [&](const Tag& t) { return t.name == name; })) {
-                model.tags.push_back({model.make_id("6"), name});
-            }
-        }
-        for (const auto& ref : array_member(i, "sprints")) {
-            std::string board_name = ref.is_object() ? text_member(ref, "board") : std::string();
-            std::string sprint_name = ref.is_object()   ? required_text(ref, "sprint")
-                                      : ref.is_string() ? ref.get<std::string>()
-                                                        : std::string();
-            bool found = false;
-            for (const auto& board : model.boards) {
-                if (!board_name.empty() && board.name != board_name) {
-                    continue;
-                }
-                for (const auto& sprint : board.sprints) {
-                    if (!found && sprint.name == sprint_name) {
-                        issue.sprints.push_back({board.id, sprint.id});
-                        found = true;
-                    }
-                }
-            }
-            if (!found) {
-                bad_seed("issue " + issue.id_readable + " names unknown sprint " + ref.dump());
-            }
-        }
-        for (const auto& c : array_member(i, "comments")) {
-            Comment comment{text_member(c, "id"), required_text(c, "text"),
-                            require_user(model, text_member(c, "author", issue.reporter), "a comment"),
-                            time_member(c, "created", now).value_or(issue.created), 0};
-            comment.updated = time_member(c, "updated", now).value_or(comment.created);
-            if (comment.id.empty()) {
-                comment.id = model.make_id("4");
-            }
-            issue.comments.push_back(std::move(comment));
-        }
-        for (const auto& w : array_member(i, "workItems")) {
-            if (!w.contains("minutes") || !w["minutes"].is_number_integer()) {
-                bad_seed("a work item needs integer \"minutes\": " + w.dump());
-            }
-            WorkItem item{text_member(w, "id"),
-                          text_member(w, "text"),
-                          require_user(model, text_member(w, "author", issue.reporter), "a work item"),
-                          time_member(w, "date", now).value_or(now),
-                          0,
-                          w["minutes"].get<std::int64_t>()};
-            item.created = time_member(w, "created", now).value_or(item.date);
-            if (item.id.empty()) {
-                item.id = model.make_id("115");
-            }
-            issue.work_items.push_back(std::move(item));
-        }
-        for (const auto& a : array_member(i, "attachments")) {
-            Attachment attachment;
-            attachment.id = text_member(a, "id");
-            attachment.name = required_text(a, "name");
-            attachment.content = a.contains("contentBase64") ? decode_base64(text_member(a, "contentBase64"))
-                                                             : text_member(a, "content");
-            attachment.mime_type = text_member(a, "mimeType", mime_type_for(attachment.name));
-            attachment.author =
-                require_user(model, text_member(a, "author", issue.reporter), "an attachment");
-            attachment.created = time_member(a, "created", now).value_or(issue.created);
-            if (attachment.id.empty()) {
-                attachment.id = model.make_id("8");
-            }
-            attachment.sign = attachment_sign(attachment.id);
-            issue.attachments.push_back(std::move(attachment));
-        }
+        Issue issue = seed_issue_head(model, i, now);
+        seed_issue_fields(model, i, issue);
+        seed_issue_tags(model, i, issue);
+        seed_issue_sprints(model, i, issue);
+        seed_comments(model, i, now, issue);
+        seed_work_items(model, i, now, issue);
+        seed_attachments(model, i, now, issue);
         for (const auto& l : array_member(i, "links")) {
             pending_links.push_back({issue.id, l});
         }
@@ -784,6 +816,9 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
         recompute_spent_time(model, issue);
         model.issues.push_back(std::move(issue));
     }
+}
+
+void seed_links(Model& model, const std::vector<PendingLink>& pending_links) {
     for (const auto& [source, link] : pending_links) {
         auto type_name = required_text(link, "type");
         auto target_id = required_text(link, "target");
@@ -799,6 +834,24 @@ Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
         }
         model.links.push_back({type->id, source, target->id});
     }
+}
+
+}  // namespace
+
+Model seed_model(const Json& seed, std::optional<std::int64_t> fixed_now) {
+    if (!seed.is_object()) {
+        bad_seed("the seed must be a JSON object");
+    }
+    Model model;
+    model.fixed_now = fixed_now;
+    const auto now = model.now();
+    seed_users(model, seed);
+    seed_projects(model, seed);
+    seed_link_types(model, seed);
+    seed_boards(model, seed, now);
+    std::vector<PendingLink> pending_links;
+    seed_issues(model, seed, now, pending_links);
+    seed_links(model, pending_links);
     return model;
 }
 

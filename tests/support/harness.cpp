@@ -204,6 +204,249 @@ RunResult harness_failure(const std::string& message) {
     return result;
 }
 
+// The standard streams of a child: pipes, or the pseudo-terminal that
+// RunOptions::terminal puts on its output (and input).
+struct ChildStreams {
+    bool pty_out = false;
+    bool pty_in = false;
+    Pipe in_pipe;
+    Pipe out_pipe;
+    Pipe err_pipe;
+    Fd master;
+    Fd slave;
+};
+
+// Open the pseudo-terminal `terminal` describes; an error message when it
+// cannot be opened.
+std::optional<std::string> open_terminal(const Terminal& terminal, ChildStreams& streams) {
+    winsize size{};
+    size.ws_col = terminal.columns;
+    size.ws_row = terminal.rows;
+    int master_fd = -1;
+    int slave_fd = -1;
+    if (::openpty(&master_fd, &slave_fd, nullptr, nullptr, &size) != 0) {
+        return os_error("openpty");
+    }
+    streams.master = Fd(master_fd);
+    streams.slave = Fd(slave_fd);
+    set_cloexec(streams.master.fd);
+    set_cloexec(streams.slave.fd);
+    termios mode{};
+    if (::tcgetattr(streams.slave.fd, &mode) == 0) {
+        if (!terminal.echo) {
+            mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        }
+        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ::tcsetattr(streams.slave.fd, TCSANOW, &mode);
+    }
+    return std::nullopt;
+}
+
+// Open the streams `options` ask for; an error message when one cannot be
+// opened.
+std::optional<std::string> open_streams(const RunOptions& options, ChildStreams& streams) {
+    streams.pty_out = options.terminal.has_value();
+    streams.pty_in = streams.pty_out && options.terminal->on_stdin;
+    try {
+        if (!streams.pty_in) {
+            streams.in_pipe = make_pipe();
+        }
+        if (!streams.pty_out) {
+            streams.out_pipe = make_pipe();
+            if (options.stdout_closed) {
+                streams.out_pipe.read.reset();
+            }
+        }
+        streams.err_pipe = make_pipe();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    if (streams.pty_out) {
+        return open_terminal(*options.terminal, streams);
+    }
+    return std::nullopt;
+}
+
+// What the child executes, made ready before the fork: after it the child
+// may only make async-signal-safe calls.
+struct Launch {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    const char* cwd;
+    const sock_fprog* filter;
+};
+
+// End the child with status 127 after writing `message` (a literal) to its
+// standard error.
+template <std::size_t N>
+[[noreturn]] void child_fails(const char (&message)[N]) {
+    (void)!::write(2, message, N - 1);
+    ::_exit(127);
+}
+
+// In the forked child: take its streams, working directory, user and filter
+// and execute the program.
+[[noreturn]] void become_program(const Launch& launch, const RunOptions& options,
+                                 const ChildStreams& streams) {
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (streams.pty_out) {
+        ::setsid();
+        ::ioctl(streams.slave.fd, TIOCSCTTY, 0);
+    } else if (options.detached) {
+        ::setsid();
+    }
+    ::dup2(streams.pty_in ? streams.slave.fd : streams.in_pipe.read.fd, 0);
+    ::dup2(streams.pty_out ? streams.slave.fd : streams.out_pipe.write.fd, 1);
+    ::dup2(streams.err_pipe.write.fd, 2);
+    if (::chdir(launch.cwd) != 0) {
+        child_fails("test harness: chdir failed\n");
+    }
+    if (options.uid &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(*options.uid) != 0 || ::setuid(*options.uid) != 0)) {
+        child_fails("test harness: cannot change the user\n");
+    }
+    if (options.no_unnamed_files && (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                                     ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, launch.filter) != 0)) {
+        child_fails("test harness: cannot install the seccomp filter\n");
+    }
+    ::execve(launch.program, launch.argv, launch.envp);
+    child_fails("test harness: exec failed\n");
+}
+
+// In the parent: feed the child its input and collect its output until both
+// output streams end, or kill it once `deadline` has passed.
+void exchange_streams(pid_t pid, const RunOptions& options, ChildStreams& streams, Clock::time_point deadline,
+                      RunResult& result) {
+    // Keep only our ends.
+    streams.in_pipe.read.reset();
+    streams.out_pipe.write.reset();
+    streams.err_pipe.write.reset();
+    streams.slave.reset();
+
+    const bool pty_in = streams.pty_in;
+    const int out_fd = streams.pty_out ? streams.master.fd : streams.out_pipe.read.fd;
+    const int err_fd = streams.err_pipe.read.fd;
+    const int in_fd = pty_in ? streams.master.fd : streams.in_pipe.write.fd;
+    for (int fd : {out_fd, err_fd, in_fd}) {
+        if (fd >= 0) {
+            set_nonblocking(fd);
+        }
+    }
+
+    std::string pending = options.stdin_text.value_or("");
+    if (pty_in) {
+        // End of input on a terminal in canonical mode: one ^D at the start of
+        // a line, two after a partial line.
+        pending += (pending.empty() || pending.back() == '\n') ? "\x04" : "\x04\x04";
+    }
+    bool input_open = true;
+    if (!pty_in && pending.empty()) {
+        streams.in_pipe.write.reset();
+        input_open = false;
+    }
+    bool out_open = out_fd >= 0;
+    bool err_open = true;
+
+    bool signal_pending = options.signal_when.has_value();
+    while (out_open || err_open) {
+        auto now = Clock::now();
+        if (now >= deadline) {
+            result.timed_out = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (signal_pending && options.signal_when->ready()) {
+            ::kill(pid, options.signal_when->number);
+            signal_pending = false;
+        }
+        bool may_write =
+            input_open && !pending.empty() &&
+            (!options.stdin_after || result.out.find(*options.stdin_after) != std::string::npos ||
+             result.err.find(*options.stdin_after) != std::string::npos);
+        std::vector<pollfd> fds;
+        if (out_open) {
+            short events = POLLIN;
+            if (pty_in && may_write) {
+                events |= POLLOUT;
+            }
+            fds.push_back({out_fd, events, 0});
+        }
+        if (err_open) {
+            fds.push_back({err_fd, POLLIN, 0});
+        }
+        if (!pty_in && may_write) {
+            fds.push_back({in_fd, POLLOUT, 0});
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        const long long longest = signal_pending ? 10 : 1000;
+        int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(wait, longest)));
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        for (const pollfd& entry : fds) {
+            if (entry.revents == 0) {
+                continue;
+            }
+            if (entry.fd == out_fd && (entry.revents & (POLLIN | POLLHUP | POLLERR))) {
+                out_open = drain(out_fd, result.out);
+            }
+            if (entry.fd == err_fd && (entry.revents & (POLLIN | POLLHUP | POLLERR))) {
+                err_open = drain(err_fd, result.err);
+            }
+            if (entry.fd == in_fd && (entry.revents & (POLLOUT | POLLERR | POLLHUP))) {
+                if (!feed(in_fd, pending)) {
+                    pending.clear();
+                }
+                if (pending.empty() && !pty_in) {
+                    streams.in_pipe.write.reset();
+                    input_open = false;
+                }
+            }
+        }
+    }
+    streams.in_pipe.write.reset();
+}
+
+// Wait for the child to end, killing it once `deadline` has passed; its
+// wait status.
+int wait_for_exit(pid_t pid, Clock::time_point deadline, RunResult& result) {
+    int status = 0;
+    while (true) {
+        pid_t done = ::waitpid(pid, &status, result.timed_out ? 0 : WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            return status;
+        }
+        if (done == 0) {
+            if (Clock::now() >= deadline) {
+                result.timed_out = true;
+                ::kill(pid, SIGKILL);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}
+
+// Record how the child ended: its wait `status`, and the echo setting of
+// its terminal, which the master side still reports.
+void record_end(int status, const ChildStreams& streams, RunResult& result) {
+    if (streams.pty_out) {
+        termios mode{};
+        if (::tcgetattr(streams.master.fd, &mode) == 0) {
+            result.terminal_echo = (mode.c_lflag & ECHO) != 0;
+        }
+    }
+    if (WIFEXITED(status)) {
+        result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+}
+
 }  // namespace
 
 fs::path ov_binary() { return fs::path(OV_BINARY_PATH); }
@@ -258,223 +501,34 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         own_home.emplace();
         home = own_home->path();
     }
-    std::string cwd = (options.cwd ? *options.cwd : home).string();
+    const std::string cwd = (options.cwd ? *options.cwd : home).string();
 
     std::vector<std::string> argv_texts{program.filename().string()};
     argv_texts.insert(argv_texts.end(), args.begin(), args.end());
     std::vector<std::string> env_texts = child_environment(options, home);
-    std::vector<char*> argv = c_strings(argv_texts);
-    std::vector<char*> envp = c_strings(env_texts);
-    std::string program_text = program.string();
+    const std::vector<char*> argv = c_strings(argv_texts);
+    const std::vector<char*> envp = c_strings(env_texts);
+    const std::string program_text = program.string();
 
-    const bool pty_out = options.terminal.has_value();
-    const bool pty_in = pty_out && options.terminal->on_stdin;
-
-    Pipe in_pipe;
-    Pipe out_pipe;
-    Pipe err_pipe;
-    Fd master;
-    Fd slave;
-    try {
-        if (!pty_in) {
-            in_pipe = make_pipe();
-        }
-        if (!pty_out) {
-            out_pipe = make_pipe();
-            if (options.stdout_closed) {
-                out_pipe.read.reset();
-            }
-        }
-        err_pipe = make_pipe();
-    } catch (const std::exception& error) {
-        return harness_failure(error.what());
+    ChildStreams streams;
+    if (const auto error = open_streams(options, streams)) {
+        return harness_failure(*error);
     }
-    if (pty_out) {
-        winsize size{};
-        size.ws_col = options.terminal->columns;
-        size.ws_row = options.terminal->rows;
-        int master_fd = -1;
-        int slave_fd = -1;
-        if (::openpty(&master_fd, &slave_fd, nullptr, nullptr, &size) != 0) {
-            return harness_failure(os_error("openpty"));
-        }
-        master = Fd(master_fd);
-        slave = Fd(slave_fd);
-        set_cloexec(master.fd);
-        set_cloexec(slave.fd);
-        termios mode{};
-        if (::tcgetattr(slave.fd, &mode) == 0) {
-            if (!options.terminal->echo) {
-                mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-            }
-            mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-            ::tcsetattr(slave.fd, TCSANOW, &mode);
-        }
-    }
-
     auto filter = no_unnamed_files_filter();
     const sock_fprog filter_program{static_cast<unsigned short>(filter.size()), filter.data()};
+    const Launch launch{program_text.c_str(), argv.data(), envp.data(), cwd.c_str(), &filter_program};
 
-    pid_t pid = ::fork();
+    const pid_t pid = ::fork();
     if (pid < 0) {
         return harness_failure(os_error("fork"));
     }
     if (pid == 0) {
-        // Child: only async-signal-safe calls from here on.
-        ::signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (pty_out) {
-            ::setsid();
-            ::ioctl(slave.fd, TIOCSCTTY, 0);
-        } else if (options.detached) {
-            ::setsid();
-        }
-        ::dup2(pty_in ? slave.fd : in_pipe.read.fd, 0);
-        ::dup2(pty_out ? slave.fd : out_pipe.write.fd, 1);
-        ::dup2(err_pipe.write.fd, 2);
-        if (::chdir(cwd.c_str()) != 0) {
-            const char message[] = "test harness: chdir failed\n";
-            (void)!::write(2, message, sizeof message - 1);
-            ::_exit(127);
-        }
-        if (options.uid &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(*options.uid) != 0 || ::setuid(*options.uid) != 0)) {
-            const char message[] = "test harness: cannot change the user\n";
-            (void)!::write(2, message, sizeof message - 1);
-            ::_exit(127);
-        }
-        if (options.no_unnamed_files &&
-            (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-             ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter_program) != 0)) {
-            const char message[] = "test harness: cannot install the seccomp filter\n";
-            (void)!::write(2, message, sizeof message - 1);
-            ::_exit(127);
-        }
-        ::execve(program_text.c_str(), argv.data(), envp.data());
-        const char message[] = "test harness: exec failed\n";
-        (void)!::write(2, message, sizeof message - 1);
-        ::_exit(127);
+        become_program(launch, options, streams);
     }
-
-    // Parent: keep only our ends.
-    in_pipe.read.reset();
-    out_pipe.write.reset();
-    err_pipe.write.reset();
-    slave.reset();
-
     RunResult result;
-    int out_fd = pty_out ? master.fd : out_pipe.read.fd;
-    int err_fd = err_pipe.read.fd;
-    int in_fd = pty_in ? master.fd : in_pipe.write.fd;
-    for (int fd : {out_fd, err_fd, in_fd}) {
-        if (fd >= 0) {
-            set_nonblocking(fd);
-        }
-    }
-
-    std::string pending = options.stdin_text.value_or("");
-    if (pty_in) {
-        // End of input on a terminal in canonical mode: one ^D at the start of
-        // a line, two after a partial line.
-        pending += (pending.empty() || pending.back() == '\n') ? "\x04" : "\x04\x04";
-    }
-    bool input_open = true;
-    if (!pty_in && pending.empty()) {
-        in_pipe.write.reset();
-        input_open = false;
-    }
-    bool out_open = out_fd >= 0;
-    bool err_open = true;
-
     const auto deadline = Clock::now() + options.timeout;
-    bool signal_pending = options.signal_when.has_value();
-    while (out_open || err_open) {
-        auto now = Clock::now();
-        if (now >= deadline) {
-            result.timed_out = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        if (signal_pending && options.signal_when->ready()) {
-            ::kill(pid, options.signal_when->number);
-            signal_pending = false;
-        }
-        bool may_write =
-            input_open && !pending.empty() &&
-            (!options.stdin_after || result.out.find(*options.stdin_after) != std::string::npos ||
-             result.err.find(*options.stdin_after) != std::string::npos);
-        std::vector<pollfd> fds;
-        if (out_open) {
-            short events = POLLIN;
-            if (pty_in && may_write) {
-                events |= POLLOUT;
-            }
-            fds.push_back({out_fd, events, 0});
-        }
-        if (err_open) {
-            fds.push_back({err_fd, POLLIN, 0});
-        }
-        if (!pty_in && may_write) {
-            fds.push_back({in_fd, POLLOUT, 0});
-        }
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        const long long longest = signal_pending ? 10 : 1000;
-        int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(wait, longest)));
-        if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        for (const pollfd& entry : fds) {
-            if (entry.revents == 0) {
-                continue;
-            }
-            if (entry.fd == out_fd && (entry.revents & (POLLIN | POLLHUP | POLLERR))) {
-                out_open = drain(out_fd, result.out);
-            }
-            if (entry.fd == err_fd && (entry.revents & (POLLIN | POLLHUP | POLLERR))) {
-                err_open = drain(err_fd, result.err);
-            }
-            if (entry.fd == in_fd && (entry.revents & (POLLOUT | POLLERR | POLLHUP))) {
-                if (!feed(in_fd, pending)) {
-                    pending.clear();
-                }
-                if (pending.empty() && !pty_in) {
-                    in_pipe.write.reset();
-                    input_open = false;
-                }
-            }
-        }
-    }
-    in_pipe.write.reset();
-
-    int status = 0;
-    while (true) {
-        pid_t done = ::waitpid(pid, &status, result.timed_out ? 0 : WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) {
-            break;
-        }
-        if (done == 0) {
-            if (Clock::now() >= deadline) {
-                result.timed_out = true;
-                ::kill(pid, SIGKILL);
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    if (pty_out) {
-        // The master side reports the settings of the terminal the child had.
-        termios mode{};
-        if (::tcgetattr(master.fd, &mode) == 0) {
-            result.terminal_echo = (mode.c_lflag & ECHO) != 0;
-        }
-    }
-    if (WIFEXITED(status)) {
-        result.exit_code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
+    exchange_streams(pid, options, streams, deadline, result);
+    record_end(wait_for_exit(pid, deadline, result), streams, result);
     return result;
 }
 

@@ -83,29 +83,22 @@ ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::strin
     while (true) {
         const std::string page_path =
             std::string(path) + "&$top=" + std::to_string(page_size) + "&$skip=" + std::to_string(skip);
-        auto page = get<std::vector<T>>(client, page_path);
-        if (!page) {
-            return std::unexpected(std::move(page).error());
-        }
-        if (repeats(*page, previous_ids)) {
+        OV_TRY_ASSIGN(auto page, get<std::vector<T>>(client, page_path));
+        if (repeats(page, previous_ids)) {
             return std::unexpected(repeated_page(skip, client.base_url + page_path));
         }
-        on_page(*page, skip);
+        on_page(page, skip);
         previous_ids.clear();
-        for (const T& element : *page) {
+        for (const T& element : page) {
             previous_ids.emplace_back(element_id(element));
         }
-        const std::size_t page_len = page->size();
-        all.insert(all.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
+        const std::size_t page_len = page.size();
+        all.insert(all.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
         auto next = next_page_skip(skip, page_size, page_len);
         if (!next) {
             return all;
         }
-        auto next_skip = checked_skip(*next);
-        if (!next_skip) {
-            return std::unexpected(std::move(next_skip).error());
-        }
-        skip = *next_skip;
+        OV_TRY_ASSIGN(skip, checked_skip(*next));
     }
 }
 

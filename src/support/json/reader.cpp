@@ -3,6 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <support/json/reader.hpp>
+#include <support/text.hpp>
 #include <support/unicode.hpp>
 
 namespace support::json {
@@ -10,19 +11,6 @@ namespace {
 
 bool is_whitespace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // The decimal exponent of the leading digit of a well-formed JSON number
 // (1 for "12.5", -2 for "0.01e0"), saturated far outside the double range.
@@ -172,9 +160,7 @@ ParseResult<bool> Reader::take_null() {
         return false;
     }
     ++pos_;
-    if (auto literal = parse_literal("ull"); !literal) {
-        return std::unexpected(std::move(literal).error());
-    }
+    OV_TRY(parse_literal("ull"));
     return true;
 }
 
@@ -185,7 +171,7 @@ ParseResult<std::uint32_t> Reader::parse_hex4() {
         if (!byte) {
             return std::unexpected(error_at_next("EOF while parsing a string"));
         }
-        const int digit = hex_value(*byte);
+        const int digit = support::text::hex_value(static_cast<char>(*byte));
         if (digit < 0) {
             return std::unexpected(error_at_next("invalid escape"));
         }
@@ -236,11 +222,8 @@ ParseResult<void> Reader::parse_escape(std::string& out) {
         out += simple;
         return {};
     }
-    auto first = parse_hex4();
-    if (!first) {
-        return std::unexpected(std::move(first).error());
-    }
-    std::uint32_t code_point = *first;
+    OV_TRY_ASSIGN(auto first, parse_hex4());
+    std::uint32_t code_point = first;
     if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
         return std::unexpected(error_here("invalid unicode code point"));
     }
@@ -256,14 +239,11 @@ ParseResult<void> Reader::parse_escape(std::string& out) {
             }
             ++pos_;
         }
-        auto second = parse_hex4();
-        if (!second) {
-            return std::unexpected(std::move(second).error());
-        }
-        if (*second < 0xDC00 || *second > 0xDFFF) {
+        OV_TRY_ASSIGN(auto second, parse_hex4());
+        if (second < 0xDC00 || second > 0xDFFF) {
             return std::unexpected(error_here("lone leading surrogate in hex escape"));
         }
-        code_point = 0x10000 + ((code_point - 0xD800) << 10) + (*second - 0xDC00);
+        code_point = 0x10000 + ((code_point - 0xD800) << 10) + (second - 0xDC00);
     }
     out += unicode::encode_utf8(static_cast<char32_t>(code_point));
     return {};
@@ -293,9 +273,7 @@ ParseResult<std::string> Reader::parse_string_body() {
         }
         if (*byte == '\\') {
             ++pos_;
-            if (auto escape = parse_escape(out); !escape) {
-                return std::unexpected(std::move(escape).error());
-            }
+            OV_TRY(parse_escape(out));
             continue;
         }
         if (*byte < 0x20) {
@@ -333,9 +311,7 @@ ParseResult<Reader::Number> Reader::parse_number() {
         number.negative = true;
         ++pos_;
     }
-    if (auto digit = expect_digit(); !digit) {
-        return std::unexpected(std::move(digit).error());
-    }
+    OV_TRY(expect_digit());
     if (text_[pos_] == '0') {
         ++pos_;
         if (const auto next = peek_byte(); next && is_digit(*next)) {
@@ -348,9 +324,7 @@ ParseResult<Reader::Number> Reader::parse_number() {
     if (peek_byte() == '.') {
         number.integral = false;
         ++pos_;
-        if (auto digit = expect_digit(); !digit) {
-            return std::unexpected(std::move(digit).error());
-        }
+        OV_TRY(expect_digit());
         skip_digits();
     }
     if (const auto next = peek_byte(); next == 'e' || next == 'E') {
@@ -359,9 +333,7 @@ ParseResult<Reader::Number> Reader::parse_number() {
         if (const auto sign = peek_byte(); sign == '+' || sign == '-') {
             ++pos_;
         }
-        if (auto digit = expect_digit(); !digit) {
-            return std::unexpected(std::move(digit).error());
-        }
+        OV_TRY(expect_digit());
         skip_digits();
     }
     number.token = text_.substr(begin, pos_ - begin);
@@ -436,11 +408,8 @@ ParseError Reader::invalid_type(std::string_view expected) {
 }
 
 ParseResult<std::string> Reader::read_string(std::string_view expected) {
-    auto kind = peek_kind();
-    if (!kind) {
-        return std::unexpected(std::move(kind).error());
-    }
-    if (*kind != Kind::string) {
+    OV_TRY_ASSIGN(auto kind, peek_kind());
+    if (kind != Kind::string) {
         return std::unexpected(invalid_type(expected));
     }
     ++pos_;
@@ -448,50 +417,39 @@ ParseResult<std::string> Reader::read_string(std::string_view expected) {
 }
 
 ParseResult<bool> Reader::read_bool(std::string_view expected) {
-    auto kind = peek_kind();
-    if (!kind) {
-        return std::unexpected(std::move(kind).error());
-    }
-    if (*kind != Kind::boolean) {
+    OV_TRY_ASSIGN(auto kind, peek_kind());
+    if (kind != Kind::boolean) {
         return std::unexpected(invalid_type(expected));
     }
     const bool value = text_[pos_] == 't';
     ++pos_;
-    if (auto literal = parse_literal(value ? "rue" : "alse"); !literal) {
-        return std::unexpected(std::move(literal).error());
-    }
+    OV_TRY(parse_literal(value ? "rue" : "alse"));
     return value;
 }
 
 ParseResult<std::int64_t> Reader::read_i64() {
     constexpr std::string_view k_expected = "i64";
-    auto kind = peek_kind();
-    if (!kind) {
-        return std::unexpected(std::move(kind).error());
-    }
-    if (*kind != Kind::number) {
+    OV_TRY_ASSIGN(auto kind, peek_kind());
+    if (kind != Kind::number) {
         return std::unexpected(invalid_type(k_expected));
     }
-    auto number = parse_number();
-    if (!number) {
-        return std::unexpected(std::move(number).error());
-    }
-    if (number->integral && number->token != "-0") {
+    OV_TRY_ASSIGN(auto number, parse_number());
+    if (number.integral && number.token != "-0") {
         std::int64_t value = 0;
         const auto [end, ec] =
-            std::from_chars(number->token.data(), number->token.data() + number->token.size(), value);
+            std::from_chars(number.token.data(), number.token.data() + number.token.size(), value);
         if (ec == std::errc()) {
             return value;
         }
-        if (!number->negative) {
+        if (!number.negative) {
             return std::unexpected(
-                error_here(invalid_value_message(describe_integer(number->token), k_expected)));
+                error_here(invalid_value_message(describe_integer(number.token), k_expected)));
         }
     }
     // Fractions, exponents, minus zero and integers below the range are
     // floating-point values.
     return std::unexpected(
-        error_here(invalid_type_message(describe_float(to_double(number->token).value_or(0.0)), k_expected)));
+        error_here(invalid_type_message(describe_float(to_double(number.token).value_or(0.0)), k_expected)));
 }
 
 ParseResult<void> Reader::enter() {
@@ -511,11 +469,8 @@ void Reader::leave() {
 }
 
 ParseResult<void> Reader::begin_object(std::string_view expected) {
-    auto kind = peek_kind();
-    if (!kind) {
-        return std::unexpected(std::move(kind).error());
-    }
-    if (*kind != Kind::object) {
+    OV_TRY_ASSIGN(auto kind, peek_kind());
+    if (kind != Kind::object) {
         return std::unexpected(invalid_type(expected));
     }
     return enter();
@@ -550,11 +505,8 @@ ParseResult<std::optional<std::string>> Reader::next_key() {
     }
     first_.back() = false;
     ++pos_;
-    auto key = parse_string_body();
-    if (!key) {
-        return std::unexpected(std::move(key).error());
-    }
-    return std::optional<std::string>(std::move(*key));
+    OV_TRY_ASSIGN(auto key, parse_string_body());
+    return std::optional<std::string>(std::move(key));
 }
 
 ParseResult<void> Reader::member_colon() {
@@ -571,11 +523,8 @@ ParseResult<void> Reader::member_colon() {
 }
 
 ParseResult<void> Reader::begin_array(std::string_view expected) {
-    auto kind = peek_kind();
-    if (!kind) {
-        return std::unexpected(std::move(kind).error());
-    }
-    if (*kind != Kind::array) {
+    OV_TRY_ASSIGN(auto kind, peek_kind());
+    if (kind != Kind::array) {
         return std::unexpected(invalid_type(expected));
     }
     return enter();
@@ -613,9 +562,7 @@ namespace {
 
 template <class T>
 ParseResult<void> store(nlohmann::ordered_json* out, ParseResult<T> value) {
-    if (!value) {
-        return std::unexpected(std::move(value).error());
-    }
+    OV_TRY(value);
     if (out != nullptr) {
         *out = std::move(*value);
     }
@@ -625,10 +572,7 @@ ParseResult<void> store(nlohmann::ordered_json* out, ParseResult<T> value) {
 }  // namespace
 
 ParseResult<void> Reader::any_value(nlohmann::ordered_json* out) {
-    auto kind = peek_kind();
-    if (!kind) {
-        return std::unexpected(std::move(kind).error());
-    }
+    OV_TRY_ASSIGN(auto kind, peek_kind());
     // Read a member or element into a fresh value handed to `add`, or only
     // validate it when nothing is built.
     auto child = [&](auto add) -> ParseResult<void> {
@@ -642,12 +586,9 @@ ParseResult<void> Reader::any_value(nlohmann::ordered_json* out) {
         }
         return read;
     };
-    switch (*kind) {
+    switch (kind) {
         case Kind::null: {
-            auto null = take_null();
-            if (!null) {
-                return std::unexpected(std::move(null).error());
-            }
+            OV_TRY(take_null());
             return store(out, ParseResult<std::nullptr_t>(nullptr));
         }
         case Kind::boolean:
@@ -655,56 +596,33 @@ ParseResult<void> Reader::any_value(nlohmann::ordered_json* out) {
         case Kind::string:
             return store(out, read_string());
         case Kind::number: {
-            auto number = parse_number();
-            if (!number) {
-                return std::unexpected(std::move(number).error());
-            }
-            return store(out, ParseResult<nlohmann::ordered_json>(number_value(*number)));
+            OV_TRY_ASSIGN(auto number, parse_number());
+            return store(out, ParseResult<nlohmann::ordered_json>(number_value(number)));
         }
         case Kind::array:
-            if (auto begun = enter(); !begun) {
-                return begun;
-            }
+            OV_TRY(enter());
             if (out != nullptr) {
                 *out = nlohmann::ordered_json::array();
             }
             while (true) {
-                auto more = next_element();
+                OV_TRY_ASSIGN(auto more, next_element());
                 if (!more) {
-                    return std::unexpected(std::move(more).error());
-                }
-                if (!*more) {
                     return {};
                 }
-                if (auto element =
-                        child([&](nlohmann::ordered_json value) { out->push_back(std::move(value)); });
-                    !element) {
-                    return element;
-                }
+                OV_TRY(child([&](nlohmann::ordered_json value) { out->push_back(std::move(value)); }));
             }
         case Kind::object:
-            if (auto begun = enter(); !begun) {
-                return begun;
-            }
+            OV_TRY(enter());
             if (out != nullptr) {
                 *out = nlohmann::ordered_json::object();
             }
             while (true) {
-                auto key = next_key();
+                OV_TRY_ASSIGN(auto key, next_key());
                 if (!key) {
-                    return std::unexpected(std::move(key).error());
-                }
-                if (!*key) {
                     return {};
                 }
-                if (auto colon = member_colon(); !colon) {
-                    return colon;
-                }
-                if (auto member =
-                        child([&](nlohmann::ordered_json value) { (*out)[**key] = std::move(value); });
-                    !member) {
-                    return member;
-                }
+                OV_TRY(member_colon());
+                OV_TRY(child([&](nlohmann::ordered_json value) { (*out)[*key] = std::move(value); }));
             }
     }
     return {};
@@ -735,9 +653,7 @@ ParseResult<void> Reader::skip_value() { return any_value(nullptr); }
 
 ParseResult<nlohmann::ordered_json> Reader::read_value() {
     nlohmann::ordered_json value;
-    if (auto read = any_value(&value); !read) {
-        return std::unexpected(std::move(read).error());
-    }
+    OV_TRY(any_value(&value));
     return value;
 }
 

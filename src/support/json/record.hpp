@@ -93,37 +93,23 @@ ParseResult<T> read(Reader& reader) {
     } else if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
         return reader.read_value();
     } else if constexpr (detail::IsVector<T>::value) {
-        if (auto begun = reader.begin_array("a sequence"); !begun) {
-            return std::unexpected(std::move(begun).error());
-        }
+        OV_TRY(reader.begin_array("a sequence"));
         T list;
         while (true) {
-            auto more = reader.next_element();
+            OV_TRY_ASSIGN(auto more, reader.next_element());
             if (!more) {
-                return std::unexpected(std::move(more).error());
-            }
-            if (!*more) {
                 return list;
             }
-            auto element = support::json::read<typename T::value_type>(reader);
-            if (!element) {
-                return std::unexpected(std::move(element).error());
-            }
-            list.push_back(std::move(*element));
+            OV_TRY_ASSIGN(auto element, support::json::read<typename T::value_type>(reader));
+            list.push_back(std::move(element));
         }
     } else if constexpr (detail::IsOptional<T>::value) {
-        auto null = reader.take_null();
-        if (!null) {
-            return std::unexpected(std::move(null).error());
-        }
-        if (*null) {
+        OV_TRY_ASSIGN(auto null, reader.take_null());
+        if (null) {
             return T{};
         }
-        auto inner = support::json::read<typename T::value_type>(reader);
-        if (!inner) {
-            return std::unexpected(std::move(inner).error());
-        }
-        return T{std::move(*inner)};
+        OV_TRY_ASSIGN(auto inner, support::json::read<typename T::value_type>(reader));
+        return T{std::move(inner)};
     } else {
         return T::deserialize(reader);
     }
@@ -137,9 +123,7 @@ ParseResult<T> parse(std::string_view text) {
     if (!value) {
         return value;
     }
-    if (auto rest = reader.finish(); !rest) {
-        return std::unexpected(std::move(rest).error());
-    }
+    OV_TRY(reader.finish());
     return value;
 }
 
@@ -149,21 +133,15 @@ template <class Record, class Member>
 ParseResult<void> read_field(Reader& reader, Record& record, const Field<Record, Member>& field) {
     if constexpr (std::is_same_v<Member, std::string>) {
         if (has(field.rules, Rule::null_as_empty)) {
-            auto null = reader.take_null();
-            if (!null) {
-                return std::unexpected(std::move(null).error());
-            }
-            if (*null) {
+            OV_TRY_ASSIGN(auto null, reader.take_null());
+            if (null) {
                 (record.*field.member).clear();
                 return {};
             }
         }
     }
-    auto value = support::json::read<Member>(reader);
-    if (!value) {
-        return std::unexpected(std::move(value).error());
-    }
-    record.*field.member = std::move(*value);
+    OV_TRY_ASSIGN(auto value, support::json::read<Member>(reader));
+    record.*field.member = std::move(value);
     return {};
 }
 
@@ -187,28 +165,20 @@ void for_each_field(const Table& table, Visit&& visit) {
 template <class Record, class... Members>
 ParseResult<Record> read_record(Reader& reader, const RecordTable<Record, Members...>& table) {
     constexpr std::size_t count = sizeof...(Members);
-    auto kind = reader.peek_kind();
-    if (!kind) {
-        return std::unexpected(std::move(kind).error());
-    }
+    OV_TRY_ASSIGN(auto kind, reader.peek_kind());
     Record record{};
     std::optional<ParseError> failure;
-    if (*kind == Kind::object) {
-        if (auto begun = reader.begin_object(); !begun) {
-            return std::unexpected(std::move(begun).error());
-        }
+    if (kind == Kind::object) {
+        OV_TRY(reader.begin_object());
         std::array<bool, count> seen{};
         while (true) {
-            auto key = reader.next_key();
+            OV_TRY_ASSIGN(auto key, reader.next_key());
             if (!key) {
-                return std::unexpected(std::move(key).error());
-            }
-            if (!*key) {
                 break;
             }
             bool matched = false;
             detail::for_each_field(table, [&](const auto& field, std::size_t index) {
-                if (field.key != **key) {
+                if (field.key != *key) {
                     return true;
                 }
                 matched = true;
@@ -225,12 +195,8 @@ ParseResult<Record> read_record(Reader& reader, const RecordTable<Record, Member
                 return false;
             });
             if (!matched) {
-                if (auto colon = reader.member_colon(); !colon) {
-                    return std::unexpected(std::move(colon).error());
-                }
-                if (auto skipped = reader.skip_value(); !skipped) {
-                    return std::unexpected(std::move(skipped).error());
-                }
+                OV_TRY(reader.member_colon());
+                OV_TRY(reader.skip_value());
             }
             if (failure) {
                 return std::unexpected(std::move(*failure));
@@ -243,10 +209,8 @@ ParseResult<Record> read_record(Reader& reader, const RecordTable<Record, Member
             }
             return true;
         });
-    } else if (*kind == Kind::array) {
-        if (auto begun = reader.begin_array(); !begun) {
-            return std::unexpected(std::move(begun).error());
-        }
+    } else if (kind == Kind::array) {
+        OV_TRY(reader.begin_array());
         bool ended = false;
         std::size_t present = 0;
         detail::for_each_field(table, [&](const auto& field, std::size_t) {
@@ -369,10 +333,7 @@ ParseResult<void> field_from_value(const nlohmann::ordered_json& value, Record& 
     } else {
         static_assert(sizeof(Member) == 0, "only scalar and untyped fields are read from values");
     }
-    if (!member) {
-        return std::unexpected(std::move(member).error());
-    }
-    record.*field.member = std::move(*member);
+    OV_TRY_ASSIGN(record.*field.member, std::move(member));
     return {};
 }
 

@@ -336,6 +336,19 @@ ov::client::ClientResult<std::string> delete_bytes(const Client& client, std::st
     return std::string();
 }
 
+// An upload of `bytes`, which must outlive it, as the part `name` with the
+// file name `file_name`.
+ov::client::StreamedPart upload_of(const std::string& bytes, std::string name = "file",
+                                   std::string file_name = "f.txt") {
+    return ov::client::StreamedPart{
+        std::move(name), std::move(file_name), bytes.size(),
+        [&bytes](std::uint64_t offset, std::span<char> buffer) -> std::optional<std::size_t> {
+            const std::size_t n = std::min(buffer.size(), bytes.size() - static_cast<std::size_t>(offset));
+            std::copy_n(bytes.data() + offset, n, buffer.data());
+            return n;
+        }};
+}
+
 // ---- behaviour ----
 
 TEST_F(ClientTest, TrailingSlashesOfTheBaseUrlAreDropped) {
@@ -444,13 +457,7 @@ TEST_F(ClientTest, ARequestIsSentOnlyAsOftenAsItsAttempts) {
                   (std::vector<std::string>{"GET /api/a (kept alive)", "GET /api/b (kept alive)"}));
     }
     const std::string file = "file body";
-    const ov::client::StreamedPart part{
-        "file", "f.bin", file.size(),
-        [&](std::uint64_t offset, std::span<char> buffer) -> std::optional<std::size_t> {
-            const std::size_t n = std::min(buffer.size(), file.size() - static_cast<std::size_t>(offset));
-            std::copy_n(file.data() + offset, n, buffer.data());
-            return n;
-        }};
+    const ov::client::StreamedPart part = upload_of(file, "file", "f.bin");
     const struct {
         const char* name;
         std::function<ov::client::ClientResult<std::string>(const Client&)> send;
@@ -462,11 +469,6 @@ TEST_F(ClientTest, ARequestIsSentOnlyAsOftenAsItsAttempts) {
          },
          "POST"},
         {"DELETE", [](const Client& c) { return delete_bytes(c, "/api/x"); }, "DELETE"},
-        {"multipart",
-         [](const Client& c) {
-             return c.post_multipart_bytes("/api/x", {{{"file", "data", "f.txt", {}}}});
-         },
-         "POST"},
         {"upload", [&](const Client& c) { return c.post_streamed_bytes("/api/x", part); }, "POST"},
     };
     for (const auto& w : writes) {
@@ -498,6 +500,8 @@ TEST_F(ClientTest, ASuccessfulChangeAnsweredWithAWebPageFails) {
         {"text/htmlx", std::nullopt},
         {"", std::nullopt},
     };
+    const std::string data = "data";
+    const ov::client::StreamedPart upload = upload_of(data);
     for (const auto& c : cases) {
         SCOPED_TRACE("Content-Type: " + c.content_type);
         ScriptedServer server(
@@ -507,8 +511,7 @@ TEST_F(ClientTest, ASuccessfulChangeAnsweredWithAWebPageFails) {
         const std::string url = server.base_url() + "/api/x";
         const std::vector<ov::client::ClientResult<std::string>> changes = {
             client.post_json_bytes("/api/x", nlohmann::ordered_json::object()),
-            delete_bytes(client, "/api/x"),
-            client.post_multipart_bytes("/api/x", {{{"file", "data", "f.txt", {}}}})};
+            delete_bytes(client, "/api/x"), client.post_streamed_bytes("/api/x", upload)};
         for (const auto& change : changes) {
             if (!c.web_page) {
                 EXPECT_TRUE(change) << ov::client::to_string(change.error());
@@ -525,15 +528,14 @@ TEST_F(ClientTest, ASuccessfulChangeAnsweredWithAWebPageFails) {
     }
 }
 
-TEST_F(ClientTest, MultipartFormIsSentAsFormData) {
+TEST_F(ClientTest, AnUploadIsSentAsFormData) {
     ScriptedServer server({answer(200, R"([{"id":"1"}])")});
     const Client client = Client::create(server.base_url(), k_token);
-    ov::client::MultipartForm form;
     // Large enough that curl would otherwise ask for "100-continue" first.
     const std::string data = "line 1\nline 2\n" + std::string(1536 * 1024, 'x');
-    form.parts.push_back({"file", data, std::string("notes.txt"), std::nullopt});
 
-    ASSERT_TRUE(client.post_multipart_bytes("/api/issues/A-1/attachments?fields=id", form));
+    ASSERT_TRUE(client.post_streamed_bytes("/api/issues/A-1/attachments?fields=id",
+                                           upload_of(data, "file", "notes.txt")));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
@@ -557,53 +559,31 @@ TEST_F(ClientTest, MultipartFormIsSentAsFormData) {
         << body.substr(0, 300);
 }
 
-TEST_F(ClientTest, PartHeadersAreTheDispositionAndOnlyAGivenType) {
+TEST_F(ClientTest, APartsOnlyHeaderIsItsDispositionWithQuotesAndLineBreaksEncoded) {
     const struct {
         const char* name;
-        ov::client::FormPart part;
+        std::string part_name;
+        std::string file_name;
         std::string headers;
     } cases[] = {
-        {"a name the library would type",
-         {"file", "x", "shot.png", std::nullopt},
+        {"a name the library would type", "file", "shot.png",
          "Content-Disposition: form-data; name=\"file\"; filename=\"shot.png\"\r\n"},
-        {"quotes and line breaks are encoded",
-         {"a\"b", "x", "say \"hi\"\r\n.html", std::nullopt},
+        {"quotes and line breaks are encoded", "a\"b", "say \"hi\"\r\n.html",
          "Content-Disposition: form-data; name=\"a%22b\"; filename=\"say %22hi%22%0D%0A.html\"\r\n"},
-        {"no file name",
-         {"field", "x", std::nullopt, std::nullopt},
-         "Content-Disposition: form-data; name=\"field\"\r\n"},
-        {"a type given",
-         {"file", "x", "notes.txt", "application/pdf"},
-         "Content-Type: application/pdf\r\nContent-Disposition: form-data; name=\"file\"; "
-         "filename=\"notes.txt\"\r\n"},
     };
+    const std::string data = "ok";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedServer server({answer(200, "[]")});
         const Client client = Client::create(server.base_url(), k_token);
-        ASSERT_TRUE(client.post_multipart_bytes("/api/x", {{c.part}}));
+        ASSERT_TRUE(client.post_streamed_bytes("/api/x", upload_of(data, c.part_name, c.file_name)));
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1u);
         const std::string& body = requests[0].body;
         const std::size_t start = body.find("\r\n") + 2;
         EXPECT_EQ(body.substr(start, body.find("\r\n\r\n") + 2 - start), c.headers);
+        EXPECT_NE(body.find("\r\n\r\nok\r\n"), std::string::npos) << body;
     }
-
-    // A streamed file, as an upload sends it.
-    ScriptedServer server({answer(200, "[]")});
-    const Client client = Client::create(server.base_url(), k_token);
-    const ov::client::StreamedPart part{
-        "file", "notes.txt", 2, [](std::uint64_t, std::span<char> buffer) -> std::optional<std::size_t> {
-            buffer[0] = 'o';
-            buffer[1] = 'k';
-            return 2;
-        }};
-    ASSERT_TRUE(client.post_streamed_bytes("/api/x", part));
-    const std::string body = server.requests().at(0).body;
-    EXPECT_NE(
-        body.find("\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n\r\nok\r\n"),
-        std::string::npos)
-        << body;
 }
 
 TEST_F(ClientTest, GetIsRetriedAfterServerErrorsWithGrowingWaits) {
@@ -644,6 +624,8 @@ TEST_F(ClientTest, ReadFailuresOfEveryKind) {
         std::string expected;  // display text, with {url} for the request URL
     };
     const auto get = [](const Client& c) { return c.get_bytes("/api/x"); };
+    const std::string data = "data";
+    const ov::client::StreamedPart upload = upload_of(data);
     const std::vector<Case> cases = {
         {"404 is not retried",
          {answer(404, "no such issue"), answer(200, "late")},
@@ -690,11 +672,9 @@ TEST_F(ClientTest, ReadFailuresOfEveryKind) {
          [](const Client& c) { return c.post_json_bytes("/api/x", nlohmann::ordered_json::object()); },
          1,
          "transport error to {url}: Transferred a partial file"},
-        {"multipart POST 500 is not retried",
+        {"upload POST 500 is not retried",
          {answer(500, "boom"), answer(200, "late")},
-         [](const Client& c) {
-             return c.post_multipart_bytes("/api/x", {{{"file", "data", "f.txt", {}}}});
-         },
+         [&](const Client& c) { return c.post_streamed_bytes("/api/x", upload); },
          1,
          "HTTP 500 from {url}: boom"},
         {"DELETE 500 is not retried",

@@ -16,6 +16,73 @@ Result<int> adds_context() {
 
 }  // namespace
 
+namespace typed {
+
+// An error of another module, with more to it than a message.
+struct Failure {
+    int code = 0;
+    std::string text;
+};
+
+template <class T>
+using Outcome = std::expected<T, Failure>;
+
+Error into_error(Failure failure) {
+    return support::make_error(failure.text + " #" + std::to_string(failure.code));
+}
+
+Outcome<int> fails(int code) { return std::unexpected(Failure{code, "broken"}); }
+Outcome<void> fails_void(int code) { return std::unexpected(Failure{code, "broken"}); }
+
+// The same error type on both sides: passed on as it is.
+Outcome<int> keeps_with_try(int code) {
+    OV_TRY(fails_void(code));
+    return 0;
+}
+Outcome<int> keeps_with_assign(int code) {
+    OV_TRY_ASSIGN(const int value, fails(code));
+    return value;
+}
+// A Result over Error: converted by the error's own `into_error`.
+Result<int> converts_with_try(int code) {
+    OV_TRY(fails_void(code));
+    return 0;
+}
+Result<int> converts_with_assign(int code) {
+    OV_TRY_ASSIGN(const int value, fails(code));
+    return value;
+}
+
+Outcome<int> doubled(Outcome<int> input) {
+    OV_TRY_ASSIGN(const int value, std::move(input));
+    return value * 2;
+}
+
+}  // namespace typed
+
+TEST(Error, TryKeepsTheErrorTypeOfTheEnclosingFunction) {
+    for (const auto& keep : {typed::keeps_with_try, typed::keeps_with_assign}) {
+        const typed::Outcome<int> result = keep(7);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, 7);
+        EXPECT_EQ(result.error().text, "broken");
+    }
+}
+
+TEST(Error, TryConvertsAnotherErrorTypeIntoError) {
+    for (const auto& convert : {typed::converts_with_try, typed::converts_with_assign}) {
+        const Result<int> result = convert(7);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().chain, (std::vector<std::string>{"broken #7"}));
+    }
+}
+
+TEST(Error, TryAssignPassesTheValueOnOnSuccess) {
+    const typed::Outcome<int> result = typed::doubled(21);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 42);
+}
+
 TEST(Error, ContextChainKeepsOutermostLast) {
     auto result = support::with_context(adds_context(), "outer");
     ASSERT_FALSE(result);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <support/text.hpp>
 #include <vector>
 
@@ -30,6 +32,54 @@ TEST(TextWrap, BreaksAtSpacesByDisplayWidthAndKeepsLineBreaks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(support::text::wrap(c.text, c.width, c.long_words), c.lines);
+    }
+}
+
+TEST(TextSplit, KeepsEveryPieceBetweenSeparatorsEmptyOnesToo) {
+    const struct {
+        std::string_view text;
+        std::vector<std::string_view> pieces;
+    } cases[] = {
+        {"", {""}},
+        {"a", {"a"}},
+        {"a.b.c", {"a", "b", "c"}},
+        {".a..", {"", "a", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(support::text::split(c.text, '.'), c.pieces);
+    }
+}
+
+TEST(TextTrimAsciiBlanks, DropsSpacesTabsAndLineBreaksAtTheEndsOnly) {
+    const struct {
+        std::string_view text;
+        std::string_view trimmed;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n", ""},
+        {"\t value \r\n", "value"},
+        {"a \t b", "a \t b"},
+        // Other white space is text here: a no-break space, a vertical tab.
+        {"\xC2\xA0x\v", "\xC2\xA0x\v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(support::text::trim_ascii_blanks(c.text), c.trimmed);
+    }
+}
+
+TEST(TextHexValue, ReadsDigitsOfEitherCaseAndRefusesTheRest) {
+    const std::string_view digits = "0123456789abcdef";
+    for (std::size_t value = 0; value < digits.size(); ++value) {
+        SCOPED_TRACE(digits[value]);
+        EXPECT_EQ(support::text::hex_value(digits[value]), static_cast<int>(value));
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(digits[value])));
+        EXPECT_EQ(support::text::hex_value(upper), static_cast<int>(value));
+    }
+    for (const char c : std::string_view("gG/:@`\x80 \0", 9)) {
+        SCOPED_TRACE(static_cast<int>(c));
+        EXPECT_EQ(support::text::hex_value(c), -1);
     }
 }
 
