@@ -52,7 +52,7 @@ support::Result<std::string> download(const std::string& url, support::platform:
                                       const std::filesystem::path& path) {
     namespace client = ov::client;
     const std::string shown = support::url::without_password(url);
-    std::optional<support::platform::Sha256Stream> digest = support::platform::Sha256Stream::create();
+    support::Result<support::platform::Sha256Stream> digest = support::platform::Sha256Stream::create();
     if (!digest) {
         return std::unexpected(support::make_error("the SHA-256 digest is not available"));
     }
@@ -92,7 +92,7 @@ support::Result<std::string> download(const std::string& url, support::platform:
                 client::ClientError{client::ClientError::Transport{shown, *response.body_error}}),
             "read body from " + shown));
     }
-    const std::optional<support::platform::Sha256Digest> done = digest->finish();
+    const support::Result<support::platform::Sha256Digest> done = digest->finish();
     if (!done) {
         return std::unexpected(support::make_error("the SHA-256 digest of the download failed"));
     }
