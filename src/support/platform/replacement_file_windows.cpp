@@ -9,7 +9,6 @@
 #include <string>
 
 #include <support/fs.hpp>
-#include <support/platform/handle_windows.hpp>
 #include <support/platform/os_error.hpp>
 #include <support/platform/replacement_file.hpp>
 #include <support/platform/wide_windows.hpp>
@@ -137,15 +136,16 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
         return std::unexpected(error_of(ERROR_ACCESS_DENIED));
     }
     if (exists) {
-        Handle probe(CreateFileW(file.target_.c_str(), GENERIC_WRITE, k_share | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-        if (probe.value == INVALID_HANDLE_VALUE) {
+        const HANDLE probe = CreateFileW(file.target_.c_str(), GENERIC_WRITE, k_share | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
             return std::unexpected(last_windows_error());
         }
-        if (GetFileType(probe.value) != FILE_TYPE_DISK) {
+        OV_TRY_ASSIGN(File opened, descriptor_of(probe));
+        if (GetFileType(probe) != FILE_TYPE_DISK) {
             // A pipe or another device under a name of its own.
             file.way_ = Way::streamed;
-            OV_TRY_ASSIGN(file.file_, descriptor_of(std::exchange(probe.value, INVALID_HANDLE_VALUE)));
+            file.file_ = std::move(opened);
             return file;
         }
     }
