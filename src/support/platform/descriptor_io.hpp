@@ -31,6 +31,9 @@ long read_descriptor_at(int fd, std::span<char> buffer, std::uint64_t offset);
 // Cut the file to nothing.
 int truncate_descriptor(int fd);
 
+// Flush the file's contents to the disk.
+int sync_descriptor(int fd);
+
 // Remove the file at `path`.
 int unlink_path(const std::filesystem::path& path);
 

@@ -108,6 +108,8 @@ Status write_all(const File& file, std::string_view bytes) {
 
 Status truncate_to_empty(const File& file) { return checked(truncate_descriptor(file.descriptor())); }
 
+Status sync_to_disk(const File& file) { return checked(sync_descriptor(file.descriptor())); }
+
 Status remove_file(const std::filesystem::path& path) { return checked(unlink_path(path)); }
 
 Result<Delivery> write_standard_output(std::string_view bytes) {

@@ -62,6 +62,9 @@ Status write_all(const File& file, std::string_view bytes);
 // Cut `file` to nothing.
 Status truncate_to_empty(const File& file);
 
+// Flush what was written to `file` to the disk.
+Status sync_to_disk(const File& file);
+
 // Remove the file at `path`.
 Status remove_file(const std::filesystem::path& path);
 

@@ -28,6 +28,8 @@ long read_descriptor_at(int fd, std::span<char> buffer, std::uint64_t offset) {
 
 int truncate_descriptor(int fd) { return ::ftruncate(fd, 0); }
 
+int sync_descriptor(int fd) { return ::fsync(fd); }
+
 int unlink_path(const std::filesystem::path& path) { return ::unlink(path.c_str()); }
 
 long write_descriptor(int fd, std::string_view bytes) { return ::write(fd, bytes.data(), bytes.size()); }

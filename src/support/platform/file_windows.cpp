@@ -59,6 +59,8 @@ int truncate_descriptor(int fd) {
     return 0;
 }
 
+int sync_descriptor(int fd) { return ::_commit(fd); }
+
 int unlink_path(const std::filesystem::path& path) { return ::_wunlink(path.c_str()); }
 
 long write_descriptor(int fd, std::string_view bytes) {

@@ -32,6 +32,21 @@ Status ReplacementFile::write(std::string_view bytes) {
     return write_all(file_, bytes);
 }
 
+Status ReplacementFile::commit() {
+    if (way_ == Way::streamed) {
+        // Nothing to flush: a device or pipe has taken the bytes already.
+        return file_.close();
+    }
+    if (way_ == Way::rewritten && !emptied_) {
+        OV_TRY(truncate_to_empty(file_));
+    }
+    OV_TRY(sync_to_disk(file_));
+    if (way_ == Way::rewritten) {
+        return file_.close();
+    }
+    return put_in_place();
+}
+
 bool is_windows_device_name(const std::filesystem::path& path) {
     std::string name = fs::utf8_of(path.filename());
     // Windows reads "nul.txt" and "NUL " as the device too.

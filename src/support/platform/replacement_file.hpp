@@ -66,6 +66,9 @@ class ReplacementFile {
 
     ReplacementFile() = default;
 
+    // Put the flushed new file in place of the target (Way::replaced).
+    Status put_in_place();
+
     Way way_ = Way::replaced;
     File file_;
     // Whether a rewritten file has been cut to nothing yet.

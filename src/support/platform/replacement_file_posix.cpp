@@ -271,20 +271,7 @@ ReplacementFile::~ReplacementFile() {
     forget_for_interrupt(interrupt_slot_);
 }
 
-Status ReplacementFile::commit() {
-    if (way_ == Way::streamed) {
-        // Nothing to flush: a device or pipe has taken the bytes already.
-        return file_.close();
-    }
-    if (way_ == Way::rewritten && !emptied_) {
-        OV_TRY(truncate_to_empty(file_));
-    }
-    if (::fsync(file_.descriptor()) != 0) {
-        return std::unexpected(last_errno_error());
-    }
-    if (way_ == Way::rewritten) {
-        return file_.close();
-    }
+Status ReplacementFile::put_in_place() {
     if (named_.empty()) {
         // Give the unnamed file a name beside the target, then move it over.
         std::random_device random;

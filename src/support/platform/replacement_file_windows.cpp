@@ -206,23 +206,11 @@ ReplacementFile::~ReplacementFile() {
     }
 }
 
-Status ReplacementFile::commit() {
-    if (way_ == Way::streamed) {
-        return file_.close();
-    }
-    if (way_ == Way::rewritten && !emptied_) {
-        OV_TRY(truncate_to_empty(file_));
-    }
-    if (::_commit(file_.descriptor()) != 0) {
-        return std::unexpected(last_errno_error());
-    }
+Status ReplacementFile::put_in_place() {
     if (deleted_on_close_ && !set_delete_on_close(handle_of(file_), false)) {
         return std::unexpected(last_windows_error());
     }
     OV_TRY(file_.close());
-    if (way_ == Way::rewritten) {
-        return {};
-    }
     if (!MoveFileExW(named_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return std::unexpected(last_windows_error());
     }

@@ -57,16 +57,6 @@ Result<NewExecutable> NewExecutable::create(const std::filesystem::path& path,
     return file;
 }
 
-NewExecutable::NewExecutable(NewExecutable&& other) noexcept
-    : file_(std::move(other.file_)), path_(std::move(other.path_)), mode_(other.mode_) {}
-
-NewExecutable::~NewExecutable() {
-    if (file_.is_open()) {
-        (void)file_.close();
-        ::unlink(path_.c_str());
-    }
-}
-
 Status NewExecutable::write(std::string_view bytes) { return write_all(file_, bytes); }
 
 Status NewExecutable::finish() {

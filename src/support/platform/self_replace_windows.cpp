@@ -43,16 +43,6 @@ Result<NewExecutable> NewExecutable::create(const std::filesystem::path& path, c
     return created;
 }
 
-NewExecutable::NewExecutable(NewExecutable&& other) noexcept
-    : file_(std::move(other.file_)), path_(std::move(other.path_)), mode_(other.mode_) {}
-
-NewExecutable::~NewExecutable() {
-    if (file_.is_open()) {
-        (void)file_.close();
-        DeleteFileW(path_.c_str());
-    }
-}
-
 Status NewExecutable::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
