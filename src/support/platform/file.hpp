@@ -17,7 +17,8 @@ namespace support::platform {
 // An open file, closed when it is dropped: a descriptor (on Windows one of
 // the C library's, which owns the file's HANDLE). Every facility here that
 // holds a file holds it as one of these: reading, uploads, replacement
-// files, the update's new file, a child's pipes, locks and the console.
+// files, the update's new file, a child's pipes, locks, and on POSIX the
+// terminal of the console prompt.
 class File {
   public:
     File() = default;
