@@ -1,7 +1,8 @@
 # Fails when a source under src/ includes a header its layer may not use, by
 # the two tables of ARCHITECTURE.md: the folder table ("may depend on", taken
 # transitively) for the project's own headers, and the library table ("used
-# by") for third-party headers.
+# by") for third-party headers. A "used by" entry is a layer, or a folder
+# below src/ ("support/platform/") whose sources alone may use the headers.
 #
 #     cmake -P cmake/CheckLayers.cmake              (checks this tree)
 #     cmake -DROOT=<tree> -P cmake/CheckLayers.cmake
@@ -99,6 +100,20 @@ if(NOT layers OR NOT libraries)
   message(FATAL_ERROR "ARCHITECTURE.md: no folder table or no library table found")
 endif()
 
+# Whether the source `source` of the layer `layer` is one of `users`: the
+# layer itself, or a source below a folder named there.
+function(used_by source layer users out)
+  set(found FALSE)
+  foreach(user IN LISTS users)
+    string(REGEX REPLACE "/$" "" folder "${user}")
+    string(FIND "${source}" "${folder}/" at)
+    if(user STREQUAL layer OR (folder MATCHES "/" AND at EQUAL 0))
+      set(found TRUE)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Each layer's reach: itself and everything its dependencies reach.
 foreach(layer IN LISTS layers)
   set(reach "${layer}")
@@ -136,9 +151,12 @@ foreach(source IN LISTS sources)
     endif()
     foreach(prefix IN LISTS libraries)
       string(FIND "${header}" "${prefix}" at)
-      if(at EQUAL 0 AND NOT layer IN_LIST users_${prefix})
-        message("src/${source}: ${layer} may not use ${library_${prefix}} (${header})")
-        math(EXPR failures "${failures} + 1")
+      if(at EQUAL 0)
+        used_by("${source}" "${layer}" "${users_${prefix}}" allowed)
+        if(NOT allowed)
+          message("src/${source}: ${layer} may not use ${library_${prefix}} (${header})")
+          math(EXPR failures "${failures} + 1")
+        endif()
       endif()
     endforeach()
   endforeach()

@@ -1,6 +1,6 @@
 // Building `cli::Cli` from the matches of its definition.
 #include <support/platform/startup.hpp>
-#include <support/terminal.hpp>
+#include <support/platform/terminal.hpp>
 
 #include <cli/cli.hpp>
 #include <cstdlib>
@@ -461,8 +461,8 @@ Cli Cli::parse(int argc, char** argv) {
     // As UTF-8 on every system (Windows hands its arguments over as UTF-16).
     std::vector<std::string> args = support::platform::command_line(argc, argv);
     sc::EnvLookup env = sc::process_env;
-    sc::Styles styles{.color_out = sc::use_color(support::terminal::stdout_is_terminal(), env),
-                      .color_err = sc::use_color(support::terminal::stderr_is_terminal(), env)};
+    sc::Styles styles{.color_out = sc::use_color(support::platform::stdout_is_terminal(), env),
+                      .color_err = sc::use_color(support::platform::stderr_is_terminal(), env)};
     auto parsed = try_parse(std::move(args), env, styles);
     if (auto* cli = std::get_if<Cli>(&parsed)) {
         return std::move(*cli);

@@ -1,11 +1,8 @@
 #include <commands/confirm.hpp>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
-#include <support/fs.hpp>
 #include <support/output.hpp>
+#include <support/platform/file.hpp>
 #include <support/unicode.hpp>
 
 namespace commands {
@@ -22,19 +19,12 @@ constexpr std::size_t k_longest_answer = 4096;
 support::Result<std::string> read_answer() {
     std::string line;
     while (line.size() < k_longest_answer) {
-        char c = 0;
-        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
         // A closed standard input has nothing to say, like one at its end.
-        if (got < 0 && errno != EBADF) {
-            return std::unexpected(support::fs::last_error());
-        }
-        if (got <= 0 || c == '\n') {
+        OV_TRY_ASSIGN(const std::optional<char> c, support::platform::read_standard_input_byte());
+        if (!c || *c == '\n') {
             return line;
         }
-        line.push_back(c);
+        line.push_back(*c);
     }
     return line;
 }

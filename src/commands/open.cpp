@@ -4,7 +4,7 @@
 #include <commands/issue_id.hpp>
 #include <commands/open.hpp>
 #include <support/output.hpp>
-#include <support/process.hpp>
+#include <support/platform/process.hpp>
 #include <support/url.hpp>
 
 namespace commands::open {
@@ -64,7 +64,7 @@ std::vector<std::string> browser_command(Platform platform, std::string_view url
 }
 
 support::Status spawn_browser(std::string_view url) {
-    return support::with_context(support::process::spawn_detached(browser_command(k_platform, url)),
+    return support::with_context(support::platform::spawn_detached(browser_command(k_platform, url)),
                                  fmt::format("open {} in a browser", support::url::without_password(url)));
 }
 

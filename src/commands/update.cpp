@@ -52,18 +52,21 @@ support::Result<std::string> download(const std::string& url, support::platform:
                                       const std::filesystem::path& path) {
     namespace client = ov::client;
     const std::string shown = support::url::without_password(url);
-    std::optional<support::platform::Sha256Stream> digest = support::platform::Sha256Stream::create();
+    support::Result<support::platform::Sha256Stream> digest = support::platform::Sha256Stream::create();
     if (!digest) {
         return std::unexpected(support::make_error("the SHA-256 digest is not available"));
     }
-    std::error_code write_error;
+    std::optional<support::Error> write_error;
     bool digest_failed = false;
     const client::BodySink sink = [&](std::string_view piece) {
         if (!digest->add(piece)) {
             digest_failed = true;
             return false;
         }
-        write_error = file.write(piece);
+        support::Status written = file.write(piece);
+        if (!written) {
+            write_error = std::move(written).error();
+        }
         return !write_error;
     };
     OV_TRY_ASSIGN(
@@ -77,8 +80,8 @@ support::Result<std::string> download(const std::string& url, support::platform:
             "download " + shown));
     }
     if (write_error) {
-        return std::unexpected(support::context(support::fs::error_from(write_error),
-                                                fmt::format("write {}", support::fs::utf8_of(path))));
+        return std::unexpected(
+            support::context(std::move(*write_error), fmt::format("write {}", support::fs::utf8_of(path))));
     }
     if (digest_failed) {
         return std::unexpected(support::make_error("the SHA-256 digest of the download failed"));
@@ -89,7 +92,7 @@ support::Result<std::string> download(const std::string& url, support::platform:
                 client::ClientError{client::ClientError::Transport{shown, *response.body_error}}),
             "read body from " + shown));
     }
-    const std::optional<support::platform::Sha256Digest> done = digest->finish();
+    const support::Result<support::platform::Sha256Digest> done = digest->finish();
     if (!done) {
         return std::unexpected(support::make_error("the SHA-256 digest of the download failed"));
     }
@@ -140,13 +143,13 @@ support::Status check_writable(const std::filesystem::path& dir) {
         std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
     const std::filesystem::path probe =
         dir / fmt::format(".ov-update-probe-{}-{}", support::platform::process_id(), nanos);
-    const std::error_code error = support::platform::create_new_file(probe);
-    if (!error) {
+    const auto created = support::platform::create_new_file(probe);
+    if (created && *created == support::platform::NewFile::created) {
         std::error_code ignored;
         std::filesystem::remove(probe, ignored);
         return {};
     }
-    if (support::platform::is_permission_denied(error)) {
+    if (created) {
         return std::unexpected(
             support::make_error(fmt::format("permission denied: cannot write to {}. Re-run from an "
                                             "Administrator prompt, or move the binary to "
@@ -154,7 +157,7 @@ support::Status check_writable(const std::filesystem::path& dir) {
                                             support::fs::utf8_of(dir))));
     }
     return std::unexpected(support::context(
-        support::fs::error_from(error), fmt::format("probe write access for {}", support::fs::utf8_of(dir))));
+        created.error(), fmt::format("probe write access for {}", support::fs::utf8_of(dir))));
 }
 
 support::Result<std::string> verify_installed_binary(const std::filesystem::path& exe) {

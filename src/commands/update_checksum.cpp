@@ -87,7 +87,7 @@ std::string hex_of(const support::platform::Sha256Digest& digest) {
 }
 
 std::string sha256_hex(std::string_view bytes) {
-    const std::optional<support::platform::Sha256Digest> digest = support::platform::sha256(bytes);
+    const support::Result<support::platform::Sha256Digest> digest = support::platform::sha256(bytes);
     return digest ? hex_of(*digest) : std::string();
 }
 

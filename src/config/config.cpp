@@ -1,7 +1,5 @@
 #include <config/config.hpp>
 
-#include <sys/stat.h>
-
 #include <fmt/format.h>
 
 #include <array>
@@ -12,7 +10,6 @@
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
 #include <support/output.hpp>
-#include <support/platform/file_io.hpp>
 #include <support/platform/file_lock.hpp>
 #include <support/platform/replacement_file.hpp>
 #include <support/unicode.hpp>
@@ -53,10 +50,9 @@ constexpr std::array<std::string_view, 4> k_file_keys{k_keys[0].file_key, k_keys
 // Write a new file beside `path` and rename it over `path`, readable by the
 // owner only, as it holds the token.
 support::Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
-    OV_TRY_ASSIGN(auto file, support::platform::ReplacementFile::create(path, S_IRUSR | S_IWUSR));
-    if (const std::error_code failed = file.write(bytes)) {
-        return std::unexpected(support::fs::error_from(failed));
-    }
+    OV_TRY_ASSIGN(auto file,
+                  support::platform::ReplacementFile::create(path, support::platform::Access::owner_only));
+    OV_TRY(file.write(bytes));
     return file.commit();
 }
 

@@ -7,7 +7,7 @@
 
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
-#include <support/platform/file_io.hpp>
+#include <support/platform/file.hpp>
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
@@ -131,11 +131,8 @@ support::Status Instances::delete_instance(std::string_view name) const {
     if (!support::fs::metadata_readable(path)) {
         return std::unexpected(instance_does_not_exist(name));
     }
-    if (support::platform::remove_file(path) != 0) {
-        return std::unexpected(support::context(support::fs::last_error(),
-                                                fmt::format("remove {}", support::fs::utf8_of(path))));
-    }
-    return {};
+    return support::with_context(support::platform::remove_file(path),
+                                 [&] { return fmt::format("remove {}", support::fs::utf8_of(path)); });
 }
 
 support::Result<std::string> Instances::resolve(const std::optional<std::string>& flag) const {

@@ -10,15 +10,11 @@
 
 namespace support::fs {
 
-// The text of a file-system error, such as "No such file or directory".
-std::string describe(const std::error_code& error);
-
 // An error whose single message describes `error`.
 Error error_from(const std::error_code& error);
 
-// An error whose single message describes the current `errno`, for a failed
-// system call.
-Error last_error();
+// The two conversions of paths and text differ between systems: they are
+// defined in support/platform/path_text_*.cpp.
 
 // A path from UTF-8 text (an argument, an environment value, a name the
 // tracker sent). Windows' narrow path constructor would take the bytes for
@@ -27,10 +23,6 @@ std::filesystem::path path_from_utf8(std::string_view text);
 
 // `path` as UTF-8 text, for messages and for names sent to the tracker.
 std::string utf8_of(const std::filesystem::path& path);
-
-// Write all of `bytes` to the descriptor `fd`, going on after interrupted
-// and partial writes; the error of the first failed write, else none.
-std::error_code write_all(int fd, std::string_view bytes);
 
 // No limit on what `read_file` reads.
 inline constexpr std::size_t k_no_size_limit = static_cast<std::size_t>(-1);

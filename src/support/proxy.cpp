@@ -24,12 +24,7 @@ std::string normalise_host(std::string_view host) {
     return unicode::ascii_lowercase(host);
 }
 
-struct Address {
-    int family = 0;
-    std::array<unsigned char, 16> bytes{};
-    std::size_t size() const { return family == AF_INET ? 4 : 16; }
-    bool operator==(const Address&) const = default;
-};
+using Address = platform::IpAddress;
 
 std::optional<Address> parse_address(std::string_view text) {
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
@@ -38,15 +33,7 @@ std::optional<Address> parse_address(std::string_view text) {
     if (text.empty() || text.size() > 64) {
         return std::nullopt;
     }
-    const std::string terminated(text);
-    Address address;
-    for (const int family : {AF_INET, AF_INET6}) {
-        if (::inet_pton(family, terminated.c_str(), address.bytes.data()) == 1) {
-            address.family = family;
-            return address;
-        }
-    }
-    return std::nullopt;
+    return platform::parse_ip_address(std::string(text));
 }
 
 std::optional<unsigned> parse_number(std::string_view digits, unsigned max) {

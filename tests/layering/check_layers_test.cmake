@@ -1,5 +1,7 @@
 # The layering check on a tree whose includes cross its tables: it fails and
-# names every crossing, and nothing else. It runs twice: where it lies, and
+# names every crossing, and nothing else (the system headers of its
+# support/platform/ folder are no crossing; those of a file whose name only
+# begins like it are). It runs twice: where it lies, and
 # from a copy below a folder named src (a checkout in ~/src/ov), whose error
 # text then carries "src/" in the check's own path.
 #
@@ -10,7 +12,9 @@ set(expected
     "src/extra/stray.cpp: its folder is not in the table of ARCHITECTURE.md"
     "src/ov/client.cpp: ov may not include commands/mod.hpp (commands)"
     "src/ov/client.cpp: ov may not include runtime.hpp (runtime)"
-    "5 include(s) cross the tables of ARCHITECTURE.md")
+    "src/support/platform_like.cpp: support may not use system headers (sys/stat.h)"
+    "src/support/text.hpp: support may not use system headers (unistd.h)"
+    "7 include(s) cross the tables of ARCHITECTURE.md")
 
 # expect_crossings_named(check tree): the check at `check`, run on `tree`,
 # fails and reports exactly the expected lines.

@@ -5,9 +5,9 @@
 #include <ov/client.hpp>
 #include <ov/decoding.hpp>
 #include <ov/models.hpp>
-#include <support/console.hpp>
 #include <support/http_status.hpp>
 #include <support/output.hpp>
+#include <support/platform/console.hpp>
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
@@ -127,7 +127,7 @@ support::Status run(const cli::AuthLoginArgs& args, std::optional<std::filesyste
     // token is asked for.
     OV_TRY(check_base_url(base));
     OV_TRY_ASSIGN(LoginTarget target, prepare_target(config_path, instance, base));
-    OV_TRY_ASSIGN(auto typed, support::with_context(support::console::read_hidden_line("API token: "),
+    OV_TRY_ASSIGN(auto typed, support::with_context(support::platform::read_hidden_line("API token: "),
                                                     "read token from stdin"));
     support::SecretString token(std::string(support::unicode::trim(typed.expose())));
     typed.clear();

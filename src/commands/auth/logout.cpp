@@ -6,19 +6,23 @@
 #include <config/instances.hpp>
 #include <runtime.hpp>
 #include <support/fs.hpp>
-#include <support/platform/file_io.hpp>
+#include <support/output.hpp>
+#include <support/platform/file.hpp>
 
 namespace commands::auth::logout {
 namespace {
 
 support::Status clear_default_pointer(const ::config::instances::Instances& store, const std::string& name) {
     const std::filesystem::path path = store.default_pointer_path();
-    if (!support::fs::metadata_readable(path) || support::platform::remove_file(path) == 0) {
+    if (!support::fs::metadata_readable(path)) {
         return {};
     }
-    return std::unexpected(
-        support::make_error(fmt::format("instance '{}' removed but failed to clear default pointer: {}", name,
-                                        support::fs::last_error().message())));
+    const support::Status removed = support::platform::remove_file(path);
+    if (removed) {
+        return {};
+    }
+    return std::unexpected(support::make_error(fmt::format(
+        "instance '{}' removed but failed to clear default pointer: {}", name, removed.error().message())));
 }
 
 }  // namespace

@@ -147,14 +147,17 @@ support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Con
     // the bytes as they come).
     OV_TRY_ASSIGN(auto file, support::with_context(support::platform::ReplacementFile::create(destination),
                                                    write_context));
-    std::error_code write_failed;
+    std::optional<support::Error> write_failed;
     const ov::client::BodySink sink = [&](std::string_view piece) {
-        write_failed = file.write(piece);
+        support::Status written = file.write(piece);
+        if (!written) {
+            write_failed = std::move(written).error();
+        }
         return !write_failed;
     };
     auto downloaded = ov::api::download_attachment(client, found->url, sink);
     if (write_failed) {
-        return std::unexpected(support::context(support::fs::error_from(write_failed), write_context()));
+        return std::unexpected(support::context(std::move(*write_failed), write_context()));
     }
     OV_TRY_ASSIGN(const std::uint64_t count,
                   support::with_context(std::move(downloaded), fmt::format("download {}", found->url)));

@@ -1,16 +1,9 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include <fmt/format.h>
 
 #include <ov/api.hpp>
 #include <ov/api/detail.hpp>
 #include <support/fs.hpp>
-#include <support/platform/file_io.hpp>
+#include <support/platform/file.hpp>
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
@@ -21,31 +14,8 @@ namespace {
 constexpr std::string_view k_attachment_fields =
     "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)";
 
-struct OpenFile {
-    int fd = -1;
-    OpenFile() = default;
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
-ApiError read_error(const std::filesystem::path& path, int error) {
-    return invalid(fmt::format("read {}: {}", support::fs::utf8_of(path),
-                               std::error_code(error, std::generic_category()).message()));
-}
-
-// pread that goes on after interruptions: the count read, or -1 with errno set.
-ssize_t read_at(int fd, std::span<char> buffer, std::uint64_t offset) {
-    while (true) {
-        const ssize_t got = support::platform::read_at(fd, buffer.data(), buffer.size(), offset);
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
+ApiError read_error(const std::filesystem::path& path, const support::Error& error) {
+    return invalid(fmt::format("read {}: {}", support::fs::utf8_of(path), error.message()));
 }
 
 // The name the file is sent under: the path's last component.
@@ -62,40 +32,43 @@ std::optional<std::string> upload_name(const std::filesystem::path& path) {
 ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Client& client,
                                                              std::string_view issue_id,
                                                              const std::filesystem::path& path) {
-    OpenFile file;
-    file.fd = support::platform::open_read_only(path);
-    struct stat info {};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0) {
-        return std::unexpected(read_error(path, errno));
+    auto opened = support::platform::open_for_reading(path);
+    if (!opened) {
+        return std::unexpected(read_error(path, opened.error()));
+    }
+    const support::platform::File file = std::move(*opened);
+    const auto size = support::platform::size_of(file);
+    if (!size) {
+        return std::unexpected(read_error(path, size.error()));
     }
     // Reading the first byte now reports a file that cannot be read before
     // anything is sent, as a file read whole up front would.
     char first = 0;
-    if (read_at(file.fd, std::span<char>(&first, 1), 0) < 0) {
-        return std::unexpected(read_error(path, errno));
+    if (const auto got = support::platform::read_at(file, std::span<char>(&first, 1), 0); !got) {
+        return std::unexpected(read_error(path, got.error()));
     }
     auto name = upload_name(path);
     if (!name) {
         return std::unexpected(invalid(fmt::format("invalid filename: {}", support::fs::utf8_of(path))));
     }
 
-    int failed_read = 0;
+    std::optional<support::Error> failed_read;
     client::StreamedPart part;
     part.name = "file";
     part.file_name = std::move(*name);
-    part.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    part.size = *size;
     part.read_at = [&](std::uint64_t offset, std::span<char> buffer) -> std::optional<std::size_t> {
-        const ssize_t got = read_at(file.fd, buffer, offset);
-        if (got < 0) {
-            failed_read = errno;
+        auto got = support::platform::read_at(file, buffer, offset);
+        if (!got) {
+            failed_read = std::move(got).error();
             return std::nullopt;
         }
-        return static_cast<std::size_t>(got);
+        return *got;
     };
     auto stored = client.post_streamed_json<std::vector<models::Attachment>>(
         detail::issue_path(issue_id, k_attachment_fields), part);
-    if (failed_read != 0) {
-        return std::unexpected(read_error(path, failed_read));
+    if (failed_read) {
+        return std::unexpected(read_error(path, *failed_read));
     }
     if (!stored) {
         return std::unexpected(ApiError(std::move(stored).error()));

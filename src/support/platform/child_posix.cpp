@@ -1,8 +1,7 @@
-#if !defined(_WIN32)
-
 #include <support/platform/child.hpp>
 
-#include <support/fs.hpp>
+#include <support/platform/file.hpp>
+#include <support/platform/os_error.hpp>
 #include <support/platform/spawn_posix.hpp>
 
 #include <fcntl.h>
@@ -24,28 +23,22 @@ namespace support::platform {
 
 namespace {
 
-Error os_error(int code) { return support::fs::error_from(std::error_code(code, std::generic_category())); }
-
+// The two ends of a pipe.
 struct Pipe {
-    std::array<int, 2> fds{-1, -1};
-    Pipe() = default;
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    ~Pipe() {
-        for (const int fd : fds) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    }
-    int open(int flags = 0) { return ::pipe2(fds.data(), O_CLOEXEC | flags) == 0 ? 0 : errno; }
-    void close_end(std::size_t which) {
-        if (fds[which] >= 0) {
-            ::close(fds[which]);
-            fds[which] = -1;
-        }
-    }
+    File read;
+    File write;
 };
+
+// Open a pipe whose ends are closed on exec: 0, or the error number.
+int open_pipe(Pipe& pipe, int flags = 0) {
+    std::array<int, 2> ends{-1, -1};
+    if (::pipe2(ends.data(), O_CLOEXEC | flags) != 0) {
+        return errno;
+    }
+    pipe.read = File(ends[0]);
+    pipe.write = File(ends[1]);
+    return 0;
+}
 
 struct FileActions {
     posix_spawn_file_actions_t actions{};
@@ -255,12 +248,12 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     Pipe err;
     Pipe wake;
     for (Pipe* pipe : {&out, &err}) {
-        if (const int status = pipe->open(); status != 0) {
-            return std::unexpected(os_error(status));
+        if (const int status = open_pipe(*pipe); status != 0) {
+            return std::unexpected(errno_error(status));
         }
     }
-    if (const int status = wake.open(O_NONBLOCK); status != 0) {
-        return std::unexpected(os_error(status));
+    if (const int status = open_pipe(wake, O_NONBLOCK); status != 0) {
+        return std::unexpected(errno_error(status));
     }
     FileActions files;
     SpawnAttributes attributes;
@@ -270,33 +263,34 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
         status = posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
     }
     if (status == 0) {
-        status = posix_spawn_file_actions_adddup2(&files.actions, out.fds[1], 1);
+        status = posix_spawn_file_actions_adddup2(&files.actions, out.write.descriptor(), 1);
     }
     if (status == 0) {
-        status = posix_spawn_file_actions_adddup2(&files.actions, err.fds[1], 2);
+        status = posix_spawn_file_actions_adddup2(&files.actions, err.write.descriptor(), 2);
     }
     // Watched from before the start, so that no interrupt or end is missed.
-    const SignalWatch watch(wake.fds[1]);
+    const SignalWatch watch(wake.write.descriptor());
     pid_t pid = 0;
     if (status == 0) {
         status =
             posix_spawn(&pid, argv[0].c_str(), &files.actions, &attributes.attr, pointers.data(), environ);
     }
     if (status != 0) {
-        return std::unexpected(os_error(status));
+        return std::unexpected(errno_error(status));
     }
-    out.close_end(1);
-    err.close_end(1);
+    (void)out.write.close();
+    (void)err.write.close();
 
     Captured captured;
-    Follow follow{pid, {out.fds[0], err.fds[0]}, wake.fds[0], limits, captured};
+    Follow follow{
+        pid, {out.read.descriptor(), err.read.descriptor()}, wake.read.descriptor(), limits, captured};
     const int read_status = follow.run();
     const int end_status = follow.end();
     if (end_status != 0) {
-        return std::unexpected(os_error(end_status));
+        return std::unexpected(errno_error(end_status));
     }
     if (read_status != 0) {
-        return std::unexpected(os_error(read_status));
+        return std::unexpected(errno_error(read_status));
     }
     captured.success =
         captured.cut == Cut::none && WIFEXITED(follow.wait_status) && WEXITSTATUS(follow.wait_status) == 0;
@@ -305,5 +299,3 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
 }
 
 }  // namespace support::platform
-
-#endif

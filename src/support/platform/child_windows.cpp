@@ -1,7 +1,11 @@
 #include <windows.h>
+// After windows.h:
+#include <fcntl.h>
+#include <io.h>
 
 #include <support/platform/child.hpp>
 #include <support/platform/command_line.hpp>
+#include <support/platform/file.hpp>
 #include <support/platform/handle_windows.hpp>
 #include <support/platform/wide_windows.hpp>
 
@@ -17,17 +21,32 @@ namespace support::platform {
 
 namespace {
 
+HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor())); }
+
+// A file that owns `handle`, or none (with the handle closed) when the C
+// library has no descriptor left.
+File file_of(HANDLE handle, int flags) {
+    File file(_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY));
+    if (!file.is_open()) {
+        CloseHandle(handle);
+    }
+    return file;
+}
+
 // A pipe whose read end stays with this process and whose write end the
 // child inherits.
-DWORD open_pipe(Handle& read, Handle& write) {
+DWORD open_pipe(File& read, File& write) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE r = nullptr;
     HANDLE w = nullptr;
     if (!CreatePipe(&r, &w, &inherit, 0)) {
         return GetLastError();
     }
-    read.value = r;
-    write.value = w;
+    read = file_of(r, _O_RDONLY);
+    write = file_of(w, _O_WRONLY);
+    if (!read.is_open() || !write.is_open()) {
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
     if (!SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0)) {
         return GetLastError();
     }
@@ -46,15 +65,16 @@ struct Streams {
 struct Reader {
     std::shared_ptr<Streams> streams;
     std::size_t which = 0;
-    Handle pipe;
+    File pipe;
 };
 
 DWORD WINAPI read_stream(void* parameter) {
     const std::unique_ptr<Reader> reader(static_cast<Reader*>(parameter));
     std::array<char, 65536> buffer{};
     DWORD got = 0;
-    while (ReadFile(reader->pipe.value, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
-           got > 0) {
+    while (
+        ReadFile(handle_of(reader->pipe), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+        got > 0) {
         Streams& streams = *reader->streams;
         const std::lock_guard lock(streams.mutex);
         std::string& into = streams.text[reader->which];
@@ -168,8 +188,8 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
 
     auto streams = std::make_shared<Streams>();
     streams->limit = limits.output_bytes;
-    std::array<Handle, 2> reads;
-    std::array<Handle, 2> writes;
+    std::array<File, 2> reads;
+    std::array<File, 2> writes;
     for (std::size_t i = 0; i < reads.size(); ++i) {
         if (const DWORD error = open_pipe(reads[i], writes[i]); error != ERROR_SUCCESS) {
             return std::unexpected(error_of(error));
@@ -191,8 +211,8 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nothing.value;
-    startup.hStdOutput = writes[0].value;
-    startup.hStdError = writes[1].value;
+    startup.hStdOutput = handle_of(writes[0]);
+    startup.hStdError = handle_of(writes[1]);
     PROCESS_INFORMATION process{};
     // The program by its path (no search), the command line for its argv;
     // suspended until it is in its job.
@@ -216,15 +236,14 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     ResumeThread(thread.value);
     thread.reset();
     // Only the child holds the write ends now, so the reads end with it.
-    for (Handle& write : writes) {
-        write.reset();
+    for (File& write : writes) {
+        (void)write.close();
     }
     nothing.reset();
 
     std::array<Handle, 2> readers;
     for (std::size_t i = 0; i < readers.size(); ++i) {
-        auto* reader = new Reader{streams, i, Handle(reads[i].value)};
-        reads[i].value = INVALID_HANDLE_VALUE;
+        auto* reader = new Reader{streams, i, std::move(reads[i])};
         readers[i].value = CreateThread(nullptr, 0, read_stream, reader, 0, nullptr);
         if (readers[i].value == nullptr) {
             const DWORD error = GetLastError();

@@ -8,12 +8,12 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <support/console.hpp>
-#include <support/fs.hpp>
+#include <support/platform/console.hpp>
+#include <support/platform/file.hpp>
 #include <support/platform/secret_text.hpp>
 #include <system_error>
 
-namespace support::console {
+namespace support::platform {
 namespace {
 
 constexpr const char* k_console_path = "/dev/tty";
@@ -38,7 +38,7 @@ extern "C" void restore_and_reraise(int signal_number) {
     errno = saved_errno;
 }
 
-std::string os_error_text() { return support::fs::describe(std::error_code(errno, std::generic_category())); }
+std::string os_error_text() { return std::error_code(errno, std::generic_category()).message(); }
 
 Error console_error(std::string_view what) {
     return make_error(fmt::format("{} {}: {}", what, k_console_path, os_error_text()));
@@ -54,7 +54,7 @@ class HiddenInput {
 
     ~HiddenInput() {
         if (mode_changed_) {
-            ::tcsetattr(fd_, TCSANOW, &saved_mode);
+            ::tcsetattr(console_.descriptor(), TCSANOW, &saved_mode);
         }
         restore_fd.store(-1);
         for (std::size_t i = 0; i < k_signals.size(); ++i) {
@@ -62,28 +62,26 @@ class HiddenInput {
                 ::sigaction(k_signals[i], &previous_[i], nullptr);
             }
         }
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
     }
 
     Status open() {
-        fd_ = ::open(k_console_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) {
+        console_ = File(::open(k_console_path, O_RDWR | O_NOCTTY | O_CLOEXEC));
+        const int fd = console_.descriptor();
+        if (fd < 0) {
             return std::unexpected(make_error(
                 fmt::format("no console to read from: cannot open {}: {}", k_console_path, os_error_text())));
         }
-        if (::tcgetattr(fd_, &saved_mode) != 0) {
+        if (::tcgetattr(fd, &saved_mode) != 0) {
             return std::unexpected(console_error("read the settings of"));
         }
-        restore_fd.store(fd_);
+        restore_fd.store(fd);
         install_handlers();
         termios hidden = saved_mode;
         // The line break still shows, so the next output starts on a new line.
         hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
         hidden.c_lflag |= static_cast<tcflag_t>(ECHONL | ICANON);
         // Flushing drops input typed before the prompt, which was echoed.
-        if (::tcsetattr(fd_, TCSAFLUSH, &hidden) != 0) {
+        if (::tcsetattr(fd, TCSAFLUSH, &hidden) != 0) {
             return std::unexpected(console_error("turn off echo on"));
         }
         mode_changed_ = true;
@@ -92,7 +90,7 @@ class HiddenInput {
 
     Status write_all(std::string_view text) const {
         while (!text.empty()) {
-            const ssize_t written = ::write(fd_, text.data(), text.size());
+            const ssize_t written = ::write(console_.descriptor(), text.data(), text.size());
             if (written < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -114,7 +112,7 @@ class HiddenInput {
         Status status;
         bool line_ended = false;
         while (true) {
-            const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+            const ssize_t got = ::read(console_.descriptor(), chunk.data(), chunk.size());
             if (got < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -160,7 +158,7 @@ class HiddenInput {
         }
     }
 
-    int fd_ = -1;
+    File console_;
     bool mode_changed_ = false;
     std::array<struct sigaction, k_signals.size()> previous_{};
     std::array<bool, k_signals.size()> installed_{};
@@ -175,4 +173,4 @@ Result<SecretString> read_hidden_line(std::string_view prompt) {
     return input.read_line();
 }
 
-}  // namespace support::console
+}  // namespace support::platform

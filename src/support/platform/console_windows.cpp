@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 #include <atomic>
-#include <support/console.hpp>
+#include <support/platform/console.hpp>
 #include <support/platform/secret_text.hpp>
 #include <support/platform/wide_windows.hpp>
 
-namespace support::console {
+namespace support::platform {
 namespace {
 
 // The console handler runs on a thread of its own and can reach only static
@@ -150,4 +150,4 @@ Result<SecretString> read_hidden_line(std::string_view prompt) {
     return input.read_line();
 }
 
-}  // namespace support::console
+}  // namespace support::platform

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 
 #include <support/error.hpp>
+#include <support/platform/file.hpp>
 
 namespace support::platform {
 
@@ -21,17 +21,11 @@ class FileLock {
     // error when the file cannot be opened or locked.
     static Result<FileLock> acquire(const std::filesystem::path& path, Missing missing);
 
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&&) = delete;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
-
   private:
     FileLock() = default;
 
-    // The open file: a descriptor on POSIX, a HANDLE's value on Windows.
-    std::intptr_t file_ = -1;
+    // The open file; closing it lets the lock go.
+    File file_;
 };
 
 }  // namespace support::platform

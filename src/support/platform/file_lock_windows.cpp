@@ -1,16 +1,16 @@
 #include <windows.h>
+// After windows.h:
+#include <fcntl.h>
+#include <io.h>
 
 #include <support/platform/file_lock.hpp>
 #include <support/platform/wide_windows.hpp>
-#include <utility>
 
 namespace support::platform {
 namespace {
 
 // The byte locked: far past the end of any file this program writes.
 constexpr DWORD k_lock_offset_high = 0x7fffffff;
-
-HANDLE handle_of(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
 }  // namespace
 
@@ -22,22 +22,17 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path& path, Missing mi
     if (handle == INVALID_HANDLE_VALUE) {
         return std::unexpected(error_of(GetLastError()));
     }
-    lock.file_ = reinterpret_cast<std::intptr_t>(handle);
+    lock.file_ = File(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY));
+    if (!lock.file_.is_open()) {
+        CloseHandle(handle);
+        return std::unexpected(error_of(ERROR_TOO_MANY_OPEN_FILES));
+    }
     OVERLAPPED at{};
     at.OffsetHigh = k_lock_offset_high;
     if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
         return std::unexpected(error_of(GetLastError()));
     }
     return lock;
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : file_(std::exchange(other.file_, -1)) {}
-
-FileLock::~FileLock() {
-    if (file_ != -1) {
-        // Closing the handle lets the lock go.
-        CloseHandle(handle_of(file_));
-    }
 }
 
 }  // namespace support::platform

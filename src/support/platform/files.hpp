@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
 #include <support/error.hpp>
@@ -11,9 +10,17 @@
 // failures.
 namespace support::platform {
 
+// What became of a new file.
+enum class NewFile {
+    created,
+    // The user may not write there (is_permission_denied).
+    not_permitted,
+};
+
 // Create the empty file `path` for writing, failing when it exists; the file
-// is closed again at once. The operating system's error on failure.
-std::error_code create_new_file(const std::filesystem::path& path);
+// is closed again at once. The operating system's error on any failure but
+// a refused permission.
+Result<NewFile> create_new_file(const std::filesystem::path& path);
 
 // Whether `error` says the user may not write there: EACCES or EPERM; on
 // Windows also ERROR_ACCESS_DENIED (5) and WSAEACCES (10013).

@@ -1,5 +1,3 @@
-#if !defined(_WIN32)
-
 #include <support/platform/files.hpp>
 
 #include <fcntl.h>
@@ -7,23 +5,25 @@
 
 #include <cerrno>
 
+#include <support/platform/file.hpp>
+#include <support/platform/os_error.hpp>
+
 namespace support::platform {
 
-namespace {
+bool is_permission_denied(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
 
-std::error_code last_code() { return std::error_code(errno, std::generic_category()); }
-
-}  // namespace
-
-std::error_code create_new_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return last_code();
+Result<NewFile> create_new_file(const std::filesystem::path& path) {
+    const File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.is_open()) {
+        return NewFile::created;
     }
-    ::close(fd);
-    return {};
+    const int error = errno;
+    if (is_permission_denied(std::error_code(error, std::generic_category()))) {
+        return NewFile::not_permitted;
+    }
+    return std::unexpected(errno_error(error));
 }
 
 }  // namespace support::platform
-
-#endif

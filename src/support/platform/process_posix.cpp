@@ -3,26 +3,18 @@
 #include <sys/types.h>
 
 #include <cerrno>
-#include <support/fs.hpp>
+#include <support/platform/os_error.hpp>
+#include <support/platform/process.hpp>
 #include <support/platform/spawn_posix.hpp>
-#include <support/process.hpp>
 #include <system_error>
 
 extern char** environ;
 
-namespace support::process {
-
-namespace {
-
-support::Error os_error(int code) {
-    return support::fs::error_from(std::error_code(code, std::generic_category()));
-}
-
-}  // namespace
+namespace support::platform {
 
 support::Status spawn_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) {
-        return std::unexpected(os_error(EINVAL));
+        return std::unexpected(errno_error(EINVAL));
     }
     std::vector<char*> pointers = support::platform::argv_pointers(argv);
 
@@ -37,9 +29,9 @@ support::Status spawn_detached(const std::vector<std::string>& argv) {
         status = posix_spawnp(&pid, pointers[0], nullptr, &attributes.attr, pointers.data(), environ);
     }
     if (status != 0) {
-        return std::unexpected(support::context(os_error(status), "start " + argv[0]));
+        return std::unexpected(support::context(errno_error(status), "start " + argv[0]));
     }
     return {};
 }
 
-}  // namespace support::process
+}  // namespace support::platform

@@ -1,10 +1,10 @@
 #include <windows.h>
 
 #include <support/platform/command_line.hpp>
+#include <support/platform/process.hpp>
 #include <support/platform/wide_windows.hpp>
-#include <support/process.hpp>
 
-namespace support::process {
+namespace support::platform {
 
 support::Status spawn_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) {
@@ -30,4 +30,4 @@ support::Status spawn_detached(const std::vector<std::string>& argv) {
     return {};
 }
 
-}  // namespace support::process
+}  // namespace support::platform

@@ -1,15 +1,22 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
-#include <optional>
 #include <string_view>
-#include <system_error>
 
 #include <support/error.hpp>
+#include <support/platform/file.hpp>
 
 namespace support::platform {
+
+// Who may use a file that is written.
+enum class Access {
+    // Its owner alone: permission bits 0600, on Windows an access list that
+    // names the current user only.
+    owner_only,
+    // As the file it replaces allowed, else the usual (0666 less the file
+    // mode creation mask; on Windows what the directory hands on).
+    like_existing,
+};
 
 // The new contents of the file at a path. Where the destination allows it,
 // they go to a new file beside it that takes its place only at `commit`:
@@ -27,13 +34,12 @@ class ReplacementFile {
     // Begin writing `target` (a symbolic link is followed, so a linked file
     // stays linked). Refused before anything is written: an existing
     // directory ("Is a directory"), an existing file the user may not write
-    // ("Permission denied"). A new or replacing file gets the permission bits
-    // `mode` when given (a file written in place too, when its bits differ
-    // and the user owns it), else those of the file it replaces, else the
-    // usual ones (0666 less the file mode creation mask). A device or pipe
-    // keeps its bits.
+    // ("Permission denied"). A new or replacing file gets the access
+    // `access` (with Access::owner_only a file written in place too, when
+    // its bits differ and the user owns it). A device or pipe keeps its
+    // bits.
     static Result<ReplacementFile> create(const std::filesystem::path& target,
-                                          std::optional<mode_t> mode = std::nullopt);
+                                          Access access = Access::like_existing);
 
     ReplacementFile(ReplacementFile&& other) noexcept;
     ReplacementFile& operator=(ReplacementFile&&) = delete;
@@ -42,7 +48,7 @@ class ReplacementFile {
     ~ReplacementFile();
 
     // Append `bytes` to the new contents.
-    std::error_code write(std::string_view bytes);
+    Status write(std::string_view bytes);
 
     // Flush the new contents to disk and put them in place of the old.
     Status commit();
@@ -60,8 +66,11 @@ class ReplacementFile {
 
     ReplacementFile() = default;
 
+    // Put the flushed new file in place of the target (Way::replaced).
+    Status put_in_place();
+
     Way way_ = Way::replaced;
-    int fd_ = -1;
+    File file_;
     // Whether a rewritten file has been cut to nothing yet.
     bool emptied_ = false;
     std::filesystem::path target_;
@@ -70,7 +79,7 @@ class ReplacementFile {
     std::filesystem::path named_;
     // POSIX: the directory, open for the calls relative to it; the slot that
     // has the new file removed on an interrupt.
-    int directory_fd_ = -1;
+    File directory_file_;
     int interrupt_slot_ = -1;
     // Windows: whether the system deletes the new file when it is closed.
     bool deleted_on_close_ = false;
@@ -81,5 +90,9 @@ class ReplacementFile {
 // without an extension ("nul.txt") or trailing spaces. Pure text; Windows'
 // ReplacementFile writes such a name in place.
 bool is_windows_device_name(const std::filesystem::path& path);
+
+// The file that replacing `path` must replace: a symbolic link is followed,
+// so a linked configuration file stays linked.
+std::filesystem::path replacement_target(const std::filesystem::path& path);
 
 }  // namespace support::platform

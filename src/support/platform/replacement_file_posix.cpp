@@ -14,8 +14,7 @@
 
 #include <fmt/format.h>
 
-#include <support/fs.hpp>
-#include <support/platform/file_io.hpp>
+#include <support/platform/os_error.hpp>
 
 namespace support::platform {
 
@@ -136,22 +135,20 @@ class SignalsHeld {
     sigset_t saved_{};
 };
 
-Error errno_error(int error) { return fs::error_from(std::error_code(error, std::generic_category())); }
-
 bool refused_for_lack_of_permission(int error) { return error == EACCES || error == EPERM; }
 
 // A new file in the directory `directory_fd`: its descriptor, and its name
 // and interrupt slot when it has a name.
 struct NewFile {
-    int fd = -1;
+    File file;
     std::string name;
     int slot = -1;
 };
 
 // Create the new file of a replacement: 0, or the system's error.
 int open_new(int directory_fd, mode_t creation_mode, NewFile& file) {
-    file.fd = ::openat(directory_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creation_mode);
-    if (file.fd >= 0) {
+    file.file = File(::openat(directory_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creation_mode));
+    if (file.file.is_open()) {
         return 0;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -162,9 +159,9 @@ int open_new(int directory_fd, mode_t creation_mode, NewFile& file) {
     for (int attempt = 0; attempt < k_name_attempts; ++attempt) {
         std::string name = fresh_name(random);
         const SignalsHeld held;
-        file.fd =
-            ::openat(directory_fd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, creation_mode);
-        if (file.fd >= 0) {
+        file.file = File(
+            ::openat(directory_fd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, creation_mode));
+        if (file.file.is_open()) {
             file.slot = remember_for_interrupt(directory_fd, name);
             file.name = std::move(name);
             return 0;
@@ -188,13 +185,16 @@ bool sticky_directory_keeps(const struct stat& directory, const struct stat& exi
 
 }  // namespace
 
-Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target,
-                                                std::optional<mode_t> mode) {
+Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target, Access access) {
     ReplacementFile file;
+    std::optional<mode_t> mode;
+    if (access == Access::owner_only) {
+        mode = S_IRUSR | S_IWUSR;
+    }
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) {
-        return std::unexpected(fs::last_error());
+        return std::unexpected(last_errno_error());
     }
     if (exists && S_ISDIR(existing.st_mode)) {
         return std::unexpected(errno_error(EISDIR));
@@ -204,27 +204,27 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
         // file over it would put a plain file in its place. The path is
         // opened as given, so /dev/stdout reaches what it names.
         file.way_ = Way::streamed;
-        file.fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (file.fd_ < 0) {
-            return std::unexpected(fs::last_error());
+        file.file_ = File(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!file.file_.is_open()) {
+            return std::unexpected(last_errno_error());
         }
         return file;
     }
     // The test a plain write would meet: a file the user may not write is
     // not replaced behind its back.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        return std::unexpected(fs::last_error());
+        return std::unexpected(last_errno_error());
     }
 
     file.target_ = replacement_target(target);
     file.directory_ =
         file.target_.has_parent_path() ? file.target_.parent_path() : std::filesystem::path(".");
-    file.directory_fd_ = ::open(file.directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (file.directory_fd_ < 0) {
-        return std::unexpected(fs::last_error());
+    file.directory_file_ = File(::open(file.directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!file.directory_file_.is_open()) {
+        return std::unexpected(last_errno_error());
     }
     struct stat directory {};
-    const bool replaceable = !exists || ::fstat(file.directory_fd_, &directory) != 0 ||
+    const bool replaceable = !exists || ::fstat(file.directory_file_.descriptor(), &directory) != 0 ||
                              !sticky_directory_keeps(directory, existing);
 
     // A mode to set, or the bits of the file replaced, are set exactly once
@@ -232,100 +232,76 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
     // neither gets the usual bits as it is created.
     const mode_t creation_mode = (mode || exists) ? 0600 : 0666;
     NewFile created;
-    const int error = replaceable ? open_new(file.directory_fd_, creation_mode, created) : EACCES;
+    const int error =
+        replaceable ? open_new(file.directory_file_.descriptor(), creation_mode, created) : EACCES;
     if (error != 0) {
         if (!exists || !refused_for_lack_of_permission(error)) {
             return std::unexpected(errno_error(error));
         }
         // The directory takes no new file: the file itself is rewritten,
         // without the safety of a rename.
-        ::close(std::exchange(file.directory_fd_, -1));
+        (void)file.directory_file_.close();
         file.way_ = Way::rewritten;
-        file.fd_ = ::open(file.target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (file.fd_ < 0) {
-            return std::unexpected(fs::last_error());
+        file.file_ = File(::open(file.target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!file.file_.is_open()) {
+            return std::unexpected(last_errno_error());
         }
-        if (mode && (existing.st_mode & 07777) != *mode && ::fchmod(file.fd_, *mode) != 0) {
-            return std::unexpected(fs::last_error());
+        if (mode && (existing.st_mode & 07777) != *mode && ::fchmod(file.file_.descriptor(), *mode) != 0) {
+            return std::unexpected(last_errno_error());
         }
         return file;
     }
-    file.fd_ = created.fd;
+    file.file_ = std::move(created.file);
     file.named_ = std::move(created.name);
     file.interrupt_slot_ = created.slot;
     if (!mode && exists) {
         mode = existing.st_mode & 07777;
     }
-    if (mode && ::fchmod(file.fd_, *mode) != 0) {
-        return std::unexpected(fs::last_error());
+    if (mode && ::fchmod(file.file_.descriptor(), *mode) != 0) {
+        return std::unexpected(last_errno_error());
     }
     return file;
 }
 
 ReplacementFile::~ReplacementFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    (void)file_.close();
     if (!named_.empty()) {
-        ::unlinkat(directory_fd_, named_.c_str(), 0);
+        ::unlinkat(directory_file_.descriptor(), named_.c_str(), 0);
     }
     forget_for_interrupt(interrupt_slot_);
-    if (directory_fd_ >= 0) {
-        ::close(directory_fd_);
-    }
 }
 
-Status ReplacementFile::commit() {
-    if (way_ == Way::streamed) {
-        // Nothing to flush: a device or pipe has taken the bytes already.
-        if (::close(std::exchange(fd_, -1)) != 0) {
-            return std::unexpected(fs::last_error());
-        }
-        return {};
-    }
-    if (way_ == Way::rewritten && !emptied_ && truncate_to_empty(fd_) != 0) {
-        return std::unexpected(fs::last_error());
-    }
-    if (::fsync(fd_) != 0) {
-        return std::unexpected(fs::last_error());
-    }
-    if (way_ == Way::rewritten) {
-        if (::close(std::exchange(fd_, -1)) != 0) {
-            return std::unexpected(fs::last_error());
-        }
-        return {};
-    }
+Status ReplacementFile::put_in_place() {
     if (named_.empty()) {
         // Give the unnamed file a name beside the target, then move it over.
         std::random_device random;
-        const std::string self = fmt::format("/proc/self/fd/{}", fd_);
+        const std::string self = fmt::format("/proc/self/fd/{}", file_.descriptor());
         for (int attempt = 0; attempt < k_name_attempts && named_.empty(); ++attempt) {
             const std::string name = fresh_name(random);
             const SignalsHeld held;
-            if (::linkat(AT_FDCWD, self.c_str(), directory_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::linkat(AT_FDCWD, self.c_str(), directory_file_.descriptor(), name.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0) {
                 named_ = name;
-                interrupt_slot_ = remember_for_interrupt(directory_fd_, name);
+                interrupt_slot_ = remember_for_interrupt(directory_file_.descriptor(), name);
             } else if (errno != EEXIST) {
-                return std::unexpected(fs::last_error());
+                return std::unexpected(last_errno_error());
             }
         }
         if (named_.empty()) {
             return std::unexpected(errno_error(EEXIST));
         }
     }
-    if (::close(std::exchange(fd_, -1)) != 0) {
-        return std::unexpected(fs::last_error());
-    }
-    if (::renameat(directory_fd_, named_.c_str(), directory_fd_, target_.filename().c_str()) != 0) {
-        return std::unexpected(fs::last_error());
+    OV_TRY(file_.close());
+    const int directory_fd = directory_file_.descriptor();
+    if (::renameat(directory_fd, named_.c_str(), directory_fd, target_.filename().c_str()) != 0) {
+        return std::unexpected(last_errno_error());
     }
     named_.clear();
     forget_for_interrupt(interrupt_slot_);
     // Make the rename itself durable; a failure here loses nothing.
-    const int directory_fd = ::openat(directory_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory_fd >= 0) {
-        ::fsync(directory_fd);
-        ::close(directory_fd);
+    const File directory(::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.is_open()) {
+        ::fsync(directory.descriptor());
     }
     return {};
 }

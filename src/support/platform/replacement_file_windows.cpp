@@ -9,8 +9,7 @@
 #include <string>
 
 #include <support/fs.hpp>
-#include <support/platform/file_io.hpp>
-#include <support/platform/handle_windows.hpp>
+#include <support/platform/os_error.hpp>
 #include <support/platform/replacement_file.hpp>
 #include <support/platform/wide_windows.hpp>
 
@@ -18,8 +17,6 @@ namespace support::platform {
 namespace {
 
 Error last_windows_error() { return error_of(GetLastError()); }
-
-Error last_c_error() { return fs::error_from(std::error_code(errno, std::generic_category())); }
 
 struct Local {
     HLOCAL value = nullptr;
@@ -86,29 +83,27 @@ bool set_delete_on_close(HANDLE handle, bool remove) {
     return SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
-// A C runtime descriptor that owns `handle` (closed on failure).
-Result<int> descriptor_of(HANDLE handle) {
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
+// A file that owns `handle` (closed on failure).
+Result<File> descriptor_of(HANDLE handle) {
+    File file(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY));
+    if (!file.is_open()) {
         CloseHandle(handle);
-        return std::unexpected(last_c_error());
+        return std::unexpected(last_errno_error());
     }
-    return fd;
+    return file;
 }
 
-HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
-
-bool owner_only(std::optional<mode_t> mode) { return mode && (*mode & 077) == 0; }
+HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor())); }
 
 }  // namespace
 
 // Windows has no unnamed files: the new version is a name beside the target
 // (with the process id and a counter) that the system deletes should the
-// process end before `commit` moves it over the target with MoveFileExW. A
-// mode without group and other bits makes it owner-only by its ACL.
-Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target,
-                                                std::optional<mode_t> mode) {
+// process end before `commit` moves it over the target with MoveFileExW.
+// Access::owner_only makes it owner-only by its ACL.
+Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target, Access access) {
     ReplacementFile file;
+    const bool owner_only = access == Access::owner_only;
     constexpr DWORD k_share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     if (is_windows_device_name(target)) {
         // NUL, CON and the like are devices in every directory: written as
@@ -119,7 +114,7 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
         if (device == INVALID_HANDLE_VALUE) {
             return std::unexpected(last_windows_error());
         }
-        OV_TRY_ASSIGN(file.fd_, descriptor_of(device));
+        OV_TRY_ASSIGN(file.file_, descriptor_of(device));
         return file;
     }
     file.target_ = replacement_target(target);
@@ -141,15 +136,16 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
         return std::unexpected(error_of(ERROR_ACCESS_DENIED));
     }
     if (exists) {
-        Handle probe(CreateFileW(file.target_.c_str(), GENERIC_WRITE, k_share | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-        if (probe.value == INVALID_HANDLE_VALUE) {
+        const HANDLE probe = CreateFileW(file.target_.c_str(), GENERIC_WRITE, k_share | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
             return std::unexpected(last_windows_error());
         }
-        if (GetFileType(probe.value) != FILE_TYPE_DISK) {
+        OV_TRY_ASSIGN(File opened, descriptor_of(probe));
+        if (GetFileType(probe) != FILE_TYPE_DISK) {
             // A pipe or another device under a name of its own.
             file.way_ = Way::streamed;
-            OV_TRY_ASSIGN(file.fd_, descriptor_of(std::exchange(probe.value, INVALID_HANDLE_VALUE)));
+            file.file_ = std::move(opened);
             return file;
         }
     }
@@ -157,7 +153,7 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
     Local descriptor;
     SECURITY_ATTRIBUTES security{};
     security.nLength = sizeof security;
-    if (owner_only(mode)) {
+    if (owner_only) {
         OV_TRY(owner_only_descriptor(descriptor));
         security.lpSecurityDescriptor = descriptor.value;
     }
@@ -184,56 +180,37 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
         // The directory takes no new file: the file itself is rewritten,
         // without the safety of a rename.
         file.way_ = Way::rewritten;
-        const DWORD access = owner_only(mode) ? GENERIC_WRITE | WRITE_DAC : GENERIC_WRITE;
+        const DWORD access = owner_only ? GENERIC_WRITE | WRITE_DAC : GENERIC_WRITE;
         const HANDLE existing =
             CreateFileW(file.target_.c_str(), access, k_share, nullptr, OPEN_EXISTING, 0, nullptr);
         if (existing == INVALID_HANDLE_VALUE) {
             return std::unexpected(last_windows_error());
         }
-        OV_TRY_ASSIGN(file.fd_, descriptor_of(existing));
-        if (owner_only(mode)) {
-            OV_TRY(make_owner_only(handle_of(file.fd_)));
+        OV_TRY_ASSIGN(file.file_, descriptor_of(existing));
+        if (owner_only) {
+            OV_TRY(make_owner_only(handle_of(file.file_)));
         }
         return file;
     }
     // Not every file system can delete a file on its last close; there the
     // destructor still removes it when the process lives to run it.
     file.deleted_on_close_ = set_delete_on_close(handle, true);
-    OV_TRY_ASSIGN(file.fd_, descriptor_of(handle));
+    OV_TRY_ASSIGN(file.file_, descriptor_of(handle));
     return file;
 }
 
 ReplacementFile::~ReplacementFile() {
-    if (fd_ >= 0) {
-        ::_close(fd_);
-    }
+    (void)file_.close();
     if (!named_.empty()) {
         DeleteFileW(named_.c_str());
     }
 }
 
-Status ReplacementFile::commit() {
-    if (way_ == Way::streamed) {
-        if (::_close(std::exchange(fd_, -1)) != 0) {
-            return std::unexpected(last_c_error());
-        }
-        return {};
-    }
-    if (way_ == Way::rewritten && !emptied_ && truncate_to_empty(fd_) != 0) {
-        return std::unexpected(last_c_error());
-    }
-    if (::_commit(fd_) != 0) {
-        return std::unexpected(last_c_error());
-    }
-    if (deleted_on_close_ && !set_delete_on_close(handle_of(fd_), false)) {
+Status ReplacementFile::put_in_place() {
+    if (deleted_on_close_ && !set_delete_on_close(handle_of(file_), false)) {
         return std::unexpected(last_windows_error());
     }
-    if (::_close(std::exchange(fd_, -1)) != 0) {
-        return std::unexpected(last_c_error());
-    }
-    if (way_ == Way::rewritten) {
-        return {};
-    }
+    OV_TRY(file_.close());
     if (!MoveFileExW(named_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return std::unexpected(last_windows_error());
     }

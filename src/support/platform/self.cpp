@@ -18,14 +18,6 @@ constexpr std::array k_published = {
     Published{"linux", "aarch64", "ov-linux-aarch64"},
 };
 
-#if defined(_WIN32)
-constexpr std::string_view k_os = "windows";
-#elif defined(__linux__)
-constexpr std::string_view k_os = "linux";
-#else
-constexpr std::string_view k_os = "other";
-#endif
-
 #if defined(__x86_64__) || defined(_M_X64)
 constexpr std::string_view k_arch = "x86_64";
 #elif defined(__aarch64__) || defined(_M_ARM64)
@@ -45,6 +37,6 @@ std::optional<std::string_view> asset_name_for(std::string_view os, std::string_
     return std::nullopt;
 }
 
-std::optional<std::string_view> asset_name() { return asset_name_for(k_os, k_arch); }
+std::optional<std::string_view> asset_name() { return asset_name_for(operating_system(), k_arch); }
 
 }  // namespace support::platform

@@ -24,6 +24,10 @@ std::uint64_t process_id();
 // absent where no build is published.
 std::optional<std::string_view> asset_name_for(std::string_view os, std::string_view arch);
 
+// The operating system this program was built for, by the names of
+// `asset_name_for`: "windows", "linux", else "other".
+std::string_view operating_system();
+
 // `asset_name_for` of the platform this program was built for.
 std::optional<std::string_view> asset_name();
 

@@ -1,5 +1,3 @@
-#if !defined(_WIN32)
-
 #include <support/platform/self.hpp>
 
 #include <support/fs.hpp>
@@ -21,6 +19,12 @@ Result<std::filesystem::path> current_executable() {
 
 std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
-}  // namespace support::platform
-
+std::string_view operating_system() {
+#if defined(__linux__)
+    return "linux";
+#else
+    return "other";
 #endif
+}
+
+}  // namespace support::platform

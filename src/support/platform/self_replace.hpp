@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include <support/error.hpp>
+#include <support/platform/file.hpp>
 
 // Putting a new build of the running executable in its place, with the old
 // program kept until the new one has shown that it runs.
@@ -28,7 +27,7 @@ class NewExecutable {
     ~NewExecutable();
 
     // Append `bytes`.
-    std::error_code write(std::string_view bytes);
+    Status write(std::string_view bytes);
 
     // Give the file the permission bits of `like` (set-user-id and
     // set-group-id are not handed on; Windows keeps no such bits: the file
@@ -39,7 +38,7 @@ class NewExecutable {
   private:
     NewExecutable() = default;
 
-    std::intptr_t handle_ = -1;  // the descriptor, or on Windows the HANDLE
+    File file_;
     std::filesystem::path path_;
     unsigned mode_ = 0;
 };

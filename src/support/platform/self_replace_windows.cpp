@@ -1,5 +1,9 @@
 #include <windows.h>
+// After windows.h:
+#include <fcntl.h>
+#include <io.h>
 
+#include <support/fs.hpp>
 #include <support/platform/files.hpp>
 #include <support/platform/self_replace.hpp>
 #include <support/platform/wide_windows.hpp>
@@ -11,9 +15,7 @@ namespace support::platform {
 
 namespace {
 
-HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-
-constexpr std::intptr_t k_none = -1;  // INVALID_HANDLE_VALUE
+HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor())); }
 
 }  // namespace
 
@@ -31,27 +33,23 @@ Result<NewExecutable> NewExecutable::create(const std::filesystem::path& path, c
         return std::unexpected(error_of(GetLastError()));
     }
     NewExecutable created;
-    created.handle_ = reinterpret_cast<std::intptr_t>(file);
+    created.file_ = File(_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY));
+    if (!created.file_.is_open()) {
+        CloseHandle(file);
+        DeleteFileW(path.c_str());
+        return std::unexpected(error_of(ERROR_TOO_MANY_OPEN_FILES));
+    }
     created.path_ = path;
     return created;
 }
 
-NewExecutable::NewExecutable(NewExecutable&& other) noexcept
-    : handle_(std::exchange(other.handle_, k_none)), path_(std::move(other.path_)), mode_(other.mode_) {}
-
-NewExecutable::~NewExecutable() {
-    if (handle_ != k_none) {
-        CloseHandle(handle_of(handle_));
-        DeleteFileW(path_.c_str());
-    }
-}
-
-std::error_code NewExecutable::write(std::string_view bytes) {
+Status NewExecutable::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(handle_of(handle_), bytes.data(), chunk, &written, nullptr)) {
-            return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        if (!WriteFile(handle_of(file_), bytes.data(), chunk, &written, nullptr)) {
+            return std::unexpected(
+                fs::error_from(std::error_code(static_cast<int>(GetLastError()), std::system_category())));
         }
         bytes.remove_prefix(written);
     }
@@ -61,14 +59,12 @@ std::error_code NewExecutable::write(std::string_view bytes) {
 Status NewExecutable::finish() {
     // Windows keeps no permission bits to hand on: the new file has the
     // access rules of its directory, as the old one did when it was put there.
-    if (!FlushFileBuffers(handle_of(handle_))) {
+    if (!FlushFileBuffers(handle_of(file_))) {
         return std::unexpected(error_of(GetLastError()));
     }
-    const HANDLE file = handle_of(std::exchange(handle_, k_none));
-    if (!CloseHandle(file)) {
-        const DWORD error = GetLastError();
+    if (Status closed = file_.close(); !closed) {
         DeleteFileW(path_.c_str());
-        return std::unexpected(error_of(error));
+        return closed;
     }
     return {};
 }

@@ -29,4 +29,6 @@ Result<std::filesystem::path> current_executable() {
 
 std::uint64_t process_id() { return GetCurrentProcessId(); }
 
+std::string_view operating_system() { return "windows"; }
+
 }  // namespace support::platform

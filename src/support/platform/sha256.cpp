@@ -2,12 +2,12 @@
 
 namespace support::platform {
 
-std::optional<Sha256Digest> sha256(std::string_view bytes) {
-    std::optional<Sha256Stream> stream = Sha256Stream::create();
-    if (!stream || !stream->add(bytes)) {
-        return std::nullopt;
-    }
-    return stream->finish();
+Error Sha256Stream::failure() { return make_error("the system's SHA-256 digest failed"); }
+
+Result<Sha256Digest> sha256(std::string_view bytes) {
+    OV_TRY_ASSIGN(Sha256Stream stream, Sha256Stream::create());
+    OV_TRY(stream.add(bytes));
+    return stream.finish();
 }
 
 }  // namespace support::platform

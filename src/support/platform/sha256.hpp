@@ -3,8 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
+
+#include <support/error.hpp>
 
 namespace support::platform {
 
@@ -15,18 +16,18 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 // it arrives instead of being held whole.
 class Sha256Stream {
   public:
-    // A stream over no bytes yet; absent when the library fails.
-    static std::optional<Sha256Stream> create();
+    // A stream over no bytes yet. Each call fails when the library does.
+    static Result<Sha256Stream> create();
 
     Sha256Stream(Sha256Stream&&) noexcept = default;
     Sha256Stream& operator=(Sha256Stream&&) noexcept = default;
     ~Sha256Stream();
 
-    // Take the next `bytes`; false when the library fails.
-    bool add(std::string_view bytes);
-    // The digest of every byte added; absent when the library fails. The
-    // stream takes nothing more afterwards.
-    std::optional<Sha256Digest> finish();
+    // Take the next `bytes`.
+    Status add(std::string_view bytes);
+    // The digest of every byte added. The stream takes nothing more
+    // afterwards.
+    Result<Sha256Digest> finish();
 
   private:
     struct State;
@@ -34,10 +35,12 @@ class Sha256Stream {
         void operator()(State* state) const;
     };
     Sha256Stream() = default;
+    // The error of a failed library call.
+    static Error failure();
     std::unique_ptr<State, Release> state_;
 };
 
-// The SHA-256 digest of `bytes`; absent when the library fails.
-std::optional<Sha256Digest> sha256(std::string_view bytes);
+// The SHA-256 digest of `bytes`; fails when the library does.
+Result<Sha256Digest> sha256(std::string_view bytes);
 
 }  // namespace support::platform

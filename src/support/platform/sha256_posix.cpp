@@ -15,30 +15,33 @@ void Sha256Stream::Release::operator()(State* state) const {
 
 Sha256Stream::~Sha256Stream() = default;
 
-std::optional<Sha256Stream> Sha256Stream::create() {
+Result<Sha256Stream> Sha256Stream::create() {
     Sha256Stream stream;
     stream.state_.reset(new State{EVP_MD_CTX_new()});
     if (stream.state_->context == nullptr ||
         EVP_DigestInit_ex(stream.state_->context, EVP_sha256(), nullptr) != 1) {
-        return std::nullopt;
+        return std::unexpected(failure());
     }
     return stream;
 }
 
-bool Sha256Stream::add(std::string_view bytes) {
-    return state_ && EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) == 1;
+Status Sha256Stream::add(std::string_view bytes) {
+    if (!state_ || EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1) {
+        return std::unexpected(failure());
+    }
+    return {};
 }
 
-std::optional<Sha256Digest> Sha256Stream::finish() {
+Result<Sha256Digest> Sha256Stream::finish() {
     if (!state_) {
-        return std::nullopt;
+        return std::unexpected(failure());
     }
     Sha256Digest digest{};
     unsigned int length = 0;
     const bool done = EVP_DigestFinal_ex(state_->context, digest.data(), &length) == 1;
     state_.reset();
     if (!done || length != digest.size()) {
-        return std::nullopt;
+        return std::unexpected(failure());
     }
     return digest;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#if !defined(_WIN32)
-
 #include <signal.h>
 #include <spawn.h>
 
@@ -59,5 +57,3 @@ inline std::vector<char*> argv_pointers(const std::vector<std::string>& args) {
 }
 
 }  // namespace support::platform
-
-#endif

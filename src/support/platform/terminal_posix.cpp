@@ -1,9 +1,9 @@
-#include <support/terminal.hpp>
+#include <support/platform/terminal.hpp>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace support::terminal {
+namespace support::platform {
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
@@ -20,4 +20,4 @@ std::optional<std::size_t> stdout_width() {
     return static_cast<std::size_t>(size.ws_col);
 }
 
-}  // namespace support::terminal
+}  // namespace support::platform

@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include <support/terminal.hpp>
+#include <support/platform/terminal.hpp>
 
-namespace support::terminal {
+namespace support::platform {
 
 namespace {
 
@@ -30,4 +30,4 @@ std::optional<std::size_t> stdout_width() {
     return static_cast<std::size_t>(columns);
 }
 
-}  // namespace support::terminal
+}  // namespace support::platform

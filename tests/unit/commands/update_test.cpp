@@ -196,7 +196,7 @@ TEST(UpdateSha256, PiecesGiveTheDigestOfTheWhole) {
         auto stream = support::platform::Sha256Stream::create();
         ASSERT_TRUE(stream.has_value());
         for (const std::string& piece : c.pieces) {
-            ASSERT_TRUE(stream->add(piece));
+            ASSERT_TRUE(stream->add(piece).has_value());
         }
         const auto digest = stream->finish();
         ASSERT_TRUE(digest.has_value());

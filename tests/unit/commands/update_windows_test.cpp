@@ -130,8 +130,8 @@ TEST(UpdateSwapWindows, OldProgramStepsAsideUntilItIsPutBack) {
     {
         auto file = platform::NewExecutable::create(new_file, exe);
         ASSERT_TRUE(file.has_value()) << file.error().message();
-        EXPECT_FALSE(file->write("new ").value());
-        EXPECT_FALSE(file->write("build").value());
+        EXPECT_TRUE(file->write("new ").has_value());
+        EXPECT_TRUE(file->write("build").has_value());
         ASSERT_TRUE(file->finish().has_value());
     }
     EXPECT_EQ(test_support::read_file(new_file), "new build");
@@ -165,7 +165,7 @@ TEST(UpdateSwapWindows, NewFileIsRemovedUnlessFinished) {
     {
         auto file = platform::NewExecutable::create(dir / "ov.new", dir / "ov.exe");
         ASSERT_TRUE(file.has_value()) << file.error().message();
-        EXPECT_FALSE(file->write("half a build").value());
+        EXPECT_TRUE(file->write("half a build").has_value());
     }
     EXPECT_FALSE(fs::exists(dir / "ov.new"));
 

@@ -49,7 +49,9 @@ TEST(PlatformPermissionDenied, OnlyAccessErrors) {
 
 TEST(PlatformCreateNew, FailsWhenTheFileExists) {
     test_support::TempDir dir;
-    EXPECT_FALSE(platform::create_new_file(dir / "probe"));
+    EXPECT_EQ(platform::create_new_file(dir / "probe"), platform::NewFile::created);
     EXPECT_EQ(fs::file_size(dir / "probe"), 0U);
-    EXPECT_EQ(platform::create_new_file(dir / "probe"), std::errc::file_exists);
+    const auto again = platform::create_new_file(dir / "probe");
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().message(), "File exists");
 }

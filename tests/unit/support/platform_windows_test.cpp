@@ -9,16 +9,16 @@
 
 #include <string>
 #include <support/cli/parse.hpp>
-#include <support/console.hpp>
 #include <support/fs.hpp>
 #include <support/harness.hpp>
 #include <support/platform/command_line.hpp>
+#include <support/platform/console.hpp>
 #include <support/platform/env.hpp>
-#include <support/platform/file_io.hpp>
+#include <support/platform/file.hpp>
+#include <support/platform/process.hpp>
 #include <support/platform/replacement_file.hpp>
+#include <support/platform/terminal.hpp>
 #include <support/platform/wide_windows.hpp>
-#include <support/process.hpp>
-#include <support/terminal.hpp>
 #include <support/unicode.hpp>
 #include <vector>
 
@@ -224,10 +224,9 @@ std::string current_user_sid() {
 }
 
 support::Status replace_owner_only(const std::filesystem::path& path, std::string_view bytes) {
-    OV_TRY_ASSIGN(auto file, support::platform::ReplacementFile::create(path, 0600));
-    if (const std::error_code failed = file.write(bytes)) {
-        return std::unexpected(support::fs::error_from(failed));
-    }
+    OV_TRY_ASSIGN(auto file,
+                  support::platform::ReplacementFile::create(path, support::platform::Access::owner_only));
+    OV_TRY(file.write(bytes));
     return file.commit();
 }
 
@@ -323,24 +322,25 @@ TEST(WindowsFiles, ReadAndRemoveByUnicodePath) {
     test_support::TempDir dir;
     const auto path = dir / std::filesystem::path(u8"čaj 日本.txt");
     test_support::write_file(path, "a\r\nb\n");
-    const int fd = platform::open_read_only(path);
-    ASSERT_GE(fd, 0);
-    char buffer[16] = {};
-    EXPECT_EQ(::_read(fd, buffer, sizeof buffer), 5);
-    ::_close(fd);
-    EXPECT_EQ(std::string(buffer, 5), "a\r\nb\n");
-    EXPECT_EQ(platform::remove_file(path), 0);
+    {
+        const auto file = platform::open_for_reading(path);
+        ASSERT_TRUE(file.has_value());
+        char buffer[16] = {};
+        EXPECT_EQ(platform::read_some(*file, buffer), 5U);
+        EXPECT_EQ(std::string(buffer, 5), "a\r\nb\n");
+    }
+    EXPECT_TRUE(platform::remove_file(path).has_value());
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(platform::remove_file(path), -1);
+    EXPECT_FALSE(platform::remove_file(path).has_value());
 }
 
 TEST(WindowsSpawn, StartsWithoutWaitingOrFailsWithTheSystemsText) {
-    EXPECT_TRUE(support::process::spawn_detached({"cmd", "/C", "exit", "0"}).has_value());
-    const auto missing = support::process::spawn_detached({"ov-no-such-program", "x"});
+    EXPECT_TRUE(support::platform::spawn_detached({"cmd", "/C", "exit", "0"}).has_value());
+    const auto missing = support::platform::spawn_detached({"ov-no-such-program", "x"});
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().chain, (std::vector<std::string>{platform::error_text(ERROR_FILE_NOT_FOUND),
                                                                "start ov-no-such-program"}));
-    EXPECT_FALSE(support::process::spawn_detached({}).has_value());
+    EXPECT_FALSE(support::platform::spawn_detached({}).has_value());
 }
 
 // The test runs with no console (Wine started without one, as a service or
@@ -349,12 +349,12 @@ TEST(WindowsConsole, NoConsoleIsAClearFailure) {
     if (GetConsoleWindow() != nullptr) {
         GTEST_SKIP() << "a console is attached";
     }
-    const auto line = support::console::read_hidden_line("API token: ");
+    const auto line = support::platform::read_hidden_line("API token: ");
     ASSERT_FALSE(line.has_value());
     EXPECT_TRUE(line.error().message().starts_with("no console to read from: cannot open CONIN$: "))
         << line.error().message();
-    EXPECT_FALSE(support::terminal::stdout_width().has_value());
-    EXPECT_FALSE(support::terminal::stdout_is_terminal());
+    EXPECT_FALSE(support::platform::stdout_width().has_value());
+    EXPECT_FALSE(support::platform::stdout_is_terminal());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using support::platform::Access;
 using support::platform::ReplacementFile;
 
 std::set<std::string> entries(const fs::path& dir) {
@@ -39,11 +40,9 @@ struct stat stat_of(const fs::path& path) {
 }
 
 support::Status write_whole(const fs::path& path, std::string_view bytes,
-                            std::optional<mode_t> mode = std::nullopt) {
-    OV_TRY_ASSIGN(auto file, ReplacementFile::create(path, mode));
-    if (const std::error_code failed = file.write(bytes)) {
-        return std::unexpected(support::make_error(failed.message()));
-    }
+                            Access access = Access::like_existing) {
+    OV_TRY_ASSIGN(auto file, ReplacementFile::create(path, access));
+    OV_TRY(file.write(bytes));
     return file.commit();
 }
 
@@ -82,7 +81,7 @@ TEST(ReplacementFile, TheOldFileStaysUntilCommitAndNothingIsLeftWithoutIt) {
     {
         auto file = ReplacementFile::create(dir / "f");
         ASSERT_TRUE(file.has_value());
-        EXPECT_FALSE(file->write("new and longer"));
+        EXPECT_TRUE(file->write("new and longer").has_value());
         EXPECT_EQ(test_support::read_file(dir / "f"), "old");
     }
     EXPECT_EQ(test_support::read_file(dir / "f"), "old");
@@ -90,8 +89,8 @@ TEST(ReplacementFile, TheOldFileStaysUntilCommitAndNothingIsLeftWithoutIt) {
 
     auto file = ReplacementFile::create(dir / "f");
     ASSERT_TRUE(file.has_value());
-    EXPECT_FALSE(file->write("new "));
-    EXPECT_FALSE(file->write("text"));
+    EXPECT_TRUE(file->write("new ").has_value());
+    EXPECT_TRUE(file->write("text").has_value());
     ASSERT_TRUE(file->commit().has_value());
     EXPECT_EQ(test_support::read_file(dir / "f"), "new text");
     EXPECT_EQ(entries(dir.path()), std::set<std::string>{"f"});
@@ -107,20 +106,20 @@ TEST(ReplacementFile, PermissionBitsAndLinks) {
     struct Case {
         const char* name;
         fs::path path;
-        std::optional<mode_t> mode;
+        Access access;
         fs::path written;
         mode_t expected;
     };
     const Case cases[] = {
-        {"an existing file's bits are kept", dir / "kept", std::nullopt, dir / "kept", 0640},
-        {"asked-for bits win", dir / "kept", 0600, dir / "kept", 0600},
-        {"a link is followed and stays a link", dir / "link", 0604, dir / "target", 0604},
+        {"an existing file's bits are kept", dir / "kept", Access::like_existing, dir / "kept", 0640},
+        {"owner-only bits win", dir / "kept", Access::owner_only, dir / "kept", 0600},
+        {"a link is followed and stays a link", dir / "link", Access::owner_only, dir / "target", 0600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto file = ReplacementFile::create(c.path, c.mode);
+        auto file = ReplacementFile::create(c.path, c.access);
         ASSERT_TRUE(file.has_value());
-        EXPECT_FALSE(file->write(c.name));
+        EXPECT_TRUE(file->write(c.name).has_value());
         ASSERT_TRUE(file->commit().has_value());
         EXPECT_EQ(test_support::read_file(c.written), c.name);
         EXPECT_EQ(mode_of(c.written), c.expected);
@@ -160,14 +159,14 @@ TEST(ReplacementFile, DevicesAndPipesAreWrittenInPlace) {
     const struct stat before = device ? stat_of(*device) : stat_of(dir / "pipe");
     const std::set<std::string> names = entries(dir.path());
 
-    ASSERT_TRUE(write_whole(dir / "pipe", "through the pipe", 0600).has_value());
+    ASSERT_TRUE(write_whole(dir / "pipe", "through the pipe", Access::owner_only).has_value());
     char buffer[64] = {};
     const ssize_t got = ::read(reader, buffer, sizeof buffer);
     ::close(reader);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "through the pipe");
     EXPECT_TRUE(S_ISFIFO(stat_of(dir / "pipe").st_mode));
     if (device) {
-        ASSERT_TRUE(write_whole(*device, "into nothing", 0600).has_value());
+        ASSERT_TRUE(write_whole(*device, "into nothing", Access::owner_only).has_value());
         EXPECT_TRUE(S_ISCHR(stat_of(*device).st_mode));
         EXPECT_EQ(stat_of(*device).st_rdev, before.st_rdev);
         EXPECT_EQ(stat_of(*device).st_mode, before.st_mode);
@@ -203,10 +202,10 @@ TEST(ReplacementFile, AWritableFileInADirectoryThatTakesNoNewFileIsRewritten) {
         SCOPED_TRACE(c.name);
         {
             const OrdinaryUser user;
-            auto file = ReplacementFile::create(path, 0600);
+            auto file = ReplacementFile::create(path, Access::owner_only);
             ASSERT_TRUE(file.has_value()) << file.error().message();
             for (const std::string& piece : c.pieces) {
-                EXPECT_FALSE(file->write(piece));
+                EXPECT_TRUE(file->write(piece).has_value());
             }
             if (c.commit) {
                 EXPECT_TRUE(file->commit().has_value());

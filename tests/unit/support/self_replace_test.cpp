@@ -41,8 +41,8 @@ TEST(SelfReplaceNewFile, TakesThePermissionBitsAndReplacesWhateverWasThere) {
         c.prepare(target, dir / "elsewhere");
         auto file = platform::NewExecutable::create(target, like);
         ASSERT_TRUE(file.has_value()) << file.error().message();
-        EXPECT_FALSE(file->write("new ").value());
-        EXPECT_FALSE(file->write("bytes").value());
+        EXPECT_TRUE(file->write("new ").has_value());
+        EXPECT_TRUE(file->write("bytes").has_value());
         ASSERT_TRUE(file->finish().has_value());
         EXPECT_FALSE(fs::is_symlink(target));
         EXPECT_EQ(test_support::read_file(target), "new bytes");
@@ -58,7 +58,7 @@ TEST(SelfReplaceNewFile, TakesThePermissionBitsAndReplacesWhateverWasThere) {
         // Not finished: removed again.
         auto file = platform::NewExecutable::create(dir / "half.new", like);
         ASSERT_TRUE(file.has_value()) << file.error().message();
-        EXPECT_FALSE(file->write("half a build").value());
+        EXPECT_TRUE(file->write("half a build").has_value());
     }
     EXPECT_FALSE(fs::exists(dir / "half.new"));
 

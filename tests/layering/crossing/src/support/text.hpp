@@ -1,5 +1,6 @@
 #pragma once
 
 #include <idn2.h>
+#include <unistd.h>
 
 #include <string>

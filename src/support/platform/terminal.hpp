@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace support::terminal {
+namespace support::platform {
 
 // Whether standard output (standard error) is a terminal: on Windows, a console.
 bool stdout_is_terminal();
@@ -13,4 +13,4 @@ bool stderr_is_terminal();
 // standard output is not a terminal or its size cannot be read (or is 0).
 std::optional<std::size_t> stdout_width();
 
-}  // namespace support::terminal
+}  // namespace support::platform

@@ -5,7 +5,7 @@
 #include <vector>
 
 // Starting other programs.
-namespace support::process {
+namespace support::platform {
 
 // Start `argv[0]`, looked up on PATH, with `argv` as its whole argument
 // vector (each element one argument, never seen by a shell). The child shares
@@ -16,4 +16,4 @@ namespace support::process {
 // is empty.
 support::Status spawn_detached(const std::vector<std::string>& argv);
 
-}  // namespace support::process
+}  // namespace support::platform

@@ -7,7 +7,7 @@
 // The user's console (the controlling terminal, /dev/tty; on Windows the
 // console's own CONIN$ and CONOUT$), for input that must not come from
 // standard input or show on the screen.
-namespace support::console {
+namespace support::platform {
 
 // Write `prompt` to the console and read one line from it with echo off;
 // the line comes back without its line break (all that was typed when input
@@ -18,4 +18,4 @@ namespace support::console {
 // ("no console to read from: ...") or the console cannot be read.
 Result<SecretString> read_hidden_line(std::string_view prompt);
 
-}  // namespace support::console
+}  // namespace support::platform
