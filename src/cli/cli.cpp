@@ -5,10 +5,10 @@ namespace cli {
 
 namespace {
 
-using support::cli::Arg;
-using support::cli::Command;
-using support::cli::PossibleValue;
-using support::cli::ValueKind;
+using support::args::Arg;
+using support::args::Command;
+using support::args::PossibleValue;
+using support::args::ValueKind;
 
 constexpr const char* k_json_table = "Emit JSON instead of a table";
 constexpr const char* k_json_envelope = "Emit a JSON envelope describing the action instead of a status line";
@@ -308,7 +308,7 @@ Command project_command() {
 
 Command completions_command() {
     Arg shell = positional("shell", 1, "Shell to generate completions for", ValueKind::choice);
-    for (std::string_view name : support::cli::k_shell_names) {
+    for (std::string_view name : support::args::k_shell_names) {
         shell.possible_values.push_back(PossibleValue{.name = std::string(name), .help = ""});
     }
     return leaf("completions", "Print shell completions for the given shell", {shell});
@@ -356,7 +356,7 @@ Command Cli::command() {
         completions_command(),
         update_command(),
     };
-    return support::cli::finalize(std::move(root));
+    return support::args::finalize(std::move(root));
 }
 
 }  // namespace cli

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <support/cli/command.hpp>
-#include <support/cli/parse.hpp>
-#include <support/cli/shell.hpp>
+#include <support/args/command.hpp>
+#include <support/args/parse.hpp>
+#include <support/args/shell.hpp>
 #include <variant>
 #include <vector>
 
@@ -248,7 +248,7 @@ struct SearchArgs {
     bool json = false;
 };
 struct CompletionsArgs {
-    support::cli::Shell shell = support::cli::Shell::bash;
+    support::args::Shell shell = support::args::Shell::bash;
 };
 struct UpdateArgs {
     std::optional<std::string> url{};
@@ -271,7 +271,7 @@ struct Cli {
     Commands subcommand{};
 
     // The complete, finalized definition of the `ov` command tree.
-    static support::cli::Command command();
+    static support::args::Command command();
 
     // Parse the process arguments. On help, version or a usage error this
     // prints the parser's output and ends the process with its status.
@@ -279,12 +279,12 @@ struct Cli {
 };
 
 // Parse `args` (args[0] is the program's path) without printing or exiting.
-std::variant<Cli, support::cli::ParseExit> try_parse(std::vector<std::string> args,
-                                                     const support::cli::EnvLookup& env,
-                                                     const support::cli::Styles& styles = {});
+std::variant<Cli, support::args::ParseExit> try_parse(std::vector<std::string> args,
+                                                      const support::args::EnvLookup& env,
+                                                      const support::args::Styles& styles = {});
 
 // Build the record from matches of the `ov` definition; a usage error when
 // the matches disagree with the definition.
-std::variant<Cli, support::cli::ParseExit> read_cli(const support::cli::Matches& matches);
+std::variant<Cli, support::args::ParseExit> read_cli(const support::args::Matches& matches);
 
 }  // namespace cli

@@ -12,7 +12,7 @@ namespace cli {
 
 namespace {
 
-namespace sc = support::cli;
+namespace sc = support::args;
 using sc::LevelMatches;
 using Path = std::span<const LevelMatches>;
 
@@ -425,7 +425,7 @@ Result<Commands> read_commands(Path path) {
 
 }  // namespace
 
-std::variant<Cli, support::cli::ParseExit> read_cli(const support::cli::Matches& matches) {
+std::variant<Cli, support::args::ParseExit> read_cli(const support::args::Matches& matches) {
     if (matches.levels.empty()) {
         return sc::usage_exit(missing_subcommand().message());
     }
@@ -447,9 +447,9 @@ std::variant<Cli, support::cli::ParseExit> read_cli(const support::cli::Matches&
     return cli;
 }
 
-std::variant<Cli, support::cli::ParseExit> try_parse(std::vector<std::string> args,
-                                                     const support::cli::EnvLookup& env,
-                                                     const support::cli::Styles& styles) {
+std::variant<Cli, support::args::ParseExit> try_parse(std::vector<std::string> args,
+                                                      const support::args::EnvLookup& env,
+                                                      const support::args::Styles& styles) {
     auto parsed = sc::parse(Cli::command(), args, env, styles);
     if (auto* exit = std::get_if<sc::ParseExit>(&parsed)) {
         return std::move(*exit);

@@ -11,7 +11,7 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-support::cli::EnvLookup lookup(const Env& env) {
+support::args::EnvLookup lookup(const Env& env) {
     return [env](std::string_view name) -> std::optional<std::string> {
         auto found = env.find(std::string(name));
         if (found == env.end()) {
@@ -21,13 +21,13 @@ support::cli::EnvLookup lookup(const Env& env) {
     };
 }
 
-std::variant<cli::Cli, support::cli::ParseExit> run(std::vector<std::string> words, const Env& env = {}) {
+std::variant<cli::Cli, support::args::ParseExit> run(std::vector<std::string> words, const Env& env = {}) {
     words.insert(words.begin(), "ov");
     return cli::try_parse(std::move(words), lookup(env));
 }
 
 // The first line of a usage error, without "error: ".
-std::string error_line(const support::cli::ParseExit& exit) {
+std::string error_line(const support::args::ParseExit& exit) {
     std::string line = exit.err.substr(0, exit.err.find('\n'));
     return line.starts_with("error: ") ? line.substr(7) : line;
 }
@@ -51,7 +51,7 @@ void run_parse_cases(const std::vector<ParseCase>& cases) {
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = run(c.args, c.env);
-        if (auto* exit = std::get_if<support::cli::ParseExit>(&result)) {
+        if (auto* exit = std::get_if<support::args::ParseExit>(&result)) {
             ADD_FAILURE() << "parse ended with status " << exit->status << "\n" << exit->out << exit->err;
             continue;
         }
@@ -385,7 +385,7 @@ TEST(CliGeneral, ArgumentRecords) {
          {"completions", "zsh"},
          {},
          [](const cli::Cli& c) {
-             EXPECT_EQ(alternative<cli::CompletionsArgs>(c.subcommand).shell, support::cli::Shell::zsh);
+             EXPECT_EQ(alternative<cli::CompletionsArgs>(c.subcommand).shell, support::args::Shell::zsh);
          }},
     });
 }
@@ -547,7 +547,7 @@ void run_error_cases(const std::vector<ErrorCase>& cases) {
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = run(c.args, c.env);
-        auto* exit = std::get_if<support::cli::ParseExit>(&result);
+        auto* exit = std::get_if<support::args::ParseExit>(&result);
         ASSERT_NE(exit, nullptr);
         EXPECT_EQ(exit->status, 2);
         EXPECT_EQ(exit->out, "");
@@ -795,7 +795,7 @@ TEST(CliUsageErrors, WholeTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         auto result = run(c.args);
-        auto* exit = std::get_if<support::cli::ParseExit>(&result);
+        auto* exit = std::get_if<support::args::ParseExit>(&result);
         ASSERT_NE(exit, nullptr);
         EXPECT_EQ(exit->err, c.err);
     }
@@ -805,7 +805,7 @@ TEST(CliUsageErrors, WholeTexts) {
 std::string long_help_of(std::vector<std::string> path) {
     path.push_back("--help");
     auto result = run(path);
-    auto* exit = std::get_if<support::cli::ParseExit>(&result);
+    auto* exit = std::get_if<support::args::ParseExit>(&result);
     return exit != nullptr ? exit->out : "";
 }
 
@@ -826,7 +826,7 @@ TEST(CliHelp, WaysOfAskingAgree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = run(c.args, {{"ORVANTA_CONFIG", ""}});
-        auto* exit = std::get_if<support::cli::ParseExit>(&result);
+        auto* exit = std::get_if<support::args::ParseExit>(&result);
         ASSERT_NE(exit, nullptr);
         EXPECT_EQ(exit->status, 0);
         EXPECT_EQ(exit->err, "");
@@ -837,7 +837,7 @@ TEST(CliHelp, WaysOfAskingAgree) {
 
 TEST(CliHelp, ListHelpForms) {
     auto short_result = run({"list", "-h"});
-    const std::string short_help = std::get<support::cli::ParseExit>(short_result).out;
+    const std::string short_help = std::get<support::args::ParseExit>(short_result).out;
     const std::string long_help = long_help_of({"list"});
     EXPECT_NE(short_help, long_help);
     EXPECT_EQ(short_help.find("--all"), std::string::npos);
@@ -888,7 +888,7 @@ TEST(CliHelp, GroupAloneGoesToStandardError) {
                                                {"issue", "attachment"}}) {
         SCOPED_TRACE(path.empty() ? "ov" : path.back());
         auto result = run(path);
-        auto* exit = std::get_if<support::cli::ParseExit>(&result);
+        auto* exit = std::get_if<support::args::ParseExit>(&result);
         ASSERT_NE(exit, nullptr);
         EXPECT_EQ(exit->status, 2);
         EXPECT_EQ(exit->out, "");
@@ -907,7 +907,7 @@ TEST(CliVersion, OnlyAtTheRoot) {
     for (const char* flag : {"--version", "-V"}) {
         SCOPED_TRACE(flag);
         auto result = run({flag}, {{"ORVANTA_CONFIG", ""}});
-        auto* exit = std::get_if<support::cli::ParseExit>(&result);
+        auto* exit = std::get_if<support::args::ParseExit>(&result);
         ASSERT_NE(exit, nullptr);
         EXPECT_EQ(exit->status, 0);
         EXPECT_EQ(exit->out, expected);
@@ -916,7 +916,7 @@ TEST(CliVersion, OnlyAtTheRoot) {
 }
 
 TEST(CliDefinition, TreeForCompletions) {
-    const support::cli::Command root = cli::Cli::command();
+    const support::args::Command root = cli::Cli::command();
     EXPECT_TRUE(root.finalized);
     std::vector<std::string> names;
     for (const auto& sub : root.subcommands) {
@@ -925,9 +925,9 @@ TEST(CliDefinition, TreeForCompletions) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"auth", "list", "board", "sprint", "issue", "config", "work", "user",
                                         "project", "open", "search", "completions", "update", "help"}));
-    const support::cli::Command* list = support::cli::find_subcommand(root, "list");
+    const support::args::Command* list = support::args::find_subcommand(root, "list");
     ASSERT_NE(list, nullptr);
-    auto arg = [](const support::cli::Command& command, std::string_view id) -> const support::cli::Arg* {
+    auto arg = [](const support::args::Command& command, std::string_view id) -> const support::args::Arg* {
         for (const auto& a : command.args) {
             if (a.id == id) {
                 return &a;
@@ -940,29 +940,29 @@ TEST(CliDefinition, TreeForCompletions) {
     EXPECT_EQ(arg(*list, "query")->short_name, 'q');
     EXPECT_TRUE(arg(*list, "all")->hidden);
     EXPECT_EQ(arg(*list, "version"), nullptr);
-    const support::cli::Command* update = support::cli::find_subcommand(root, "update");
+    const support::args::Command* update = support::args::find_subcommand(root, "update");
     ASSERT_NE(update, nullptr);
     EXPECT_FALSE(arg(*update, "dry_run")->global);
     EXPECT_EQ(arg(*update, "dry_run")->help, "Print what would happen without downloading or replacing");
-    const support::cli::Command* issue_cmd = support::cli::find_subcommand(root, "issue");
+    const support::args::Command* issue_cmd = support::args::find_subcommand(root, "issue");
     ASSERT_NE(issue_cmd, nullptr);
-    const support::cli::Command* attachment = support::cli::find_subcommand(*issue_cmd, "attachment");
+    const support::args::Command* attachment = support::args::find_subcommand(*issue_cmd, "attachment");
     ASSERT_NE(attachment, nullptr);
-    const support::cli::Command* add = support::cli::find_subcommand(*attachment, "add");
+    const support::args::Command* add = support::args::find_subcommand(*attachment, "add");
     ASSERT_NE(add, nullptr);
-    EXPECT_EQ(arg(*add, "file")->kind, support::cli::ValueKind::path);
-    EXPECT_EQ(arg(*add, "config")->kind, support::cli::ValueKind::path);
-    EXPECT_EQ(support::cli::find_subcommand(*attachment, "help")->kind, support::cli::CommandKind::help);
+    EXPECT_EQ(arg(*add, "file")->kind, support::args::ValueKind::path);
+    EXPECT_EQ(arg(*add, "config")->kind, support::args::ValueKind::path);
+    EXPECT_EQ(support::args::find_subcommand(*attachment, "help")->kind, support::args::CommandKind::help);
 }
 
 }  // namespace
 
 namespace {
 
-support::cli::LevelMatches root_level() {
-    support::cli::LevelMatches level{.name = "ov", .args = {}};
+support::args::LevelMatches root_level() {
+    support::args::LevelMatches level{.name = "ov", .args = {}};
     for (const char* id : {"quiet", "dry_run", "verbose"}) {
-        level.args.emplace_back(id, support::cli::ArgValue{});
+        level.args.emplace_back(id, support::args::ArgValue{});
     }
     return level;
 }
@@ -970,7 +970,7 @@ support::cli::LevelMatches root_level() {
 TEST(CliReader, MatchesThatDisagreeWithTheDefinition) {
     struct Case {
         std::string name;
-        std::vector<support::cli::LevelMatches> levels;
+        std::vector<support::args::LevelMatches> levels;
         std::string err;
     };
     const std::vector<Case> cases = {
@@ -993,8 +993,8 @@ TEST(CliReader, MatchesThatDisagreeWithTheDefinition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto result = cli::read_cli(support::cli::Matches{.levels = c.levels});
-        auto* exit = std::get_if<support::cli::ParseExit>(&result);
+        auto result = cli::read_cli(support::args::Matches{.levels = c.levels});
+        auto* exit = std::get_if<support::args::ParseExit>(&result);
         ASSERT_NE(exit, nullptr);
         EXPECT_EQ(exit->status, 2);
         EXPECT_EQ(exit->err, c.err);

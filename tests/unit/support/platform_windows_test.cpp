@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <support/cli/parse.hpp>
+#include <support/args/parse.hpp>
 #include <support/fs.hpp>
 #include <support/harness.hpp>
 #include <support/platform/command_line.hpp>
@@ -96,7 +96,7 @@ TEST(WindowsText, UnpairedSurrogatesAreInvalidUtf8AndComeBackWhole) {
 // it), as for bytes that are not UTF-8 elsewhere. Wine cannot create such a
 // file on its Unix file system, so only the name is compared.
 TEST(WindowsText, UnpairedSurrogateIsInvalidTextAndAPathToItsOwnFile) {
-    namespace cli = support::cli;
+    namespace cli = support::args;
     const cli::Command root{
         .name = "prog",
         .args = {{.id = "name", .long_name = "name", .kind = cli::ValueKind::text, .env = "OV_TEST_NAME"},

@@ -1,6 +1,6 @@
-#include <support/cli/style.hpp>
+#include <support/args/style.hpp>
 
-namespace support::cli::style {
+namespace support::args::style {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::string Painter::paint(std::string_view text, Role role) const {
     return painted;
 }
 
-}  // namespace support::cli::style
+}  // namespace support::args::style

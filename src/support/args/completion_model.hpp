@@ -2,12 +2,12 @@
 
 #include <string>
 #include <string_view>
-#include <support/cli/command.hpp>
+#include <support/args/command.hpp>
 #include <vector>
 
 // The command tree flattened into the levels a completion script has to know
 // about, shared by the generators of every shell.
-namespace support::cli::completion {
+namespace support::args::completion {
 
 // A word that selects a deeper level, with the text shown beside it.
 struct Word {
@@ -76,4 +76,4 @@ std::string apostrophe_quoted_list(const std::vector<std::string>& items, std::s
 // `text` with each character listed in `special` preceded by a backslash.
 std::string backslash_escaped(std::string_view text, std::string_view special);
 
-}  // namespace support::cli::completion
+}  // namespace support::args::completion

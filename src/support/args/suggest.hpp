@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace support::cli {
+namespace support::args {
 
 // Jaro similarity of two texts, from 0 (nothing alike) to 1 (equal).
 double similarity(std::string_view a, std::string_view b);
@@ -14,4 +14,4 @@ double similarity(std::string_view a, std::string_view b);
 // likely typing mistake.
 std::optional<std::string> closest(std::string_view word, const std::vector<std::string>& candidates);
 
-}  // namespace support::cli
+}  // namespace support::args

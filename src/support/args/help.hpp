@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <support/cli/command.hpp>
-#include <support/cli/parse.hpp>
+#include <support/args/command.hpp>
+#include <support/args/parse.hpp>
 #include <vector>
 
 // Help and usage text generated from a finalized definition.
-namespace support::cli {
+namespace support::args {
 
 // The commands from the root down to the one concerned.
 using CommandPath = std::vector<const Command*>;
@@ -35,4 +35,4 @@ std::string render_required_usage(const CommandPath& path, const RenderOptions& 
 // Whether the long help of `command` differs from its short help.
 bool has_long_help(const Command& command);
 
-}  // namespace support::cli
+}  // namespace support::args

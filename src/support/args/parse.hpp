@@ -7,13 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <support/cli/command.hpp>
+#include <support/args/command.hpp>
 #include <support/env.hpp>
 #include <support/error.hpp>
 #include <variant>
 #include <vector>
 
-namespace support::cli {
+namespace support::args {
 
 // Where a value came from, weakest first.
 enum class ValueSource { default_value, environment, command_line };
@@ -87,4 +87,4 @@ std::vector<std::string> get_list(const LevelMatches& level, std::string_view id
 // definition): "error: {message}\n" on stderr with status 2.
 ParseExit usage_exit(std::string_view message, const Styles& styles = {});
 
-}  // namespace support::cli
+}  // namespace support::args

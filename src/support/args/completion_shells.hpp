@@ -2,10 +2,10 @@
 
 #include <string>
 #include <string_view>
-#include <support/cli/command.hpp>
+#include <support/args/command.hpp>
 
 // The generator of each shell's completion script. `root` must be finalized.
-namespace support::cli::completion {
+namespace support::args::completion {
 
 std::string bash_script(const Command& root, std::string_view bin_name);
 std::string elvish_script(const Command& root, std::string_view bin_name);
@@ -13,4 +13,4 @@ std::string fish_script(const Command& root, std::string_view bin_name);
 std::string powershell_script(const Command& root, std::string_view bin_name);
 std::string zsh_script(const Command& root, std::string_view bin_name);
 
-}  // namespace support::cli::completion
+}  // namespace support::args::completion

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace support::cli {
+namespace support::args {
 
 // The shells a completion script can be generated for.
 enum class Shell { bash, elvish, fish, powershell, zsh };
@@ -15,4 +15,4 @@ inline constexpr std::array<std::string_view, 5> k_shell_names = {"bash", "elvis
 
 std::optional<Shell> shell_from_name(std::string_view name);
 
-}  // namespace support::cli
+}  // namespace support::args

@@ -1,7 +1,7 @@
-#include <support/cli/completion_shells.hpp>
-#include <support/cli/completions.hpp>
+#include <support/args/completion_shells.hpp>
+#include <support/args/completions.hpp>
 
-namespace support::cli {
+namespace support::args {
 
 std::string completion_script(Shell shell, const Command& root, std::string_view bin_name) {
     // The levels point into the definition, so the finalized copy lives here.
@@ -21,4 +21,4 @@ std::string completion_script(Shell shell, const Command& root, std::string_view
     return "";
 }
 
-}  // namespace support::cli
+}  // namespace support::args

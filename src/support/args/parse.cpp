@@ -2,15 +2,15 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
-#include <support/cli/help.hpp>
-#include <support/cli/parse.hpp>
-#include <support/cli/style.hpp>
-#include <support/cli/suggest.hpp>
+#include <support/args/help.hpp>
+#include <support/args/parse.hpp>
+#include <support/args/style.hpp>
+#include <support/args/suggest.hpp>
 #include <support/fs.hpp>
 #include <support/platform/env.hpp>
 #include <support/unicode.hpp>
 
-namespace support::cli {
+namespace support::args {
 
 namespace {
 
@@ -724,4 +724,4 @@ ParseExit usage_exit(std::string_view message, const Styles& styles) {
                      .err = painter.paint("error:", Role::error) + " " + std::string(message) + "\n"};
 }
 
-}  // namespace support::cli
+}  // namespace support::args

@@ -1,7 +1,7 @@
-#include <support/cli/completion_model.hpp>
-#include <support/cli/completion_shells.hpp>
+#include <support/args/completion_model.hpp>
+#include <support/args/completion_shells.hpp>
 
-namespace support::cli::completion {
+namespace support::args::completion {
 
 namespace {
 
@@ -225,4 +225,4 @@ std::string zsh_script(const Command& root, std::string_view bin_name) {
     return out;
 }
 
-}  // namespace support::cli::completion
+}  // namespace support::args::completion

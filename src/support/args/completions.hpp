@@ -2,12 +2,12 @@
 
 #include <string>
 #include <string_view>
-#include <support/cli/command.hpp>
-#include <support/cli/shell.hpp>
+#include <support/args/command.hpp>
+#include <support/args/shell.hpp>
 
 // Shell completion scripts generated from a command definition, the same
 // definition that drives parsing and help.
-namespace support::cli {
+namespace support::args {
 
 // The completion script of `shell` for the command tree `root` (finalized
 // first if needed), registered for the program name `bin_name`. The script
@@ -16,4 +16,4 @@ namespace support::cli {
 // path arguments.
 std::string completion_script(Shell shell, const Command& root, std::string_view bin_name);
 
-}  // namespace support::cli
+}  // namespace support::args

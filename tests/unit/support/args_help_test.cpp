@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <support/cli/help.hpp>
-#include <support/cli/style.hpp>
+#include <support/args/help.hpp>
+#include <support/args/style.hpp>
 
 namespace {
 
-namespace sc = support::cli;
+namespace sc = support::args;
 
 sc::Command sample() {
     sc::Arg format{

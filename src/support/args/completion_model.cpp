@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
-#include <support/cli/completion_model.hpp>
+#include <support/args/completion_model.hpp>
 
-namespace support::cli::completion {
+namespace support::args::completion {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::string backslash_escaped(std::string_view text, std::string_view special) {
     return out;
 }
 
-}  // namespace support::cli::completion
+}  // namespace support::args::completion

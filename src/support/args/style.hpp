@@ -6,7 +6,7 @@
 #include <vector>
 
 // Text styling and layout shared by the help and error renderers.
-namespace support::cli::style {
+namespace support::args::style {
 
 enum class Role {
     header,   // section headings and "Usage:"
@@ -23,4 +23,4 @@ struct Painter {
     std::string paint(std::string_view text, Role role) const;
 };
 
-}  // namespace support::cli::style
+}  // namespace support::args::style

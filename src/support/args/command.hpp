@@ -8,7 +8,7 @@
 
 // The declarative definition of a command tree. One definition drives
 // parsing, help and usage output, usage errors and shell completions.
-namespace support::cli {
+namespace support::args {
 
 // How an argument takes its value.
 enum class ValueKind {
@@ -86,4 +86,4 @@ bool takes_value(const Arg& arg);
 // The subcommand of `command` called `name`, or nullptr.
 const Command* find_subcommand(const Command& command, std::string_view name);
 
-}  // namespace support::cli
+}  // namespace support::args

@@ -1,7 +1,7 @@
-#include <support/cli/completion_model.hpp>
-#include <support/cli/completion_shells.hpp>
+#include <support/args/completion_model.hpp>
+#include <support/args/completion_shells.hpp>
 
-namespace support::cli::completion {
+namespace support::args::completion {
 
 namespace {
 
@@ -258,4 +258,4 @@ std::string bash_script(const Command& root, std::string_view bin_name) {
     return out;
 }
 
-}  // namespace support::cli::completion
+}  // namespace support::args::completion

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <string>
-#include <support/cli/completions.hpp>
+#include <support/args/completions.hpp>
 #include <support/harness.hpp>
 #include <support/shells.hpp>
 #include <utility>
@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace sc = support::cli;
+namespace sc = support::args;
 namespace shells = test_support::shells;
 using Words = std::vector<std::string>;
 

@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <support/cli/completion_model.hpp>
-#include <support/cli/completion_shells.hpp>
+#include <support/args/completion_model.hpp>
+#include <support/args/completion_shells.hpp>
 
-namespace support::cli::completion {
+namespace support::args::completion {
 
 namespace {
 
@@ -198,4 +198,4 @@ std::string elvish_script(const Command& root, std::string_view bin_name) {
     return out;
 }
 
-}  // namespace support::cli::completion
+}  // namespace support::args::completion

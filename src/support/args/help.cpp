@@ -1,10 +1,10 @@
 #include <algorithm>
-#include <support/cli/help.hpp>
-#include <support/cli/style.hpp>
+#include <support/args/help.hpp>
+#include <support/args/style.hpp>
 #include <support/text.hpp>
 #include <support/unicode.hpp>
 
-namespace support::cli {
+namespace support::args {
 
 namespace {
 
@@ -313,4 +313,4 @@ std::string render_help(const CommandPath& path, HelpForm form, const RenderOpti
     return out;
 }
 
-}  // namespace support::cli
+}  // namespace support::args

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cctype>
-#include <support/cli/command.hpp>
+#include <support/args/command.hpp>
 
-namespace support::cli {
+namespace support::args {
 
 namespace {
 
@@ -156,4 +156,4 @@ const Command* find_subcommand(const Command& command, std::string_view name) {
     return nullptr;
 }
 
-}  // namespace support::cli
+}  // namespace support::args

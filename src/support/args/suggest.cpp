@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <support/cli/suggest.hpp>
+#include <support/args/suggest.hpp>
 
-namespace support::cli {
+namespace support::args {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::optional<std::string> closest(std::string_view word, const std::vector<std:
     return best;
 }
 
-}  // namespace support::cli
+}  // namespace support::args

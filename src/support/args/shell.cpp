@@ -1,6 +1,6 @@
-#include <support/cli/shell.hpp>
+#include <support/args/shell.hpp>
 
-namespace support::cli {
+namespace support::args {
 
 std::optional<Shell> shell_from_name(std::string_view name) {
     for (std::size_t i = 0; i < k_shell_names.size(); ++i) {
@@ -11,4 +11,4 @@ std::optional<Shell> shell_from_name(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace support::cli
+}  // namespace support::args

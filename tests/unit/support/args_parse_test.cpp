@@ -2,14 +2,14 @@
 
 #include <map>
 #include <string>
-#include <support/cli/command.hpp>
-#include <support/cli/parse.hpp>
-#include <support/cli/suggest.hpp>
+#include <support/args/command.hpp>
+#include <support/args/parse.hpp>
+#include <support/args/suggest.hpp>
 #include <vector>
 
 namespace {
 
-namespace sc = support::cli;
+namespace sc = support::args;
 
 using Env = std::map<std::string, std::string>;
 
