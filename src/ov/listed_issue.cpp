@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ov/issue_models.hpp>
@@ -97,7 +98,8 @@ ListedIssue::ListedIssue(std::string_view idReadable, std::string_view summary, 
     store(data + sizeof(Count), static_cast<Count>(sprints.size()));
     std::size_t end = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        std::memcpy(data + texts_at + end, texts[i].data(), texts[i].size());
+        // An empty view may have no data at all, which memcpy must not be given.
+        std::copy_n(texts[i].data(), texts[i].size(), data + texts_at + end);
         end += texts[i].size();
         store(data + k_header_bytes + sizeof(Count) * i, static_cast<Count>(end));
     }
