@@ -10,10 +10,7 @@ find_package(Threads REQUIRED)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${OV_WINDOWS_DEPS}/include)
 
-# fmt as headers only: the same version as the Linux build, no library to cross-build.
-add_library(fmt::fmt INTERFACE IMPORTED)
-target_include_directories(fmt::fmt INTERFACE ${OV_WINDOWS_DEPS}/include)
-target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
+find_package(fmt CONFIG REQUIRED)
 
 find_library(OV_IDN2_LIBRARY NAMES libidn2.a idn2 REQUIRED)
 add_library(PkgConfig::IDN2 STATIC IMPORTED)

@@ -5,9 +5,9 @@
 #   bash scripts/windows-deps.sh [prefix]     (default build/windows/deps)
 #
 # libcurl (Schannel as its only TLS, HTTP only, no CA bundle path), yaml-cpp,
-# libidn2, utf8proc and GoogleTest are built; cpp-httplib's single header is taken from
-# its source package; fmt and nlohmann-json headers are copied from the
-# machine's packages. The sources come through a private apt configuration
+# fmt, libidn2, utf8proc and GoogleTest are built; cpp-httplib's single header
+# is taken from its source package; the nlohmann-json headers are copied from
+# the machine's package. The sources come through a private apt configuration
 # whose deb-src entries are derived from the machine's own apt sources; the
 # system's apt files are only read. Nothing is done when the prefix is
 # complete already: its stamp holds the digest of the recipe (this script
@@ -91,6 +91,7 @@ cmake_build() {  # cmake_build NAME SOURCE-DIR OPTIONS...
 
 fetch curl
 fetch yaml-cpp
+fetch fmtlib
 fetch libidn2
 fetch googletest
 fetch utf8proc
@@ -107,6 +108,10 @@ cmake_build curl "$work/src/curl" \
 cmake_build yaml-cpp "$work/src/yaml-cpp" \
   -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF -DYAML_CPP_BUILD_CONTRIB=OFF \
   -DYAML_BUILD_SHARED_LIBS=OFF
+
+# A compiled fmt rather than its header-only form, which would compile the
+# whole formatting library again in every source file.
+cmake_build fmt "$work/src/fmtlib" -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON
 
 cmake_build utf8proc "$work/src/utf8proc" -DUTF8PROC_INSTALL=ON -DUTF8PROC_ENABLE_TESTING=OFF
 
@@ -131,7 +136,6 @@ cd "$root"
 log "installing headers"
 mkdir -p "$prefix/include"
 cp "$work/src/cpp-httplib/httplib.h" "$prefix/include/httplib.h"
-cp -r /usr/include/fmt "$prefix/include/fmt"
 cp -r /usr/include/nlohmann "$prefix/include/nlohmann"
 
 rm -rf "$work"
