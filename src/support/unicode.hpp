@@ -37,6 +37,9 @@ bool is_white_space(char32_t code_point);
 // Return `text` without its leading and trailing White_Space characters.
 std::string_view trim(std::string_view text);
 
+// Whether `text` is empty or White_Space only.
+bool is_blank(std::string_view text);
+
 // `text` with its ASCII letters lower-cased; other bytes unchanged.
 std::string ascii_lowercase(std::string_view text);
 

@@ -120,14 +120,6 @@ TEST_F(ConfigCommands, SetDoesNotCreateAnInstance) {
 }
 
 // The names in `dir`.
-std::set<std::string> entries(const std::filesystem::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 TEST_F(ConfigCommands, SetWritesOwnerOnlyAlsoWithoutUnnamedFiles) {
     ASSERT_EQ(::chmod(store.instance("work").c_str(), 0644), 0);
     const auto result = test_support::run_ov({"config", "set", "board", "B"},
@@ -136,7 +128,7 @@ TEST_F(ConfigCommands, SetWritesOwnerOnlyAlsoWithoutUnnamedFiles) {
     EXPECT_EQ(test_support::read_file(store.instance("work")),
               "url: https://work.example.com\ntoken: abcd12345wxyz\nboard_name: B\n");
     EXPECT_EQ(mode_of(store.instance("work")), 0600U);
-    EXPECT_EQ(entries(store.dir()),
+    EXPECT_EQ(test_support::entry_names(store.dir()),
               (std::set<std::string>{".config-work.yml.lock", "config-work.yml", "config.yml"}));
 }
 
@@ -233,7 +225,7 @@ TEST_F(ConfigCommands, KeepsToWhatTheUserMayDo) {
     }
     EXPECT_EQ(test_support::read_file(open_dir / "read-only.yml"), text);
     // The lock of its changes was taken before the write was refused.
-    EXPECT_EQ(entries(open_dir),
+    EXPECT_EQ(test_support::entry_names(open_dir),
               (std::set<std::string>{".read-only.yml.lock", "read-only.yml", "unreadable.yml"}));
 
     const auto writable = closed_dir / "writable.yml";
@@ -242,7 +234,7 @@ TEST_F(ConfigCommands, KeepsToWhatTheUserMayDo) {
     EXPECT_EQ(result.out, "Set board in " + writable.string() + "\n");
     EXPECT_EQ(test_support::read_file(writable), text + "board_name: B\n");
     EXPECT_EQ(mode_of(writable), 0600U);
-    EXPECT_EQ(entries(closed_dir), std::set<std::string>{"writable.yml"});
+    EXPECT_EQ(test_support::entry_names(closed_dir), std::set<std::string>{"writable.yml"});
     std::filesystem::permissions(closed_dir, std::filesystem::perms(0755));
 }
 

@@ -51,14 +51,6 @@ test_support::RunResult run_in(const TrackerSession& session, const fs::path& cw
 }
 
 // The names of the entries of `dir`.
-std::set<std::string> entries(const fs::path& dir) {
-    std::set<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        out.insert(entry.path().filename().string());
-    }
-    return out;
-}
-
 // The download url the tracker gives attachment `index` of A-1.
 std::string download_url(const TrackerSession& session, std::size_t index) {
     fake::Json list = fake::Json::parse(test_support::run_ov({"--config", session.config_file().string(),
@@ -239,8 +231,8 @@ TEST(IssueAttachmentGet, WritesTheNamedAttachmentWhereAsked) {
         EXPECT_EQ(test_support::read_file(cwd / c.written), "hello notes");
         EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, download}));
     }
-    EXPECT_EQ(entries(cwd), (std::set<std::string>{"notes.txt", "out"}));
-    EXPECT_EQ(entries(cwd / "out"), (std::set<std::string>{"copy.txt", "dry.txt"}));
+    EXPECT_EQ(test_support::entry_names(cwd), (std::set<std::string>{"notes.txt", "out"}));
+    EXPECT_EQ(test_support::entry_names(cwd / "out"), (std::set<std::string>{"copy.txt", "dry.txt"}));
 }
 
 TEST(IssueAttachmentGet, AFailedDownloadLeavesTheExistingFileAndNoPartialOne) {
@@ -279,7 +271,7 @@ TEST(IssueAttachmentGet, AFailedDownloadLeavesTheExistingFileAndNoPartialOne) {
         EXPECT_EQ(result.err, c.error);
         EXPECT_EQ(session.sent(), c.sent);
         EXPECT_EQ(test_support::read_file(cwd / "big.bin"), "keep me");
-        EXPECT_EQ(entries(cwd), (std::set<std::string>{"big.bin"}));
+        EXPECT_EQ(test_support::entry_names(cwd), (std::set<std::string>{"big.bin"}));
     }
 }
 
@@ -414,10 +406,10 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(session.sent(), c.sent);
     }
-    EXPECT_EQ(entries(cwd), (std::set<std::string>{"b", "dir", "up.txt", "x"}));
-    EXPECT_EQ(entries(cwd / "dir"), (std::set<std::string>{"notes.txt", "y"}));
+    EXPECT_EQ(test_support::entry_names(cwd), (std::set<std::string>{"b", "dir", "up.txt", "x"}));
+    EXPECT_EQ(test_support::entry_names(cwd / "dir"), (std::set<std::string>{"notes.txt", "y"}));
     EXPECT_EQ(test_support::read_file(cwd / "dir" / "notes.txt"), "hello notes");
-    EXPECT_EQ(entries(cwd.parent_path()), std::set<std::string>{"inner"});
+    EXPECT_EQ(test_support::entry_names(cwd.parent_path()), std::set<std::string>{"inner"});
 }
 
 struct stat stat_of(const fs::path& path) {
@@ -477,7 +469,7 @@ TEST(IssueAttachmentGet, WritesDevicesAndPipesInPlace) {
         cases.push_back({"a pipe", cwd / "pipe", (cwd / "pipe").string(), ""});
         cases.push_back({"standard output", standard_output, standard_output.string(), "hello notes"});
     }
-    const std::set<std::string> names = entries(cwd);
+    const std::set<std::string> names = test_support::entry_names(cwd);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The pipe's reading end is open before the run, so that the bytes
@@ -504,7 +496,7 @@ TEST(IssueAttachmentGet, WritesDevicesAndPipesInPlace) {
             EXPECT_TRUE(S_ISCHR(after.st_mode) || S_ISFIFO(after.st_mode) || S_ISLNK(after.st_mode));
         }
     }
-    EXPECT_EQ(entries(cwd), names);
+    EXPECT_EQ(test_support::entry_names(cwd), names);
 }
 
 // A file the user may not write is refused before anything is downloaded,
@@ -541,7 +533,7 @@ TEST(IssueAttachmentGet, KeepsToWhatTheUserMayWrite) {
                                "\n\nCaused by:\n    Permission denied\n");
     EXPECT_EQ(session.sent(), std::vector<std::string>{k_list_a1});
     EXPECT_EQ(test_support::read_file(open_dir / "read-only.txt"), "keep me");
-    EXPECT_EQ(entries(open_dir), std::set<std::string>{"read-only.txt"});
+    EXPECT_EQ(test_support::entry_names(open_dir), std::set<std::string>{"read-only.txt"});
 
     const ino_t inode = stat_of(closed_dir / "writable.txt").st_ino;
     const auto rewritten = get(closed_dir / "writable.txt");
@@ -552,7 +544,7 @@ TEST(IssueAttachmentGet, KeepsToWhatTheUserMayWrite) {
     EXPECT_EQ(test_support::read_file(closed_dir / "writable.txt"), "hello notes");
     EXPECT_EQ(stat_of(closed_dir / "writable.txt").st_ino, inode);
     EXPECT_EQ(stat_of(closed_dir / "writable.txt").st_mode & 07777, 0666U);
-    EXPECT_EQ(entries(closed_dir), std::set<std::string>{"writable.txt"});
+    EXPECT_EQ(test_support::entry_names(closed_dir), std::set<std::string>{"writable.txt"});
     fs::permissions(closed_dir, fs::perms(0755));
 }
 
@@ -577,7 +569,7 @@ TEST(IssueAttachmentGet, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
             EXPECT_EQ(test_support::read_file(cwd / name), "hello notes");
             EXPECT_EQ(stat_of(cwd / name).st_mode & 07777, mode);
         }
-        EXPECT_EQ(entries(cwd.path()), (std::set<std::string>{"kept.txt", "new.txt"}));
+        EXPECT_EQ(test_support::entry_names(cwd.path()), (std::set<std::string>{"kept.txt", "new.txt"}));
     }
 }
 
@@ -619,7 +611,7 @@ TEST(IssueAttachmentGet, AnInterruptedDownloadLeavesNothingBehind) {
                     EXPECT_EQ(result.signal, number) << result.err;
                 }
                 EXPECT_EQ(result.out, "");
-                EXPECT_EQ(entries(cwd.path()), std::set<std::string>{"big.bin"});
+                EXPECT_EQ(test_support::entry_names(cwd.path()), std::set<std::string>{"big.bin"});
                 EXPECT_EQ(test_support::read_file(cwd / "big.bin"), "keep me");
             }
         }
@@ -645,7 +637,7 @@ TEST(IssueAttachmentGet, SavesAnyNameTheFileSystemTakes) {
         EXPECT_EQ(result.out, "Saved " + longest + " (11 bytes) to " + longest + ".\n");
         EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, "GET " + url}));
         EXPECT_EQ(test_support::read_file(cwd / longest), "hello notes");
-        EXPECT_EQ(entries(cwd.path()), std::set<std::string>{longest});
+        EXPECT_EQ(test_support::entry_names(cwd.path()), std::set<std::string>{longest});
     }
     if (test_support::windows_run()) {
         return;  // Wine's error text for a name too long is its own
@@ -661,7 +653,7 @@ TEST(IssueAttachmentGet, SavesAnyNameTheFileSystemTakes) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "Error: write " + too_long + "\n\nCaused by:\n    File name too long\n");
     EXPECT_EQ(session.sent(), std::vector<std::string>{k_list_a1});
-    EXPECT_EQ(entries(cwd.path()), std::set<std::string>{});
+    EXPECT_EQ(test_support::entry_names(cwd.path()), std::set<std::string>{});
 }
 
 TEST(IssueAttachmentRemove, DeletesByIdWithoutLookingItUp) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string k_comment = "POST /api/issues/DEMO-2/comments?fields=id,text";
+const std::string k_post_comment = "POST /api/issues/DEMO-2/comments?fields=id,text";
 
 std::string envelope(const std::string& text, bool dry_run) {
     return "{\n  \"issue\": \"DEMO-2\",\n  \"action\": \"comment\",\n  \"text\": \"" + text +
@@ -24,20 +24,20 @@ TEST(IssueComment, RequestsAndOutput) {
          0,
          "Comment added to DEMO-2.\n",
          "",
-         {k_comment + R"( {"text":"looks good  to me"})"}},
-        {"quiet", {"-q", "issue", "comment", "DEMO-2", "ok"}, 0, "", "", {k_comment + R"( {"text":"ok"})"}},
+         {k_post_comment + R"( {"text":"looks good  to me"})"}},
+        {"quiet", {"-q", "issue", "comment", "DEMO-2", "ok"}, 0, "", "", {k_post_comment + R"( {"text":"ok"})"}},
         {"json",
          {"issue", "comment", "DEMO-2", "--json", "a", "b"},
          0,
          envelope("a b", false),
          "",
-         {k_comment + R"( {"text":"a b"})"}},
+         {k_post_comment + R"( {"text":"a b"})"}},
         {"quiet json",
          {"-q", "issue", "comment", "DEMO-2", "--json", "x"},
          0,
          envelope("x", false),
          "",
-         {k_comment + R"( {"text":"x"})"}},
+         {k_post_comment + R"( {"text":"x"})"}},
         {"dry run",
          {"--dry-run", "issue", "comment", "DEMO-2", "hello", "world"},
          0,
@@ -61,7 +61,7 @@ TEST(IssueComment, RequestsAndOutput) {
          "{url}/api/issues/DEMO-2/comments?fields=id,text: "
          R"({"error":"bad_request","error_description":"Comment text is empty"})"
          "\n",
-         {k_comment + R"( {"text":" "})"}},
+         {k_post_comment + R"( {"text":" "})"}},
     };
     for (const ChangeCase& c : cases) {
         TrackerSession session(fake::fixture("basic"));

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string k_create =
+const std::string k_post_issue =
     "POST /api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name))";
 const std::string k_create_url =
     "{url}/api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name))";
@@ -20,7 +20,7 @@ TEST(IssueCreate, RequestsAndOutputInEveryMode) {
                                            "--summary",  " Cart ", "--type",        " Bug ",
                                            "--assignee", "bob",    "--description", "Two\nlines"};
     const std::string full_sent =
-        k_create +
+        k_post_issue +
         R"( {"project":{"id":"0-1"},"summary":" Cart ","description":"Two\nlines","customFields":[)"
         R"({"name":"Type","$type":"SingleEnumIssueCustomField","value":{"name":"Bug"}},)"
         R"({"name":"Assignee","$type":"SingleUserIssueCustomField","value":{"login":"bob"}}]})";
@@ -36,7 +36,7 @@ TEST(IssueCreate, RequestsAndOutputInEveryMode) {
          0,
          "Created DEMO-11: S\n",
          "",
-         {k_projects_request, k_create + R"( {"project":{"id":"0-1"},"summary":"S"})"}},
+         {k_projects_request, k_post_issue + R"( {"project":{"id":"0-1"},"summary":"S"})"}},
         {"dry run checks nothing",
          {"--dry-run", "issue", "create", "--project", "nope", "--summary", ""},
          0,
@@ -97,7 +97,7 @@ TEST(IssueCreate, JsonIsTheIssueTheTrackerReturned) {
   ]
 }
 )";
-    const std::string sent = k_create + R"( {"project":{"id":"0-1"},"summary":"S"})";
+    const std::string sent = k_post_issue + R"( {"project":{"id":"0-1"},"summary":"S"})";
     const ChangeCase cases[] = {
         {"json",
          {"issue", "create", "--project", "DEMO", "--summary", "S", "--json"},
@@ -135,7 +135,7 @@ TEST(IssueCreate, ASuccessThatIsNoIssueFailsAlthoughTheIssueWasMade) {
                             "Error: create issue\n\nCaused by:\n    0: decode response from " + k_create_url +
                                 ": missing field `idReadable` at line 1 column 19\n"
                                 "    1: missing field `idReadable` at line 1 column 19\n",
-                            {k_projects_request, k_create + R"( {"project":{"id":"0-1"},"summary":"S"})"}});
+                            {k_projects_request, k_post_issue + R"( {"project":{"id":"0-1"},"summary":"S"})"}});
 }
 
 }  // namespace

@@ -95,4 +95,12 @@ std::string read_file(const fs::path& path) {
     return contents;
 }
 
+std::set<std::string> entry_names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 }  // namespace test_support

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ class TempDir {
 void write_file(const std::filesystem::path& path, const std::string& contents);
 // The whole contents of `path`; fails the current test (and returns "") when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+// The names of the entries of the directory `dir`.
+std::set<std::string> entry_names(const std::filesystem::path& dir);
 
 // A pseudo-terminal for the child, with a window size. Standard output (and,
 // unless `on_stdin` is false, standard input) is the terminal's slave side;

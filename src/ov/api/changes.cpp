@@ -29,11 +29,9 @@ ApiResult<T> from_client(client::ClientResult<T> result) {
     }
 }
 
-bool is_blank(std::string_view text) { return support::unicode::trim(text).empty(); }
-
 // The trimmed `text` when it is given and not blank.
 std::optional<std::string> given(const std::optional<std::string>& text) {
-    if (!text || is_blank(*text)) {
+    if (!text || support::unicode::is_blank(*text)) {
         return std::nullopt;
     }
     return std::string(support::unicode::trim(*text));
@@ -62,10 +60,10 @@ std::vector<Json> build_create_custom_fields(const CreateIssueRequest& request) 
 }
 
 ApiResult<models::Issue> create_issue(const client::Client& client, const CreateIssueRequest& request) {
-    if (is_blank(request.summary)) {
+    if (support::unicode::is_blank(request.summary)) {
         return std::unexpected(invalid("summary is required"));
     }
-    if (is_blank(request.project)) {
+    if (support::unicode::is_blank(request.project)) {
         return std::unexpected(invalid("project short name is required"));
     }
     auto project = get_project(client, request.project);

@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::string_view k_commands_path = "/api/commands";
 
-bool is_blank(std::string_view text) { return support::unicode::trim(text).empty(); }
-
 }  // namespace
 
 ApiResult<void> apply_command(const client::Client& client, std::string_view command,
@@ -37,10 +35,10 @@ ApiResult<void> apply_command_one(const client::Client& client, std::string_view
 
 ApiResult<void> set_issues_sprint(const client::Client& client, std::string_view board_name,
                                   std::string_view sprint_name, std::span<const std::string> issue_ids) {
-    if (is_blank(board_name)) {
+    if (support::unicode::is_blank(board_name)) {
         return std::unexpected(invalid("board name is required"));
     }
-    if (is_blank(sprint_name)) {
+    if (support::unicode::is_blank(sprint_name)) {
         return std::unexpected(invalid("sprint name is required"));
     }
     if (issue_ids.empty()) {

@@ -13,7 +13,7 @@ std::string state_name(std::string_view bin_name, const Level& level) {
     return identifier(bin_name, level, "__");
 }
 
-std::string quoted(std::string_view text) { return "\"" + backslash_escaped(text, "\"\\$`") + "\""; }
+std::string bash_quoted(std::string_view text) { return "\"" + backslash_escaped(text, "\"\\$`") + "\""; }
 
 std::string option_words(const Level& level) {
     std::string out;
@@ -47,7 +47,7 @@ std::string value_reply(std::string_view indent, const Arg& arg) {
         case ValueHint::path:
             return files_reply(indent);
         case ValueHint::choices:
-            return words_reply(indent, quoted(value_names(arg, " ")));
+            return words_reply(indent, bash_quoted(value_names(arg, " ")));
         case ValueHint::none:
             break;
     }
@@ -57,7 +57,7 @@ std::string value_reply(std::string_view indent, const Arg& arg) {
 std::string pattern_list(const std::vector<std::string>& patterns) {
     std::string out;
     for (const std::string& pattern : patterns) {
-        out += out.empty() ? quoted(pattern) : "|" + quoted(pattern);
+        out += out.empty() ? bash_quoted(pattern) : "|" + bash_quoted(pattern);
     }
     return out;
 }
@@ -108,7 +108,7 @@ std::string walk(std::string_view bin_name, const std::vector<Level>& levels) {
         for (const Word& word : level.subcommands) {
             Level child{.path = level.path};
             child.path.push_back(word.name);
-            out += "            " + quoted(state_name(bin_name, level) + "," + word.name) + ")\n";
+            out += "            " + bash_quoted(state_name(bin_name, level) + "," + word.name) + ")\n";
             out += "                cmd=\"" + state_name(bin_name, child) + "\"\n";
             out += "                npos=0\n";
             out += "                ;;\n";
@@ -160,10 +160,10 @@ std::string value_of_option(std::string_view bin_name, const std::vector<Level>&
 std::string level_tables(std::string_view bin_name, const std::vector<Level>& levels) {
     std::string out = "    case \"${cmd}\" in\n";
     for (const Level& level : levels) {
-        out += "        " + quoted(state_name(bin_name, level)) + ")\n";
-        out += "            opts=" + quoted(option_words(level)) + "\n";
+        out += "        " + bash_quoted(state_name(bin_name, level)) + ")\n";
+        out += "            opts=" + bash_quoted(option_words(level)) + "\n";
         if (!level.subcommands.empty()) {
-            out += "            subcommands=" + quoted(subcommand_names(level, " ")) + "\n";
+            out += "            subcommands=" + bash_quoted(subcommand_names(level, " ")) + "\n";
         }
         std::string slots = positionals_bounded(level) ? std::to_string(level.positionals.size()) : "-1";
         out += "            slots=" + slots + "\n";
@@ -189,7 +189,7 @@ std::string positional_values(std::string_view bin_name, const std::vector<Level
             branches += "            fi\n";
         }
         if (!branches.empty()) {
-            out += "        " + quoted(state_name(bin_name, level)) + ")\n" + branches + "            ;;\n";
+            out += "        " + bash_quoted(state_name(bin_name, level)) + ")\n" + branches + "            ;;\n";
         }
     }
     if (out.empty()) {
@@ -210,7 +210,7 @@ std::string bash_script(const Command& root, std::string_view bin_name) {
         "    COMPREPLY=()\n"
         "    cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
         "    cmd=" +
-        quoted(state_name(bin_name, Level{})) +
+        bash_quoted(state_name(bin_name, Level{})) +
         "\n"
         "    npos=0\n"
         "    valopt=\"\"\n"

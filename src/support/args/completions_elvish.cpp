@@ -9,8 +9,6 @@ namespace {
 // The completer walks the words before the cursor along the subcommand map,
 // skipping option values, then offers the candidates of the level reached.
 
-std::string quoted(std::string_view text) { return apostrophe_quoted(text); }
-
 std::string list(const std::vector<std::string>& items) {
     return "[" + apostrophe_quoted_list(items, " ") + "]";
 }
@@ -24,16 +22,16 @@ std::vector<std::string> names(const Level& level) {
 }
 
 std::string key(std::string_view bin_name, const Level& level) {
-    return quoted(joined(bin_name, level, ";"));
+    return apostrophe_quoted(joined(bin_name, level, ";"));
 }
 
 std::string option_key(std::string_view bin_name, const Level& level, std::string_view spelling) {
-    return quoted(joined(bin_name, level, ";") + ";" + std::string(spelling));
+    return apostrophe_quoted(joined(bin_name, level, ";") + ";" + std::string(spelling));
 }
 
 std::string candidate(std::string_view indent, std::string_view text, std::string_view description) {
-    return std::string(indent) + "cand " + quoted(text) + " " +
-           quoted(description.empty() ? text : description) + "\n";
+    return std::string(indent) + "cand " + apostrophe_quoted(text) + " " +
+           apostrophe_quoted(description.empty() ? text : description) + "\n";
 }
 
 // The widest word a candidate shows, so that descriptions line up.
@@ -76,7 +74,7 @@ std::string value_tables(std::string_view bin_name, const std::vector<Level>& le
                 for (const PossibleValue& value : arg->possible_values) {
                     values += values.back() == '[' ? "[" : " [";
                     values +=
-                        quoted(value.name) + " " + quoted(value.help.empty() ? value.name : value.help) + "]";
+                        apostrophe_quoted(value.name) + " " + apostrophe_quoted(value.help.empty() ? value.name : value.help) + "]";
                 }
                 values += "]\n";
             }
@@ -150,7 +148,7 @@ std::string elvish_script(const Command& root, std::string_view bin_name) {
     out += "    ]\n";
     out += value_tables(bin_name, all);
     out +=
-        "    var command = " + quoted(std::string(bin_name)) +
+        "    var command = " + apostrophe_quoted(std::string(bin_name)) +
         "\n"
         "    var valopt = ''\n"
         "    var dashdash = $false\n"

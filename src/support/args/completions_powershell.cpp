@@ -10,8 +10,6 @@ namespace {
 // level reached. PowerShell falls back to path completion when nothing is
 // offered, which serves the path-valued arguments.
 
-std::string quoted(std::string_view text) { return apostrophe_quoted(text); }
-
 std::string array(const std::vector<std::string>& items) {
     return "@(" + apostrophe_quoted_list(items, ", ") + ")";
 }
@@ -19,8 +17,8 @@ std::string array(const std::vector<std::string>& items) {
 std::string result(std::string_view indent, std::string_view text, std::string_view type,
                    std::string_view tip) {
     // A completion result refuses an empty tool tip.
-    std::string shown = quoted(tip.empty() ? text : tip);
-    return std::string(indent) + "[CompletionResult]::new(" + quoted(text) + ", " + quoted(text) +
+    std::string shown = apostrophe_quoted(tip.empty() ? text : tip);
+    return std::string(indent) + "[CompletionResult]::new(" + apostrophe_quoted(text) + ", " + apostrophe_quoted(text) +
            ", [CompletionResultType]::" + std::string(type) + ", " + shown + ")\n";
 }
 
@@ -28,7 +26,7 @@ std::string table(std::string_view name, std::string_view bin_name, const std::v
                   const auto& items_of) {
     std::string out = "    $" + std::string(name) + " = @{\n";
     for (const Level& level : levels) {
-        out += "        " + quoted(joined(bin_name, level, ";")) + " = " + array(items_of(level)) + "\n";
+        out += "        " + apostrophe_quoted(joined(bin_name, level, ";")) + " = " + array(items_of(level)) + "\n";
     }
     return out + "    }\n";
 }
@@ -56,7 +54,7 @@ std::string level_branch(std::string_view bin_name, const Level& level) {
     const auto before_dashdash = [&](const std::string& part) {
         return part.empty() ? part : indent + "if (-not $dashdash) {\n" + part + indent + "}\n";
     };
-    return "            " + quoted(joined(bin_name, level, ";")) + " {\n" + before_dashdash(options) +
+    return "            " + apostrophe_quoted(joined(bin_name, level, ";")) + " {\n" + before_dashdash(options) +
            positionals + before_dashdash(subcommands) + indent + "break\n            }\n";
 }
 
@@ -69,7 +67,7 @@ std::string value_branches(std::string_view bin_name, const std::vector<Level>& 
                 continue;
             }
             for (const std::string& spelling : spellings(*arg)) {
-                out += "            " + quoted(joined(bin_name, level, ";") + ";" + spelling) + " {\n";
+                out += "            " + apostrophe_quoted(joined(bin_name, level, ";") + ";" + spelling) + " {\n";
                 for (const PossibleValue& value : arg->possible_values) {
                     out += result(indent, value.name, "ParameterValue", value.help);
                 }
@@ -90,7 +88,7 @@ std::string powershell_script(const Command& root, std::string_view bin_name) {
         "using namespace System.Management.Automation.Language\n"
         "\n"
         "Register-ArgumentCompleter -Native -CommandName " +
-        quoted(bin_name) +
+        apostrophe_quoted(bin_name) +
         " -ScriptBlock {\n"
         "    param($wordToComplete, $commandAst, $cursorPosition)\n"
         "\n";
@@ -106,7 +104,7 @@ std::string powershell_script(const Command& root, std::string_view bin_name) {
     out +=
         "\n"
         "    $command = " +
-        quoted(bin_name) +
+        apostrophe_quoted(bin_name) +
         "\n"
         "    $valueOption = $null\n"
         "    $dashdash = $false\n"

@@ -8,7 +8,7 @@ namespace {
 // One `_arguments` function per level; a level with subcommands lists them
 // with `_describe` and hands the rest of the line to the chosen one.
 
-std::string single_quoted(std::string_view text) { return "'" + replace_all(text, "'", "'\\''") + "'"; }
+std::string shell_quoted(std::string_view text) { return "'" + replace_all(text, "'", "'\\''") + "'"; }
 
 std::string function_name(std::string_view bin_name, const Level& level) {
     return "_" + identifier(bin_name, level, "__");
@@ -41,7 +41,7 @@ std::string describe_item(std::string_view name, std::string_view description) {
     if (!description.empty()) {
         item += ":" + backslash_escaped(description, "\\");
     }
-    return single_quoted(item);
+    return shell_quoted(item);
 }
 
 std::string describe_function(std::string_view name, std::string_view tag, std::string_view label,
@@ -53,7 +53,7 @@ std::string describe_function(std::string_view name, std::string_view tag, std::
         out += "        " + item + "\n";
     }
     out += "    )\n";
-    out += "    _describe -t " + std::string(tag) + " " + single_quoted(label) + " " + std::string(tag) +
+    out += "    _describe -t " + std::string(tag) + " " + shell_quoted(label) + " " + std::string(tag) +
            " \"$@\"\n";
     out += "}\n";
     return out;
@@ -108,7 +108,7 @@ std::vector<std::string> option_specs(std::string_view bin_name, const Level& le
             if (takes_value(*arg)) {
                 spec += ":" + spec_text(value_name(*arg)) + ":" + value_action(bin_name, level, *arg);
             }
-            specs.push_back(single_quoted(spec));
+            specs.push_back(shell_quoted(spec));
         }
     }
     return specs;
@@ -119,7 +119,7 @@ std::vector<std::string> positional_specs(std::string_view bin_name, const Level
     for (const Arg* arg : level.positionals) {
         std::string message = spec_text(arg->help.empty() ? value_name(*arg) : arg->help);
         std::string head = arg->takes_all ? "*:" : (arg->required ? ":" : "::");
-        specs.push_back(single_quoted(head + message + ":" + value_action(bin_name, level, *arg)));
+        specs.push_back(shell_quoted(head + message + ":" + value_action(bin_name, level, *arg)));
     }
     return specs;
 }
@@ -158,8 +158,8 @@ std::string level_function(std::string_view bin_name, const Level& level) {
         }
         return out + "}\n";
     }
-    specs.push_back(single_quoted("(-): :" + name + "_commands"));
-    specs.push_back(single_quoted("(-)*:: :->subcommand"));
+    specs.push_back(shell_quoted("(-): :" + name + "_commands"));
+    specs.push_back(shell_quoted("(-)*:: :->subcommand"));
     out +=
         "    local curcontext=\"$curcontext\" state state_descr line ret=1\n"
         "    typeset -A opt_args\n";

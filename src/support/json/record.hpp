@@ -321,19 +321,25 @@ ParseError value_error(std::string message);
 template <class Record, class Member>
 ParseResult<void> field_from_value(const nlohmann::ordered_json& value, Record& record,
                                    const Field<Record, Member>& field) {
-    ParseResult<Member> member;
-    if constexpr (std::is_same_v<Member, std::string>) {
-        member = string_from_value(value, has(field.rules, Rule::null_as_empty));
-    } else if constexpr (std::is_same_v<Member, bool>) {
-        member = bool_from_value(value);
-    } else if constexpr (std::is_same_v<Member, std::int64_t>) {
-        member = i64_from_value(value);
-    } else if constexpr (std::is_same_v<Member, nlohmann::ordered_json>) {
-        member = value;
-    } else {
-        static_assert(sizeof(Member) == 0, "only scalar and untyped fields are read from values");
+    // Read in place rather than moved into a temporary: GCC 12 takes the
+    // moved std::expected<bool> for uninitialised once inlined.
+    auto member = [&]() -> ParseResult<Member> {
+        if constexpr (std::is_same_v<Member, std::string>) {
+            return string_from_value(value, has(field.rules, Rule::null_as_empty));
+        } else if constexpr (std::is_same_v<Member, bool>) {
+            return bool_from_value(value);
+        } else if constexpr (std::is_same_v<Member, std::int64_t>) {
+            return i64_from_value(value);
+        } else if constexpr (std::is_same_v<Member, nlohmann::ordered_json>) {
+            return value;
+        } else {
+            static_assert(sizeof(Member) == 0, "only scalar and untyped fields are read from values");
+        }
+    }();
+    if (!member) {
+        return std::unexpected(std::move(member).error());
     }
-    OV_TRY_ASSIGN(record.*field.member, std::move(member));
+    record.*field.member = std::move(*member);
     return {};
 }
 

@@ -21,8 +21,6 @@ namespace support::platform {
 
 namespace {
 
-HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor())); }
-
 // A file that owns `handle`, or none (with the handle closed) when the C
 // library has no descriptor left.
 File file_of(HANDLE handle, int flags) {

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <io.h>
+
+#include <support/platform/file.hpp>
+
 // Windows only: a kernel handle closed when it goes out of scope.
 namespace support::platform {
 
@@ -28,5 +32,8 @@ struct Handle {
         return CloseHandle(handle) ? ERROR_SUCCESS : GetLastError();
     }
 };
+
+// The system handle under an open file (owned by the file, not to be closed).
+inline HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor())); }
 
 }  // namespace support::platform

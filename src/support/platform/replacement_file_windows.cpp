@@ -9,6 +9,7 @@
 #include <string>
 
 #include <support/fs.hpp>
+#include <support/platform/handle_windows.hpp>
 #include <support/platform/os_error.hpp>
 #include <support/platform/replacement_file.hpp>
 #include <support/platform/wide_windows.hpp>
@@ -92,8 +93,6 @@ Result<File> descriptor_of(HANDLE handle) {
     }
     return file;
 }
-
-HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor())); }
 
 }  // namespace
 

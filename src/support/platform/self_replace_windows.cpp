@@ -5,6 +5,7 @@
 
 #include <support/fs.hpp>
 #include <support/platform/files.hpp>
+#include <support/platform/handle_windows.hpp>
 #include <support/platform/self_replace.hpp>
 #include <support/platform/wide_windows.hpp>
 
@@ -12,12 +13,6 @@
 #include <utility>
 
 namespace support::platform {
-
-namespace {
-
-HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor())); }
-
-}  // namespace
 
 Result<NewExecutable> NewExecutable::create(const std::filesystem::path& path, const std::filesystem::path&) {
     if (!DeleteFileW(path.c_str())) {

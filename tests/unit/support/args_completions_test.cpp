@@ -19,7 +19,7 @@ const std::string k_about = R"(It's "quoted" [bracketed]: $HOME `date` back\slas
 const std::string k_fast = R"(Fast: it's "quick" [really] $PATH `id` \n)";
 
 // `tool [--mode fast|slow] [--out PATH] [--name TEXT] [-g]... <run [TARGET] | group <leaf>>`.
-sc::Command tool() {
+sc::Command completed_tool() {
     sc::Arg mode{.id = "mode",
                  .long_name = "mode",
                  .short_name = 'm',
@@ -51,7 +51,7 @@ Words sorted(Words words) {
     return words;
 }
 
-std::string script(sc::Shell shell) { return sc::completion_script(shell, tool(), "tool"); }
+std::string script(sc::Shell shell) { return sc::completion_script(shell, completed_tool(), "tool"); }
 
 const Words k_root_words = {"run", "group", "help"};
 const Words k_root_options = {"-m", "--mode", "--out", "--name", "-h", "--help", "-V", "--version"};
