@@ -17,7 +17,10 @@ option(OV_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
 if(OV_SANITIZE)
   target_compile_options(ov_settings INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
                          -fno-omit-frame-pointer)
-  target_link_options(ov_settings INTERFACE -fsanitize=address,undefined)
+  # Position-dependent programs: as position-independent ones, the
+  # instrumented programs spend half their start-up applying about a million
+  # relocations, and the end-to-end suite starts ov thousands of times.
+  target_link_options(ov_settings INTERFACE -fsanitize=address,undefined -no-pie)
 endif()
 
 option(OV_FUZZ "Build the fuzz targets as libFuzzer programs (clang; see scripts/fuzz.sh)" OFF)

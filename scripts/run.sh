@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${OV_BUILD_DIR:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_BUILD_TOOLS=ON >/dev/null
+# The build type of scripts/test.sh, which uses the same tree.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DOV_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" --target ov demo_tracker
 bash scripts/tour.sh "$build"

@@ -4,6 +4,8 @@
 #     source scripts/steps.sh
 #     step "Linux build" build_linux
 #     step --needs "Linux build" "Linux suite" ctest --test-dir build/release
+#     step_start "libraries" build_libraries     # in the background
+#     step_finish "libraries"                     # waits, shows its output
 #     steps_summary           # status 1 when any step failed
 #
 # A step is a command or a shell function. It runs in a subshell with errexit
@@ -62,13 +64,63 @@ step() {
   if [ "$errexit" -eq 1 ]; then
     set -e
   fi
-  if [ "$status" -eq 0 ]; then
+  steps_record "$name" "$status"
+}
+
+# The result of the step `name`, which ended with `status`.
+steps_record() {
+  if [ "$2" -eq 0 ]; then
     steps_results+=(ok)
   else
-    echo "==> $name: failed with exit status $status" >&2
-    steps_results+=("failed (exit status $status)")
+    echo "==> $1: failed with exit status $2" >&2
+    steps_results+=("failed (exit status $2)")
   fi
   return 0
+}
+
+steps_started_names=()
+steps_started_pids=()
+steps_started_logs=()
+
+# step_start NAME COMMAND...: run a step in the background, its output held
+# back until step_finish NAME; for work that keeps one core busy at most (a
+# configure script), beside a build that fills the others.
+step_start() {
+  local name=$1
+  shift
+  local log
+  log=$(mktemp -d)
+  echo "==> $name: started in the background" >&2
+  (
+    set -e
+    "$@"
+  ) >"$log/out" 2>"$log/err" &
+  steps_started_names+=("$name")
+  steps_started_pids+=("$!")
+  steps_started_logs+=("$log")
+}
+
+# step_finish NAME: wait for the background step NAME, print what it wrote,
+# and record its result as `step` does.
+step_finish() {
+  local name=$1 i index=
+  for i in "${!steps_started_names[@]}"; do
+    if [ "${steps_started_names[$i]}" = "$name" ]; then
+      index=$i
+    fi
+  done
+  if [ -z "$index" ]; then
+    echo "step_finish: no step \"$name\" was started" >&2
+    return 1
+  fi
+  local status=0
+  wait "${steps_started_pids[$index]}" || status=$?
+  echo "==> $name" >&2
+  cat "${steps_started_logs[$index]}/out"
+  cat "${steps_started_logs[$index]}/err" >&2
+  rm -rf "${steps_started_logs[$index]}"
+  steps_names+=("$name")
+  steps_record "$name" "$status"
 }
 
 # "a; b; c"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set everything up, build with warnings as errors and run the whole test
-# suite: in an optimised build first, then with ov.exe for Windows (its unit
-# tests and the end-to-end suite under Wine), then in a debug build with
+# suite: in an optimised build first (the libraries ov.exe links are built
+# meanwhile), then with ov.exe for Windows (its unit tests and the end-to-end
+# suite under Wine), then in a debug build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and check the layout of the
 # sources. Every step runs, whatever an earlier one did (a step that needs a
 # failed build is skipped), and one summary at the end names the steps that
@@ -37,10 +38,11 @@ mkdir -p "$OV_WINDOWS_BUILD_DIR"
 win_build=$(cd "$OV_WINDOWS_BUILD_DIR" && pwd)/ov
 
 # The Linux tree without the Windows run of the end-to-end suite, which is a
-# step of its own once ov.exe is built.
+# step of its own once ov.exe is built. Optimised as a user's build is, but
+# without debug information, which would take a third of the compile time.
 build_linux() {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_WERROR=ON -DOV_BUILD_TESTS=ON \
-    -DOV_BUILD_TOOLS=ON -DOV_WINDOWS_EXE= >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DOV_WERROR=ON -DOV_BUILD_TESTS=ON -DOV_BUILD_TOOLS=ON -DOV_WINDOWS_EXE= >/dev/null
   cmake --build "$build"
 }
 
@@ -57,9 +59,11 @@ test_windows_e2e() {
 }
 
 sanitize_build=${OV_SANITIZE_BUILD_DIR:-build/sanitize}
+# Line tables only (-g1): enough for the file and line of every frame of a
+# sanitizer's report, at a fraction of full debug information's compile time.
 build_sanitize() {
-  cmake -S . -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_WERROR=ON -DOV_SANITIZE=ON \
-    -DOV_BUILD_TESTS=ON -DOV_BUILD_TOOLS=ON -DOV_WINDOWS_EXE= >/dev/null
+  cmake -S . -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DOV_WERROR=ON \
+    -DOV_SANITIZE=ON -DOV_BUILD_TESTS=ON -DOV_BUILD_TOOLS=ON -DOV_WINDOWS_EXE= >/dev/null
   cmake --build "$sanitize_build"
 }
 
@@ -71,10 +75,16 @@ test_sanitize() {
   ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"
 }
 
+if [ "$windows" -eq 1 ]; then
+  # Their configure scripts run one check at a time, which leaves cores to the
+  # Linux build and suite.
+  step_start "Windows libraries" bash scripts/windows-deps.sh "$OV_WINDOWS_BUILD_DIR/deps"
+fi
 step "Linux build" build_linux
 step --needs "Linux build" "Linux suite" ctest --test-dir "$build" --output-on-failure -j "$jobs"
 if [ "$windows" -eq 1 ]; then
-  step "Windows build" bash scripts/windows.sh build
+  step_finish "Windows libraries"
+  step --needs "Windows libraries" "Windows build" bash scripts/windows.sh build
   step --needs "Windows build" "Windows unit tests under Wine" test_windows_units
   step --needs "Linux build" --needs "Windows build" "Windows end-to-end suite under Wine" test_windows_e2e
 fi

@@ -128,14 +128,15 @@ TEST(IssueCreate, JsonIsTheIssueTheTrackerReturned) {
 TEST(IssueCreate, ASuccessThatIsNoIssueFailsAlthoughTheIssueWasMade) {
     TrackerSession session(fake::fixture("basic"));
     session.tracker.script("POST", "/api/issues", {fake::respond(200, R"({"summary":"no id"})")});
-    expect_change(session, {"no idReadable",
-                            {"issue", "create", "--project", "DEMO", "--summary", "S"},
-                            1,
-                            "",
-                            "Error: create issue\n\nCaused by:\n    0: decode response from " + k_create_url +
-                                ": missing field `idReadable` at line 1 column 19\n"
-                                "    1: missing field `idReadable` at line 1 column 19\n",
-                            {k_projects_request, k_post_issue + R"( {"project":{"id":"0-1"},"summary":"S"})"}});
+    expect_change(session,
+                  {"no idReadable",
+                   {"issue", "create", "--project", "DEMO", "--summary", "S"},
+                   1,
+                   "",
+                   "Error: create issue\n\nCaused by:\n    0: decode response from " + k_create_url +
+                       ": missing field `idReadable` at line 1 column 19\n"
+                       "    1: missing field `idReadable` at line 1 column 19\n",
+                   {k_projects_request, k_post_issue + R"( {"project":{"id":"0-1"},"summary":"S"})"}});
 }
 
 }  // namespace

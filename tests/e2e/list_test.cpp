@@ -66,7 +66,9 @@ Json issue_json(const std::string& id, const std::string& summary, Json fields =
         {"idReadable", id}, {"summary", summary}, {"customFields", std::move(fields)}, {"$type", "Issue"}};
 }
 
-Json custom_field(const std::string& name, Json value) { return {{"name", name}, {"value", std::move(value)}}; }
+Json custom_field(const std::string& name, Json value) {
+    return {{"name", name}, {"value", std::move(value)}};
+}
 
 Json person(const std::string& login, const std::string& full_name) {
     return {{"login", login}, {"fullName", full_name}, {"$type", "User"}};
@@ -309,7 +311,8 @@ TEST(ListTable, CellsOfEveryColumn) {
     IssueSearchHome t(fake::minimal_seed());
     t.serve(Json::array({
                 issue_json("ABC-1", "Fix login",
-                           {custom_field("Type", {{"name", "Bug"}}), custom_field("State", {{"name", "In Progress"}}),
+                           {custom_field("Type", {{"name", "Bug"}}),
+                            custom_field("State", {{"name", "In Progress"}}),
                             custom_field("Estimation", {{"presentation", "1d 2h"}, {"minutes", 480}}),
                             custom_field("Spent time", {{"presentation", "30m"}}),
                             custom_field("Assignee", person("alice", "Alice Archer"))}),
@@ -369,12 +372,12 @@ TEST(ListTable, CountLine) {
 TEST(ListJson, FlattenedIssues) {
     IssueSearchHome t(fake::minimal_seed());
     const Json issues = Json::array({
-        issue_json(
-            "ABC-1", "Real summary",
-            {custom_field("Priority", {{"name", "Major"}, {"$type", "EnumBundleElement"}}),
-             custom_field("summary", "not the summary"), custom_field("idReadable", "not the id"), custom_field("", "nameless"),
-             custom_field("sprints", "not the sprints"), custom_field("Assignee", person("alice", "Alice Archer")),
-             custom_field("Priority", {{"name", "Minor"}}), custom_field("Estimation", nullptr)}),
+        issue_json("ABC-1", "Real summary",
+                   {custom_field("Priority", {{"name", "Major"}, {"$type", "EnumBundleElement"}}),
+                    custom_field("summary", "not the summary"), custom_field("idReadable", "not the id"),
+                    custom_field("", "nameless"), custom_field("sprints", "not the sprints"),
+                    custom_field("Assignee", person("alice", "Alice Archer")),
+                    custom_field("Priority", {{"name", "Minor"}}), custom_field("Estimation", nullptr)}),
         issue_json("ABC-2", "Plain"),
     });
     const std::map<std::string, std::vector<std::string>> sprints = {{"ABC-1", {"GEN 2"}}};

@@ -1,6 +1,7 @@
 // The step runner of scripts/test.sh (scripts/steps.sh), run by bash with
 // stand-in steps: every step runs whatever the others did, a failing command
-// ends its own step only, a step that needs a failed one is skipped, and one
+// ends its own step only, a step that needs a failed one is skipped, a step
+// run in the background shows its output when it is waited for, and one
 // summary at the end names what did not pass.
 
 #include <gtest/gtest.h>
@@ -63,6 +64,39 @@ TEST(StepsScript, RunsEveryStepAndSummarisesThem) {
          "    build: ok\n"
          "    suite: ok\n"
          "all 2 step(s) passed\n"},
+        {"steps in the background",
+         "quiet() { echo quiet-out; echo quiet-err >&2; }\n"
+         "broken() { echo broken-err >&2; exit 3; echo never; }\n"
+         "step_start quiet quiet\n"
+         "step_start broken broken\n"
+         "step first echo first-out\n"
+         "step_finish quiet\n"
+         "step_finish broken\n"
+         "step --needs quiet --needs first uses echo uses-out\n"
+         "step --needs broken later echo never\n"
+         "steps_summary\n",
+         1, "first-out\nquiet-out\nuses-out\n",
+         "==> quiet: started in the background\n"
+         "==> broken: started in the background\n"
+         "==> first\n"
+         "==> quiet\n"
+         "quiet-err\n"
+         "==> broken\n"
+         "broken-err\n"
+         "==> broken: failed with exit status 3\n"
+         "==> uses\n"
+         "==> later: skipped, as broken did not pass\n"
+         "==> summary\n"
+         "    first: ok\n"
+         "    quiet: ok\n"
+         "    broken: failed (exit status 3)\n"
+         "    uses: ok\n"
+         "    later: skipped (broken did not pass)\n"
+         "2 of 5 step(s) did not pass: broken; later\n"},
+        {"finishing a step never started",
+         "step_finish nothing\n"
+         "echo not-reached\n",
+         1, "", "step_finish: no step \"nothing\" was started\n"},
     };
     const std::string runner = (test_support::source_dir() / "scripts" / "steps.sh").string();
     for (const auto& c : cases) {

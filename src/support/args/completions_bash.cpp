@@ -189,7 +189,8 @@ std::string positional_values(std::string_view bin_name, const std::vector<Level
             branches += "            fi\n";
         }
         if (!branches.empty()) {
-            out += "        " + bash_quoted(state_name(bin_name, level)) + ")\n" + branches + "            ;;\n";
+            out +=
+                "        " + bash_quoted(state_name(bin_name, level)) + ")\n" + branches + "            ;;\n";
         }
     }
     if (out.empty()) {

@@ -73,8 +73,8 @@ std::string value_tables(std::string_view bin_name, const std::vector<Level>& le
                 values += "        &" + option_key(bin_name, level, spelling) + "=[";
                 for (const PossibleValue& value : arg->possible_values) {
                     values += values.back() == '[' ? "[" : " [";
-                    values +=
-                        apostrophe_quoted(value.name) + " " + apostrophe_quoted(value.help.empty() ? value.name : value.help) + "]";
+                    values += apostrophe_quoted(value.name) + " " +
+                              apostrophe_quoted(value.help.empty() ? value.name : value.help) + "]";
                 }
                 values += "]\n";
             }

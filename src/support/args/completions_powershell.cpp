@@ -18,15 +18,16 @@ std::string result(std::string_view indent, std::string_view text, std::string_v
                    std::string_view tip) {
     // A completion result refuses an empty tool tip.
     std::string shown = apostrophe_quoted(tip.empty() ? text : tip);
-    return std::string(indent) + "[CompletionResult]::new(" + apostrophe_quoted(text) + ", " + apostrophe_quoted(text) +
-           ", [CompletionResultType]::" + std::string(type) + ", " + shown + ")\n";
+    return std::string(indent) + "[CompletionResult]::new(" + apostrophe_quoted(text) + ", " +
+           apostrophe_quoted(text) + ", [CompletionResultType]::" + std::string(type) + ", " + shown + ")\n";
 }
 
 std::string table(std::string_view name, std::string_view bin_name, const std::vector<Level>& levels,
                   const auto& items_of) {
     std::string out = "    $" + std::string(name) + " = @{\n";
     for (const Level& level : levels) {
-        out += "        " + apostrophe_quoted(joined(bin_name, level, ";")) + " = " + array(items_of(level)) + "\n";
+        out += "        " + apostrophe_quoted(joined(bin_name, level, ";")) + " = " + array(items_of(level)) +
+               "\n";
     }
     return out + "    }\n";
 }
@@ -54,8 +55,9 @@ std::string level_branch(std::string_view bin_name, const Level& level) {
     const auto before_dashdash = [&](const std::string& part) {
         return part.empty() ? part : indent + "if (-not $dashdash) {\n" + part + indent + "}\n";
     };
-    return "            " + apostrophe_quoted(joined(bin_name, level, ";")) + " {\n" + before_dashdash(options) +
-           positionals + before_dashdash(subcommands) + indent + "break\n            }\n";
+    return "            " + apostrophe_quoted(joined(bin_name, level, ";")) + " {\n" +
+           before_dashdash(options) + positionals + before_dashdash(subcommands) + indent +
+           "break\n            }\n";
 }
 
 std::string value_branches(std::string_view bin_name, const std::vector<Level>& levels) {
@@ -67,7 +69,8 @@ std::string value_branches(std::string_view bin_name, const std::vector<Level>& 
                 continue;
             }
             for (const std::string& spelling : spellings(*arg)) {
-                out += "            " + apostrophe_quoted(joined(bin_name, level, ";") + ";" + spelling) + " {\n";
+                out += "            " + apostrophe_quoted(joined(bin_name, level, ";") + ";" + spelling) +
+                       " {\n";
                 for (const PossibleValue& value : arg->possible_values) {
                     out += result(indent, value.name, "ParameterValue", value.help);
                 }

@@ -34,6 +34,8 @@ struct Handle {
 };
 
 // The system handle under an open file (owned by the file, not to be closed).
-inline HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor())); }
+inline HANDLE handle_of(const File& file) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor()));
+}
 
 }  // namespace support::platform

@@ -241,7 +241,7 @@ TEST(TableRenderTo, HandsOnALongTableInBoundedPiecesThatJoinToItsText) {
     std::string expected = "+------+------+\n| #    | Text |\n+=============+\n";
     const int count = 5000;
     for (int i = 1; i <= count; ++i) {
-        char number[8];
+        char number[12];  // room for any int, which the compiler cannot rule out
         std::snprintf(number, sizeof number, "%04d", i);
         // Every 7th row has a cell of two lines.
         const bool tall = i % 7 == 0;
