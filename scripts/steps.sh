@@ -83,8 +83,9 @@ steps_started_pids=()
 steps_started_logs=()
 
 # step_start NAME COMMAND...: run a step in the background, its output held
-# back until step_finish NAME; for work that keeps one core busy at most (a
-# configure script), beside a build that fills the others.
+# back until step_finish NAME. It runs at a lower priority (nice 10), so it
+# takes the time that the steps in the foreground leave, such as the cores a
+# test suite waiting on its programs does not use.
 step_start() {
   local name=$1
   shift
@@ -93,6 +94,7 @@ step_start() {
   echo "==> $name: started in the background" >&2
   (
     set -e
+    renice -n 10 -p "$BASHPID" >/dev/null
     "$@"
   ) >"$log/out" 2>"$log/err" &
   steps_started_names+=("$name")

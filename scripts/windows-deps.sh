@@ -10,32 +10,56 @@
 # the machine's package. The sources come through a private apt configuration
 # whose deb-src entries are derived from the machine's own apt sources; the
 # system's apt files are only read. Nothing is done when the prefix is
-# complete already: its stamp holds the digest of the recipe (this script
-# and the toolchain file), so a change to either builds the prefix anew. Any
-# failing step ends the script with its line and command named, and leaves
-# no stamp.
+# complete already: its stamp holds the digest of the recipe (this script,
+# the toolchain file and the cross compiler's packages), so a change to any
+# of them builds the prefix anew. Any failing step ends the script with its
+# line and command named, and leaves no stamp.
+#
+# A prefix once built is kept in a cache under its recipe's digest
+# (OV_WINDOWS_DEPS_CACHE, by default ~/.cache/ov/windows-deps; set it empty
+# for no cache), and a later build of the same recipe, from another clone
+# too, copies it from there instead of building it again.
+#
+#   bash scripts/windows-deps.sh --recipe     prints the digest and does nothing else
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+toolchain=cmake/mingw-w64-x86_64.cmake
+recipe=$({
+  cat scripts/windows-deps.sh "$toolchain"
+  dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+} | sha256sum | cut -d' ' -f1)
+if [ "${1:-}" = --recipe ]; then
+  echo "$recipe"
+  exit 0
+fi
 prefix=${1:-build/windows/deps}
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
 stamp="$prefix/.complete"
-toolchain=cmake/mingw-w64-x86_64.cmake
-recipe=$(sha256sum scripts/windows-deps.sh "$toolchain" | sha256sum | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   exit 0
 fi
 rm -f "$stamp"
 toolchain="$root/$toolchain"
+log() { echo "windows-deps: $*" >&2; }
+trap 'log "failed with status $? at line $LINENO: $BASH_COMMAND"' ERR
+
+cache=${OV_WINDOWS_DEPS_CACHE-${XDG_CACHE_HOME:-$HOME/.cache}/ov/windows-deps}
+# The files of a prefix, without its stamp and its apt and work folders.
+prefix_files() { (cd "$1" && tar --exclude=./.apt --exclude=./.work --exclude=./.complete -cf - .); }
+if [ -n "$cache" ] && [ -f "$cache/$recipe/.complete" ]; then
+  log "copying the libraries of this recipe from $cache/$recipe"
+  prefix_files "$cache/$recipe" | (cd "$prefix" && tar -xf -)
+  echo "$recipe" >"$stamp"
+  exit 0
+fi
 
 host=x86_64-w64-mingw32
 jobs=$(nproc)
 work="$prefix/.work"
 rm -rf "$work"
 mkdir -p "$work/src" "$work/build"
-log() { echo "windows-deps: $*" >&2; }
-trap 'log "failed with status $? at line $LINENO: $BASH_COMMAND"' ERR
 
 # --- private apt configuration ---------------------------------------------
 apt_dir="$prefix/.apt"
@@ -141,3 +165,22 @@ cp -r /usr/include/nlohmann "$prefix/include/nlohmann"
 rm -rf "$work"
 echo "$recipe" >"$stamp"
 log "done: $prefix"
+
+# Into the cache under a name of its own first, then renamed to its digest,
+# so that the cache never holds half a prefix; a cache that cannot be written
+# (or that another run filled first) leaves the build as it is.
+keep_in_cache() {
+  mkdir -p "$cache" || return 1
+  local entry
+  entry=$(mktemp -d "$cache/.new.XXXXXX") || return 1
+  if prefix_files "$prefix" | (cd "$entry" && tar -xf -) && echo "$recipe" >"$entry/.complete" &&
+    mv -T "$entry" "$cache/$recipe" 2>/dev/null; then
+    log "kept in $cache/$recipe"
+    return 0
+  fi
+  rm -rf "$entry"
+  return 1
+}
+if [ -n "$cache" ]; then
+  keep_in_cache || log "not kept in $cache"
+fi
