@@ -4,10 +4,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "tracker_session.hpp"
 
@@ -573,6 +575,18 @@ TEST(IssueAttachmentGet, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
     }
 }
 
+// The names in `dir` once they are `expected`, or after 10 seconds. Under Wine
+// a file marked for deletion goes when the Wine server closes the handles of
+// the ended process, which may be a moment after its exit is seen.
+std::set<std::string> settled_entry_names(const fs::path& dir, const std::set<std::string>& expected) {
+    std::set<std::string> names = test_support::entry_names(dir);
+    for (int waited = 0; test_support::windows_run() && names != expected && waited < 500; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        names = test_support::entry_names(dir);
+    }
+    return names;
+}
+
 // Ctrl-C or SIGTERM while the download is held open: an existing file stays
 // as it was and no partial file is left, also where the new version has a
 // name of its own until it is complete.
@@ -611,7 +625,7 @@ TEST(IssueAttachmentGet, AnInterruptedDownloadLeavesNothingBehind) {
                     EXPECT_EQ(result.signal, number) << result.err;
                 }
                 EXPECT_EQ(result.out, "");
-                EXPECT_EQ(test_support::entry_names(cwd.path()), std::set<std::string>{"big.bin"});
+                EXPECT_EQ(settled_entry_names(cwd.path(), {"big.bin"}), std::set<std::string>{"big.bin"});
                 EXPECT_EQ(test_support::read_file(cwd / "big.bin"), "keep me");
             }
         }
