@@ -75,16 +75,16 @@ test_sanitize() {
   ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"
 }
 
-# The Windows libraries and the sanitizer build are built in the background,
-# at a lower priority: their configure scripts run one check at a time, and
-# the suites, waiting on the programs they start (under Wine above all), leave
-# cores unused.
+# In the background: the Windows libraries, whose configure scripts run one
+# check at a time, beside the Linux build; and the sanitizer build, at a lower
+# priority, in the time that the suites leave, waiting on the programs they
+# start (under Wine above all).
 if [ "$windows" -eq 1 ]; then
   step_start "Windows libraries" bash scripts/windows-deps.sh "$OV_WINDOWS_BUILD_DIR/deps"
 fi
 step "Linux build" build_linux
 if [ "$sanitize" -eq 1 ]; then
-  step_start "sanitizer build" build_sanitize
+  step_start --nice 10 "sanitizer build" build_sanitize
 fi
 step --needs "Linux build" "Linux suite" ctest --test-dir "$build" --output-on-failure -j "$jobs"
 if [ "$windows" -eq 1 ]; then
