@@ -65,7 +65,8 @@ TEST(StepsScript, RunsEveryStepAndSummarisesThem) {
          "    suite: ok\n"
          "all 2 step(s) passed\n"},
         {"steps in the background",
-         "quiet() { echo quiet-out; echo quiet-err >&2; [ \"$(ps -o ni= -p $BASHPID)\" -ge 7 ] && echo niced; }\n"
+         "quiet() { echo quiet-out; echo quiet-err >&2; [ \"$(ps -o ni= -p $BASHPID)\" -ge 7 ] && echo "
+         "niced; }\n"
          "broken() { echo broken-err >&2; exit 3; echo never; }\n"
          "step_start --nice 7 quiet quiet\n"
          "step_start broken broken\n"
