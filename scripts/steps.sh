@@ -5,7 +5,6 @@
 #     step "Linux build" build_linux
 #     step --needs "Linux build" "Linux suite" ctest --test-dir build/release
 #     step_start "libraries" build_libraries     # in the background
-#     step_start --nice 10 "other build" build_other
 #     step_finish "libraries"                     # waits, shows its output
 #     steps_summary           # status 1 when any step failed
 #
@@ -83,16 +82,10 @@ steps_started_names=()
 steps_started_pids=()
 steps_started_logs=()
 
-# step_start [--nice N] NAME COMMAND...: run a step in the background, its
-# output held back until step_finish NAME. With --nice it runs at that lower
-# priority, so it takes the time that the steps in the foreground leave, such
-# as the cores a test suite waiting on its programs does not use.
+# step_start NAME COMMAND...: run a step in the background, its output held
+# back until step_finish NAME; for work that keeps one core busy at most (a
+# configure script) beside a build that fills the others.
 step_start() {
-  local niceness=
-  if [ "${1:-}" = --nice ]; then
-    niceness=$2
-    shift 2
-  fi
   local name=$1
   shift
   local log
@@ -100,10 +93,6 @@ step_start() {
   echo "==> $name: started in the background" >&2
   (
     set -e
-    if [ -n "$niceness" ]; then
-      # A priority the user may not set leaves the step at its own.
-      renice -n "$niceness" -p "$BASHPID" >/dev/null 2>&1 || true
-    fi
     "$@"
   ) >"$log/out" 2>"$log/err" &
   steps_started_names+=("$name")

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Set everything up, build with warnings as errors and run the whole test
-# suite: in an optimised build first, then with ov.exe for Windows (its unit
-# tests and the end-to-end suite under Wine), then in a debug build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (the Windows libraries and
-# the sanitizer build are built in the background meanwhile), and check the
-# layout of the sources. Every step runs, whatever an earlier one did (a step that needs a
-# failed build is skipped), and one summary at the end names the steps that
+# suite: in an optimised build first (the Windows libraries are built in the
+# background meanwhile), then with ov.exe for Windows (its unit tests and the
+# end-to-end suite under Wine), then in a debug build with AddressSanitizer
+# and UndefinedBehaviorSanitizer, and check the layout of the sources. Every
+# step runs, whatever an earlier one did (a step that needs a failed build is
+# skipped), and one summary at the end names the steps that
 # did not pass; the status is 1 when any did not.
 #
 #     bash scripts/test.sh                  everything (what CI runs)
@@ -75,17 +75,13 @@ test_sanitize() {
   ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"
 }
 
-# In the background: the Windows libraries, whose configure scripts run one
-# check at a time, beside the Linux build; and the sanitizer build, at a lower
-# priority, in the time that the suites leave, waiting on the programs they
-# start (under Wine above all).
+# The Windows libraries build in the background, beside the Linux build and
+# suite: their configure scripts run one check at a time. (A build beside the
+# suites instead slows them down by as much as it saves.)
 if [ "$windows" -eq 1 ]; then
   step_start "Windows libraries" bash scripts/windows-deps.sh "$OV_WINDOWS_BUILD_DIR/deps"
 fi
 step "Linux build" build_linux
-if [ "$sanitize" -eq 1 ]; then
-  step_start --nice 10 "sanitizer build" build_sanitize
-fi
 step --needs "Linux build" "Linux suite" ctest --test-dir "$build" --output-on-failure -j "$jobs"
 if [ "$windows" -eq 1 ]; then
   step_finish "Windows libraries"
@@ -94,7 +90,7 @@ if [ "$windows" -eq 1 ]; then
   step --needs "Linux build" --needs "Windows build" "Windows end-to-end suite under Wine" test_windows_e2e
 fi
 if [ "$sanitize" -eq 1 ]; then
-  step_finish "sanitizer build"
+  step "sanitizer build" build_sanitize
   step --needs "sanitizer build" "sanitizer suite" test_sanitize
 fi
 step "format check" bash scripts/format.sh --check

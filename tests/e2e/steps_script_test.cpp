@@ -65,10 +65,9 @@ TEST(StepsScript, RunsEveryStepAndSummarisesThem) {
          "    suite: ok\n"
          "all 2 step(s) passed\n"},
         {"steps in the background",
-         "quiet() { echo quiet-out; echo quiet-err >&2; [ \"$(ps -o ni= -p $BASHPID)\" -ge 7 ] && echo "
-         "niced; }\n"
+         "quiet() { echo quiet-out; echo quiet-err >&2; }\n"
          "broken() { echo broken-err >&2; exit 3; echo never; }\n"
-         "step_start --nice 7 quiet quiet\n"
+         "step_start quiet quiet\n"
          "step_start broken broken\n"
          "step first echo first-out\n"
          "step_finish quiet\n"
@@ -76,7 +75,7 @@ TEST(StepsScript, RunsEveryStepAndSummarisesThem) {
          "step --needs quiet --needs first uses echo uses-out\n"
          "step --needs broken later echo never\n"
          "steps_summary\n",
-         1, "first-out\nquiet-out\nniced\nuses-out\n",
+         1, "first-out\nquiet-out\nuses-out\n",
          "==> quiet: started in the background\n"
          "==> broken: started in the background\n"
          "==> first\n"
