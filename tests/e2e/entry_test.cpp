@@ -5,6 +5,8 @@
 #include <regex>
 #include <support/harness.hpp>
 
+#include "tracker_session.hpp"
+
 using test_support::run_ov;
 
 TEST(EntryVersion, PrintsTheBuildsVersionText) {
@@ -55,6 +57,26 @@ TEST(EntryOutput, OtherWriteFailuresAreInternalFailures) {
     EXPECT_EQ(result.out, "status 101\n");
     EXPECT_EQ(result.err,
               "internal failure: failed printing to stdout: No space left on device (os error 28)\n");
+}
+
+// A standard output the caller closed stays closed: the connection to the
+// tracker must not take its descriptor and swallow the output, which would
+// end with status 0 as if it had been shown.
+TEST(EntryOutput, StandardOutputClosedByTheCallerIsAnInternalFailure) {
+    TrackerSession session(fake::fixture("basic"));
+    const std::vector<std::string> commands[] = {{"board", "list"}, {"list", "--json"}};
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command.front());
+        session.tracker.clear_requests();
+        std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >&-", test_support::ov_binary().string(),
+                                         "--config", session.config_file().string()};
+        args.insert(args.end(), command.begin(), command.end());
+        const auto result = test_support::run_process("/bin/sh", args, {.home = session.home.path()});
+        EXPECT_EQ(result.exit_code, 101);
+        EXPECT_EQ(result.err,
+                  "internal failure: failed printing to stdout: Bad file descriptor (os error 9)\n");
+        EXPECT_FALSE(session.tracker.requests().empty());
+    }
 }
 
 TEST(EntryErrorReport, FailedCommandPrintsTheReportAndExitsOne) {

@@ -7,8 +7,10 @@
 namespace support::platform {
 
 // Make the standard streams carry bytes as they are written: a closed pipe
-// becomes a failed write instead of a signal, and on Windows no line end is
-// translated and the console shows UTF-8.
+// becomes a failed write instead of a signal, a stream the caller closed
+// stays unusable instead of lending its descriptor to the next file or
+// socket opened, and on Windows no line end is translated and the console
+// shows UTF-8.
 void prepare_standard_streams();
 
 // Remove the copy of the program that its last self-update moved aside
