@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include <fmt/format.h>
 
 #include <ov/api.hpp>
@@ -27,6 +30,35 @@ std::optional<std::string> upload_name(const std::filesystem::path& path) {
     return name;
 }
 
+// Whether `file` ends exactly at `size`: its last byte is there and nothing
+// follows it. The kernel's own files are regular files that do not (those
+// of /proc say 0 bytes, those of /sys a page).
+support::Result<bool> ends_at(const support::platform::File& file, std::uint64_t size) {
+    char byte = 0;
+    const std::span<char> one(&byte, 1);
+    if (size > 0) {
+        OV_TRY_ASSIGN(const std::size_t last, support::platform::read_at(file, one, size - 1));
+        if (last == 0) {
+            return false;
+        }
+    }
+    OV_TRY_ASSIGN(const std::size_t beyond, support::platform::read_at(file, one, size));
+    return beyond == 0;
+}
+
+// All of `file`, read to its end.
+support::Result<std::string> read_whole(const support::platform::File& file) {
+    std::string content;
+    std::array<char, 16 * 1024> buffer{};
+    while (true) {
+        OV_TRY_ASSIGN(const std::size_t got, support::platform::read_at(file, buffer, content.size()));
+        if (got == 0) {
+            return content;
+        }
+        content.append(buffer.data(), got);
+    }
+}
+
 }  // namespace
 
 ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Client& client,
@@ -52,12 +84,33 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
         return std::unexpected(invalid(fmt::format("invalid filename: {}", support::fs::utf8_of(path))));
     }
 
+    const auto exact = ends_at(file, *size);
+    if (!exact) {
+        return std::unexpected(read_error(path, exact.error()));
+    }
+    // A file whose size is not its length is sent from memory, as it reads.
+    std::optional<std::string> held;
+    if (!*exact) {
+        auto whole = read_whole(file);
+        if (!whole) {
+            return std::unexpected(read_error(path, whole.error()));
+        }
+        held = std::move(*whole);
+    }
+
     std::optional<support::Error> failed_read;
     client::StreamedPart part;
     part.name = "file";
     part.file_name = std::move(*name);
-    part.size = *size;
+    part.size = held ? held->size() : *size;
     part.read_at = [&](std::uint64_t offset, std::span<char> buffer) -> std::optional<std::size_t> {
+        if (held) {
+            const std::string_view rest =
+                std::string_view(*held).substr(std::min<std::uint64_t>(offset, held->size()));
+            const std::size_t count = std::min(rest.size(), buffer.size());
+            std::copy_n(rest.data(), count, buffer.data());
+            return count;
+        }
         auto got = support::platform::read_at(file, buffer, offset);
         if (!got) {
             failed_read = std::move(got).error();
