@@ -160,11 +160,10 @@ TEST(IssueAttachmentAdd, SendsWhatAFileHoldsWhateverItsSizeSays) {
     struct KernelFile {
         const char* name;
         fs::path path;
-        std::string content;  // empty: what the test itself reads there
     };
     const KernelFile files[] = {
-        {"a /proc file, sized 0: the process's own name", "/proc/self/comm", "ov\n"},
-        {"a /sys file, sized a page", "/sys/class/net/lo/address", ""},
+        {"a /proc file, sized 0", "/proc/sys/kernel/ostype"},
+        {"a /sys file, sized a page", "/sys/class/net/lo/address"},
     };
     for (const KernelFile& file : files) {
         SCOPED_TRACE(file.name);
@@ -172,11 +171,8 @@ TEST(IssueAttachmentAdd, SendsWhatAFileHoldsWhateverItsSizeSays) {
         if (!fs::is_regular_file(file.path, ec)) {
             continue;  // a machine without /sys mounted
         }
-        std::string content = file.content;
-        if (content.empty()) {
-            std::ifstream in(file.path, std::ios::binary);
-            content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        std::ifstream in(file.path, std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         ASSERT_FALSE(content.empty());
         TrackerSession session(attachment_seed());
         session.tracker.clear_requests();
