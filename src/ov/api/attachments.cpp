@@ -30,21 +30,20 @@ std::optional<std::string> upload_name(const std::filesystem::path& path) {
     return name;
 }
 
-// Whether `file` ends exactly at `size`: its last byte is there and nothing
-// follows it. The kernel's own files are regular files that do not (those
-// of /proc say 0 bytes, those of /sys a page).
-support::Result<bool> ends_at(const support::platform::File& file, std::uint64_t size) {
+// Whether `file` holds less than `size` says, or anything when it says 0
+// bytes: the kernel's own files are regular files whose size is not their
+// length (those of /proc say 0 bytes, those of /sys a page). A file that
+// grows while it is sent is sent as long as it was when it was opened.
+support::Result<bool> size_overstated_or_unknown(const support::platform::File& file, std::uint64_t size) {
     char byte = 0;
     const std::span<char> one(&byte, 1);
-    if (size > 0) {
-        OV_TRY_ASSIGN(const std::size_t last, support::platform::read_at(file, one, size - 1));
-        if (last == 0) {
-            return false;
-        }
-    }
-    OV_TRY_ASSIGN(const std::size_t beyond, support::platform::read_at(file, one, size));
-    return beyond == 0;
+    OV_TRY_ASSIGN(const std::size_t got, support::platform::read_at(file, one, size == 0 ? 0 : size - 1));
+    return size == 0 ? got != 0 : got == 0;
 }
+
+// What such a file holds is read before it is sent, and no more than this
+// (some of /proc's, such as a process's page map, never end in practice).
+constexpr std::size_t k_held_file_limit = 64 * 1024 * 1024;
 
 // All of `file`, read to its end.
 support::Result<std::string> read_whole(const support::platform::File& file) {
@@ -56,6 +55,10 @@ support::Result<std::string> read_whole(const support::platform::File& file) {
             return content;
         }
         content.append(buffer.data(), got);
+        if (content.size() > k_held_file_limit) {
+            return std::unexpected(support::make_error(fmt::format(
+                "its size is unknown and it holds more than {} MiB", k_held_file_limit / (1024 * 1024))));
+        }
     }
 }
 
@@ -84,13 +87,13 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
         return std::unexpected(invalid(fmt::format("invalid filename: {}", support::fs::utf8_of(path))));
     }
 
-    const auto exact = ends_at(file, *size);
-    if (!exact) {
-        return std::unexpected(read_error(path, exact.error()));
+    const auto misstated = size_overstated_or_unknown(file, *size);
+    if (!misstated) {
+        return std::unexpected(read_error(path, misstated.error()));
     }
     // A file whose size is not its length is sent from memory, as it reads.
     std::optional<std::string> held;
-    if (!*exact) {
+    if (*misstated) {
         auto whole = read_whole(file);
         if (!whole) {
             return std::unexpected(read_error(path, whole.error()));
