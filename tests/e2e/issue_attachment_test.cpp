@@ -7,6 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <thread>
@@ -150,6 +152,40 @@ TEST(IssueAttachmentAdd, UploadsTheFileAsOnePartNamedFileUnderItsLastComponent) 
                         session.tracker.base_url() + "/api/issues/A-9/attachments?" + k_attachment_fields +
                         ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
                     {"POST /api/issues/A-9/attachments?" + k_attachment_fields}});
+}
+
+// The kernel's files are regular files whose size is not their length:
+// /proc's say 0 bytes, /sys's a page. What they hold is sent all the same.
+TEST(IssueAttachmentAdd, SendsWhatAFileHoldsWhateverItsSizeSays) {
+    struct KernelFile {
+        const char* name;
+        fs::path path;
+    };
+    const KernelFile files[] = {
+        {"a /proc file, sized 0", "/proc/sys/kernel/ostype"},
+        {"a /sys file, sized a page", "/sys/class/net/lo/address"},
+    };
+    for (const KernelFile& file : files) {
+        SCOPED_TRACE(file.name);
+        std::error_code ec;
+        if (!fs::is_regular_file(file.path, ec)) {
+            continue;  // a machine without /sys mounted
+        }
+        std::ifstream in(file.path, std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(content.empty());
+        TrackerSession session(attachment_seed());
+        session.tracker.clear_requests();
+        auto result = session.run({"issue", "attachment", "add", "A-1", file.path.string()});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "Attached " + file.path.filename().string() + " to A-1.\n");
+        const auto requests = session.tracker.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method + " " + requests[0].target, k_upload_a1);
+        ASSERT_EQ(requests[0].files.size(), 1u);
+        EXPECT_EQ(requests[0].files[0].content, content);
+    }
 }
 
 TEST(IssueAttachmentAdd, RefusesWhatIsNoReadableRegularFileBeforeSending) {

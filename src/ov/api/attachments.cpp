@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include <fmt/format.h>
 
 #include <ov/api.hpp>
@@ -27,6 +30,38 @@ std::optional<std::string> upload_name(const std::filesystem::path& path) {
     return name;
 }
 
+// Whether `file` holds less than `size` says, or anything when it says 0
+// bytes: the kernel's own files are regular files whose size is not their
+// length (those of /proc say 0 bytes, those of /sys a page). A file that
+// grows while it is sent is sent as long as it was when it was opened.
+support::Result<bool> size_overstated_or_unknown(const support::platform::File& file, std::uint64_t size) {
+    char byte = 0;
+    const std::span<char> one(&byte, 1);
+    OV_TRY_ASSIGN(const std::size_t got, support::platform::read_at(file, one, size == 0 ? 0 : size - 1));
+    return size == 0 ? got != 0 : got == 0;
+}
+
+// What such a file holds is read before it is sent, and no more than this
+// (some of /proc's, such as a process's page map, never end in practice).
+constexpr std::size_t k_held_file_limit = 64 * 1024 * 1024;
+
+// All of `file`, read to its end.
+support::Result<std::string> read_whole(const support::platform::File& file) {
+    std::string content;
+    std::array<char, 16 * 1024> buffer{};
+    while (true) {
+        OV_TRY_ASSIGN(const std::size_t got, support::platform::read_at(file, buffer, content.size()));
+        if (got == 0) {
+            return content;
+        }
+        content.append(buffer.data(), got);
+        if (content.size() > k_held_file_limit) {
+            return std::unexpected(support::make_error(fmt::format(
+                "its size is unknown and it holds more than {} MiB", k_held_file_limit / (1024 * 1024))));
+        }
+    }
+}
+
 }  // namespace
 
 ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Client& client,
@@ -52,12 +87,33 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
         return std::unexpected(invalid(fmt::format("invalid filename: {}", support::fs::utf8_of(path))));
     }
 
+    const auto misstated = size_overstated_or_unknown(file, *size);
+    if (!misstated) {
+        return std::unexpected(read_error(path, misstated.error()));
+    }
+    // A file whose size is not its length is sent from memory, as it reads.
+    std::optional<std::string> held;
+    if (*misstated) {
+        auto whole = read_whole(file);
+        if (!whole) {
+            return std::unexpected(read_error(path, whole.error()));
+        }
+        held = std::move(*whole);
+    }
+
     std::optional<support::Error> failed_read;
     client::StreamedPart part;
     part.name = "file";
     part.file_name = std::move(*name);
-    part.size = *size;
+    part.size = held ? held->size() : *size;
     part.read_at = [&](std::uint64_t offset, std::span<char> buffer) -> std::optional<std::size_t> {
+        if (held) {
+            const std::string_view rest =
+                std::string_view(*held).substr(std::min<std::uint64_t>(offset, held->size()));
+            const std::size_t count = std::min(rest.size(), buffer.size());
+            std::copy_n(rest.data(), count, buffer.data());
+            return count;
+        }
         auto got = support::platform::read_at(file, buffer, offset);
         if (!got) {
             failed_read = std::move(got).error();
