@@ -921,13 +921,17 @@ std::size_t max_body_bytes() {
 
 std::string encode_component(std::string_view text) {
     static constexpr char k_hex[] = "0123456789ABCDEF";
+    // "." and ".." kept as they are would be dot segments, which the URL
+    // parser and the server resolve by stepping up the path: an attachment
+    // id ".." would name the issue itself.
+    const bool dot_segment = text == "." || text == "..";
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                          (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                          byte == '~';
+                          (byte >= '0' && byte <= '9') || byte == '-' || (byte == '.' && !dot_segment) ||
+                          byte == '_' || byte == '~';
         if (kept) {
             out.push_back(c);
         } else {

@@ -108,7 +108,8 @@ std::optional<bool> same_origin(std::string_view base_url, std::string_view url)
 
 // Percent-encode `text` for use as one path segment or query value: ASCII
 // letters, digits, '-', '.', '_' and '~' are kept, every other byte becomes
-// '%' and two upper-case hexadecimal digits (a space is "%20").
+// '%' and two upper-case hexadecimal digits (a space is "%20"). The dots of
+// "." and ".." are encoded too, so that neither is taken for a dot segment.
 std::string encode_component(std::string_view text);
 
 // The most of a success body that is held in memory; a longer answer fails

@@ -738,4 +738,30 @@ TEST(IssueAttachmentRemove, DeletesByIdWithoutLookingItUp) {
          {"DELETE /api/issues/A-1/attachments/8%202"}});
 }
 
+// An id of dots is one path segment like any other: were it sent as a dot
+// segment, the path would step up to the issue and delete that instead.
+TEST(IssueAttachmentRemove, AnIdOfDotsStaysOneSegment) {
+    TrackerSession session(attachment_seed());
+    const auto not_found = [&](const std::string& id, const std::string& sent) {
+        return "Error: delete attachment " + id + "\n\nCaused by:\n    HTTP 404 from " +
+               session.tracker.base_url() + "/api/issues/A-1/attachments/" + sent +
+               ": {\"error\":\"Not Found\",\"error_description\":\"Attachment with id " + id +
+               " not found\"}\n";
+    };
+    const CommandCase cases[] = {
+        {"one dot",
+         {"issue", "attachment", "remove", "A-1", "."},
+         not_found(".", "%2E"),
+         {"DELETE /api/issues/A-1/attachments/%2E"}},
+        {"two dots",
+         {"issue", "attachment", "remove", "A-1", ".."},
+         not_found("..", "%2E%2E"),
+         {"DELETE /api/issues/A-1/attachments/%2E%2E"}},
+    };
+    for (const CommandCase& c : cases) {
+        expect_failure(session, c);
+    }
+    EXPECT_TRUE(session.tracker.issue("A-1").has_value());
+}
+
 }  // namespace

@@ -1134,6 +1134,10 @@ TEST(EncodeComponent, KeepsUnreservedAndEncodesEveryOtherByte) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
         {"AZaz09-._~", "AZaz09-._~"},
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"...", "..."},
+        {"..a", "..a"},
         {"PRJ-12", "PRJ-12"},
         {"a b", "a%20b"},
         {"project: ABC #Unresolved", "project%3A%20ABC%20%23Unresolved"},
