@@ -450,6 +450,52 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
     EXPECT_EQ(test_support::entry_names(cwd.parent_path()), std::set<std::string>{"inner"});
 }
 
+// On Windows "NUL", "con.txt" and the like name devices in every directory:
+// written there, the tracker's bytes would vanish or reach the console while
+// the command reported them saved. Elsewhere they are names like any other.
+TEST(IssueAttachmentGet, ANameThatIsADeviceOnWindowsIsNoFileToSaveTo) {
+    TrackerSession session(attachment_seed());
+    const std::string url = download_url(session, 0);
+    const test_support::TempDir cwd;
+    fs::create_directories(cwd / "dir");
+    const bool windows = test_support::windows_run();
+    struct Case {
+        std::string name;
+        std::vector<std::string> output;
+        std::string saved_to;  // where the file goes where the name is no device
+    };
+    const Case cases[] = {
+        {"NUL", {}, "NUL"},
+        {"con.txt", {}, "con.txt"},
+        {"../aux", {"--output", "dir"}, windows ? "dir\\aux" : "dir/aux"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.tracker.clear_requests();
+        session.tracker.clear_scripts();
+        serve_as(session, c.name, url);
+        std::vector<std::string> args{"issue", "attachment", "get", "A-1", c.name};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        auto result = run_in(session, cwd.path(), args);
+        if (windows) {
+            EXPECT_EQ(result.exit_code, 1);
+            EXPECT_EQ(result.err, "Error: attachment name `" + c.name +
+                                      "` names no file to save to; pass --output <path>\n");
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(session.sent(), std::vector<std::string>{k_list_a1});
+        } else {
+            EXPECT_EQ(result.exit_code, 0) << result.err;
+            EXPECT_EQ(result.out, "Saved " + c.name + " (11 bytes) to " + c.saved_to + ".\n");
+            EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, "GET " + url}));
+        }
+    }
+    const std::set<std::string> in_cwd =
+        windows ? std::set<std::string>{"dir"} : std::set<std::string>{"NUL", "con.txt", "dir"};
+    const std::set<std::string> in_dir = windows ? std::set<std::string>{} : std::set<std::string>{"aux"};
+    EXPECT_EQ(test_support::entry_names(cwd.path()), in_cwd);
+    EXPECT_EQ(test_support::entry_names(cwd / "dir"), in_dir);
+}
+
 struct stat stat_of(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;

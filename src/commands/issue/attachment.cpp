@@ -17,6 +17,7 @@
 #include <support/fs.hpp>
 #include <support/output.hpp>
 #include <support/overloaded.hpp>
+#include <support/platform/files.hpp>
 #include <support/platform/replacement_file.hpp>
 #include <support/table.hpp>
 
@@ -59,16 +60,19 @@ bool names_directory(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-// Where `get` writes without `--output`: the attachment's name in the
-// current directory. The name is the tracker's text, so only its last
-// component counts: "../x" or "a/b" must not write outside it.
-support::Result<std::filesystem::path> default_destination(const std::string& name) {
+// Where `get` writes without `--output`, or into the directory `--output`
+// names: the attachment's name in that directory. The name is the tracker's
+// text, so only its last component counts: "../x" or "a/b" must not write
+// outside it, and "NUL" or "con.txt" must not reach a device on Windows.
+support::Result<std::filesystem::path> default_destination(const std::string& name,
+                                                           const std::filesystem::path& dir) {
     const std::filesystem::path last = support::fs::path_from_utf8(name).filename();
-    if (last.empty() || last == "." || last == ".." || name.find('\0') != std::string::npos) {
+    if (last.empty() || last == "." || last == ".." || name.find('\0') != std::string::npos ||
+        support::platform::names_device(dir / last)) {
         return std::unexpected(support::make_error(
             fmt::format("attachment name `{}` names no file to save to; pass --output <path>", name)));
     }
-    return last;
+    return dir / last;
 }
 
 }  // namespace
@@ -133,10 +137,7 @@ support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Con
     } else {
         // A directory given takes the file under the name it would get in
         // the current directory.
-        OV_TRY_ASSIGN(destination, default_destination(found->name));
-        if (args.output) {
-            destination = *args.output / destination;
-        }
+        OV_TRY_ASSIGN(destination, default_destination(found->name, args.output.value_or("")));
     }
     const std::string shown = support::fs::utf8_of(destination);
     const auto write_context = [&] { return fmt::format("write {}", shown); };

@@ -26,6 +26,11 @@ Result<NewFile> create_new_file(const std::filesystem::path& path);
 // Windows also ERROR_ACCESS_DENIED (5) and WSAEACCES (10013).
 bool is_permission_denied(const std::error_code& error);
 
+// Whether `path` names a device of the system instead of a file: on Windows
+// a reserved name such as "NUL", "con.txt" or "dir\COM1" in any directory;
+// never on POSIX, where such a name is a file like any other.
+bool names_device(const std::filesystem::path& path);
+
 // Where a self-update keeps the program it replaces (self_replace.hpp): its
 // path with ".old" added ("ov.exe" gives "ov.exe.old"), so never the program
 // itself.

@@ -14,6 +14,8 @@ bool is_permission_denied(const std::error_code& error) {
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
 
+bool names_device(const std::filesystem::path& /*path*/) { return false; }
+
 Result<NewFile> create_new_file(const std::filesystem::path& path) {
     const File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (file.is_open()) {
