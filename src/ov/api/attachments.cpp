@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 
 #include <fmt/format.h>
 
@@ -45,23 +44,6 @@ support::Result<bool> size_overstated_or_unknown(const support::platform::File& 
 // (some of /proc's, such as a process's page map, never end in practice).
 constexpr std::size_t k_held_file_limit = 64 * 1024 * 1024;
 
-// All of `file`, read to its end.
-support::Result<std::string> read_whole(const support::platform::File& file) {
-    std::string content;
-    std::array<char, 16 * 1024> buffer{};
-    while (true) {
-        OV_TRY_ASSIGN(const std::size_t got, support::platform::read_at(file, buffer, content.size()));
-        if (got == 0) {
-            return content;
-        }
-        content.append(buffer.data(), got);
-        if (content.size() > k_held_file_limit) {
-            return std::unexpected(support::make_error(fmt::format(
-                "its size is unknown and it holds more than {} MiB", k_held_file_limit / (1024 * 1024))));
-        }
-    }
-}
-
 }  // namespace
 
 ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Client& client,
@@ -94,7 +76,7 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
     // A file whose size is not its length is sent from memory, as it reads.
     std::optional<std::string> held;
     if (*misstated) {
-        auto whole = read_whole(file);
+        auto whole = support::fs::read_file(path, k_held_file_limit);
         if (!whole) {
             return std::unexpected(read_error(path, whole.error()));
         }
