@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 extern const char* const k_demo_seed;
 
@@ -18,12 +19,19 @@ namespace {
 constexpr std::string_view k_usage =
     "usage: demo_tracker [--port N] [--issues N] [--token T] [--seed FILE]\n"
     "\n"
-    "Serves an in-memory issue tracker on 127.0.0.1 and prints\n"
-    "\"listening on http://127.0.0.1:{port}\" once it accepts connections.\n"
+    "Serves an in-memory issue tracker on 127.0.0.1 and, once it accepts\n"
+    "connections, prints\n"
+    "\n"
+    "    listening on http://127.0.0.1:{port}\n"
+    "    token: {token}\n"
+    "\n"
+    "with an API token of its user (dana, or the first user of a seed) to log\n"
+    "in with: the one of --token when given. A seed that holds no token of its\n"
+    "first user gets no token line.\n"
     "\n"
     "  --port N     port to listen on; 0 (the default) picks a free one\n"
     "  --issues N   add N generated issues to the WEB project (assigned to dana)\n"
-    "  --token T    make T an API token of dana, the demo's own user\n"
+    "  --token T    make T an API token of its user\n"
     "  --seed FILE  serve this seed instead of the demo data set\n"
     "\n"
     "Built-in token of dana: perm:ZGFuYQ==.ZGVtbw==.DemoTokenForDana\n";
@@ -87,7 +95,27 @@ std::optional<Arguments> parse(int argc, char** argv) {
     return args;
 }
 
-fake::Json load_seed(const Arguments& args) {
+// The data to serve, and the token its user logs in with, if there is one.
+struct Served {
+    fake::Json seed;
+    std::optional<std::string> token;
+};
+
+// The first token of `seed` that authenticates as `login`.
+std::optional<std::string> token_of(const fake::Json& seed, const std::string& login) {
+    const auto tokens = seed.find("tokens");
+    if (tokens == seed.end() || !tokens->is_object()) {
+        return std::nullopt;
+    }
+    for (const auto& [token, owner] : tokens->items()) {
+        if (owner.is_string() && owner.get<std::string>() == login) {
+            return token;
+        }
+    }
+    return std::nullopt;
+}
+
+Served load_seed(const Arguments& args) {
     fake::Json seed;
     if (args.seed_path) {
         std::FILE* file = std::fopen(args.seed_path->c_str(), "rb");
@@ -117,7 +145,8 @@ fake::Json load_seed(const Arguments& args) {
         }
         fake::add_generated_issues(seed, args.issues, options);
     }
-    return seed;
+    std::optional<std::string> token = args.token ? args.token : token_of(seed, owner);
+    return Served{.seed = std::move(seed), .token = std::move(token)};
 }
 
 }  // namespace
@@ -137,9 +166,15 @@ int main(int argc, char** argv) {
     try {
         fake::Options options;
         options.port = args->port;
-        fake::FakeTracker tracker(load_seed(*args), options);
+        Served served = load_seed(*args);
+        fake::FakeTracker tracker(served.seed, options);
         tracker.start();
-        std::cout << "listening on " << tracker.base_url() << std::endl;
+        // One write, so that a reader of the first line finds the second one there too.
+        std::string announcement = "listening on " + tracker.base_url() + "\n";
+        if (served.token) {
+            announcement += "token: " + *served.token + "\n";
+        }
+        std::cout << announcement << std::flush;
         int received = 0;
         sigwait(&stop_signals, &received);
         tracker.stop();
