@@ -85,4 +85,27 @@ TEST(DemoTracker, PrintsItsAddressAndThenTheTokenOfItsUser) {
     }
 }
 
+// A port another demo tracker listens on is refused: the two would share it,
+// each answering some of the requests from its own data.
+TEST(DemoTracker, RefusesAPortInUse) {
+    const std::string script =
+        "exec 3< <(exec \"$1\" --port 0)\n"
+        "first=$!\n"
+        "IFS= read -r line <&3 || exit 3\n"
+        "port=${line##*:}\n"
+        "\"$1\" --port \"$port\" 2>&1\n"
+        "echo \"status $?\"\n"
+        "kill -TERM \"$first\"\n"
+        "wait \"$first\"\n"
+        "echo \"$port\" >&2\n";
+    const test_support::RunResult run =
+        test_support::run_process("/bin/bash", {"-c", script, "port-in-use", demo_tracker_binary().string()},
+                                  {.timeout = std::chrono::seconds(60)});
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string port = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(run.out, "demo_tracker: port " + port +
+                           " of 127.0.0.1 is in use; --port 0 picks a free one\n"
+                           "status 1\n");
+}
+
 }  // namespace

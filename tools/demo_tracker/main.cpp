@@ -1,6 +1,12 @@
 // demo_tracker: serve the demo data set (or another seed) on 127.0.0.1 until
 // SIGTERM or SIGINT.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +155,27 @@ Served load_seed(const Arguments& args) {
     return Served{.seed = std::move(seed), .token = std::move(token)};
 }
 
+// Whether something listens on 127.0.0.1:`port`. The tracker's server would
+// share the port with a listener that allows it, such as another demo
+// tracker, and each would then answer some of the requests from its own data;
+// a bind that allows only the reuse of closed connections' ports finds it.
+bool port_taken(std::uint16_t port) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0) {
+        return false;
+    }
+    const int yes = 1;
+    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                       errno == EADDRINUSE;
+    ::close(probe);
+    return taken;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +190,11 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+    if (args->port != 0 && port_taken(args->port)) {
+        std::cerr << "demo_tracker: port " << args->port
+                  << " of 127.0.0.1 is in use; --port 0 picks a free one\n";
+        return 1;
+    }
     try {
         fake::Options options;
         options.port = args->port;
