@@ -29,8 +29,7 @@ for program in "$ov_bin" "$tracker_bin"; do
   fi
 done
 
-# The demo data set's own user, board, project and a word of its summaries.
-readonly token='perm:ZGFuYQ==.ZGVtbw==.DemoTokenForDana'
+# The demo data set's board, a project, a word of its summaries and an issue.
 readonly board='Storefront'
 readonly project='WEB'
 readonly word='checkout'
@@ -55,7 +54,8 @@ trap 'exit 143' TERM
 "$tracker_bin" --port 0 >"$work_dir/tracker.out" 2>"$work_dir/tracker.err" &
 tracker_pid=$!
 
-# Wait (at most 30 s) for the tracker to announce its address.
+# Wait (at most 30 s) for the tracker to announce its address; the token of
+# its user comes on the next line, in the same write.
 url=
 for _ in $(seq 300); do
   line=$(grep -m1 '^listening on ' "$work_dir/tracker.out" || true)
@@ -71,6 +71,11 @@ done
 if [ -z "$url" ]; then
   echo "tour: the demo tracker did not start" >&2
   cat "$work_dir/tracker.err" >&2
+  exit 1
+fi
+token=$(sed -n 's/^token: //p' "$work_dir/tracker.out")
+if [ -z "$token" ]; then
+  echo "tour: the demo tracker printed no token" >&2
   exit 1
 fi
 echo "Demo tracker listening on $url (pid $tracker_pid)"

@@ -1,6 +1,12 @@
 // demo_tracker: serve the demo data set (or another seed) on 127.0.0.1 until
 // SIGTERM or SIGINT.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 extern const char* const k_demo_seed;
 
@@ -18,12 +25,19 @@ namespace {
 constexpr std::string_view k_usage =
     "usage: demo_tracker [--port N] [--issues N] [--token T] [--seed FILE]\n"
     "\n"
-    "Serves an in-memory issue tracker on 127.0.0.1 and prints\n"
-    "\"listening on http://127.0.0.1:{port}\" once it accepts connections.\n"
+    "Serves an in-memory issue tracker on 127.0.0.1 and, once it accepts\n"
+    "connections, prints\n"
+    "\n"
+    "    listening on http://127.0.0.1:{port}\n"
+    "    token: {token}\n"
+    "\n"
+    "with an API token of its user (dana, or the first user of a seed) to log\n"
+    "in with: the one of --token when given. A seed that holds no token of its\n"
+    "first user gets no token line.\n"
     "\n"
     "  --port N     port to listen on; 0 (the default) picks a free one\n"
     "  --issues N   add N generated issues to the WEB project (assigned to dana)\n"
-    "  --token T    make T an API token of dana, the demo's own user\n"
+    "  --token T    make T an API token of its user\n"
     "  --seed FILE  serve this seed instead of the demo data set\n"
     "\n"
     "Built-in token of dana: perm:ZGFuYQ==.ZGVtbw==.DemoTokenForDana\n";
@@ -87,7 +101,27 @@ std::optional<Arguments> parse(int argc, char** argv) {
     return args;
 }
 
-fake::Json load_seed(const Arguments& args) {
+// The data to serve, and the token its user logs in with, if there is one.
+struct Served {
+    fake::Json seed;
+    std::optional<std::string> token;
+};
+
+// The first token of `seed` that authenticates as `login`.
+std::optional<std::string> token_of(const fake::Json& seed, const std::string& login) {
+    const auto tokens = seed.find("tokens");
+    if (tokens == seed.end() || !tokens->is_object()) {
+        return std::nullopt;
+    }
+    for (const auto& [token, owner] : tokens->items()) {
+        if (owner.is_string() && owner.get<std::string>() == login) {
+            return token;
+        }
+    }
+    return std::nullopt;
+}
+
+Served load_seed(const Arguments& args) {
     fake::Json seed;
     if (args.seed_path) {
         std::FILE* file = std::fopen(args.seed_path->c_str(), "rb");
@@ -117,7 +151,29 @@ fake::Json load_seed(const Arguments& args) {
         }
         fake::add_generated_issues(seed, args.issues, options);
     }
-    return seed;
+    std::optional<std::string> token = args.token ? args.token : token_of(seed, owner);
+    return Served{.seed = std::move(seed), .token = std::move(token)};
+}
+
+// Whether something listens on 127.0.0.1:`port`. The tracker's server would
+// share the port with a listener that allows it, such as another demo
+// tracker, and each would then answer some of the requests from its own data;
+// a bind that allows only the reuse of closed connections' ports finds it.
+bool port_taken(std::uint16_t port) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0) {
+        return false;
+    }
+    const int yes = 1;
+    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                       errno == EADDRINUSE;
+    ::close(probe);
+    return taken;
 }
 
 }  // namespace
@@ -134,12 +190,23 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+    if (args->port != 0 && port_taken(args->port)) {
+        std::cerr << "demo_tracker: port " << args->port
+                  << " of 127.0.0.1 is in use; --port 0 picks a free one\n";
+        return 1;
+    }
     try {
         fake::Options options;
         options.port = args->port;
-        fake::FakeTracker tracker(load_seed(*args), options);
+        Served served = load_seed(*args);
+        fake::FakeTracker tracker(served.seed, options);
         tracker.start();
-        std::cout << "listening on " << tracker.base_url() << std::endl;
+        // One write, so that a reader of the first line finds the second one there too.
+        std::string announcement = "listening on " + tracker.base_url() + "\n";
+        if (served.token) {
+            announcement += "token: " + *served.token + "\n";
+        }
+        std::cout << announcement << std::flush;
         int received = 0;
         sigwait(&stop_signals, &received);
         tracker.stop();
