@@ -457,7 +457,7 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
          "notes.txt",
          url,
          {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "downloads/"},
-         "Error: write downloads/\n\nCaused by:\n    directory downloads/ does not exist\n",
+         "Error: write downloads/\n\nCaused by:\n    directory downloads does not exist\n",
          "",
          {k_list_a1}},
         // A url that names no file would fetch the tracker's home page.

@@ -55,9 +55,9 @@ support::Status list(const cli::IssueAttachmentListArgs& args, const ::config::C
     return {};
 }
 
-// Whether `path` names a regular file to upload: a missing path, or one that
-// cannot be examined, fails with the system's reason, as the file's opening
-// gives it.
+// Succeeds when `path` names a regular file to upload. A missing path, or one
+// that cannot be examined, fails with the system's reason, as opening the
+// file gives it.
 support::Status check_regular_file(const std::filesystem::path& path, const std::string& shown) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -95,11 +95,10 @@ support::Result<std::filesystem::path> default_destination(const std::string& na
 }
 
 // Fails with "directory {dir} does not exist" when the directory that a file
-// written at `destination` goes into is missing (`destination` itself when it
-// ends in a separator, as "downloads/" does), where the system would only say
-// "No such file or directory".
+// written at `destination` goes into is missing ("downloads" of "downloads/"
+// too), where the system would only say "No such file or directory".
 support::Status check_directory_exists(const std::filesystem::path& destination) {
-    const std::filesystem::path dir = destination.has_filename() ? destination.parent_path() : destination;
+    const std::filesystem::path dir = destination.parent_path();
     if (!dir.empty() && support::fs::is_missing(dir)) {
         return std::unexpected(
             support::make_error(fmt::format("directory {} does not exist", support::fs::utf8_of(dir))));
@@ -107,7 +106,7 @@ support::Status check_directory_exists(const std::filesystem::path& destination)
     return {};
 }
 
-// The largest a download may be: the size the listing gave, none when that is negative.
+// The most a download may hold: the size the listing gave, 0 when that is negative.
 std::uint64_t listed_size(const ov::models::Attachment& attachment) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(attachment.size, 0));
 }
