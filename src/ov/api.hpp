@@ -175,10 +175,21 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
                                                              std::string_view issue_id,
                                                              const std::filesystem::path& path);
 
-// Download the attachment at `url` (as the tracker gives it, appended to the
-// base URL) into `sink`; the number of bytes handed over. A `url` that would
-// take the request, and with it the token, to another scheme, host or port
-// than the base URL's is refused before anything is sent.
+// The path, relative to `base_url`, that the attachment url `url` (as the
+// tracker gives it) is downloaded from. A tracker installed under a path
+// gives urls that hold it ("/youtrack/api/files/7-2?sign=..." under
+// "https://host/youtrack"): such a url, one that starts with the base URL's
+// path followed by '/', '?', '#' or nothing, is taken from the base URL's
+// origin, so without that path; any other is appended as it is. Nothing when
+// the url names no file: when what is left of its path (the part before any
+// '?' or '#') is empty or "/", which would fetch the tracker's home page.
+std::optional<std::string> attachment_download_path(std::string_view base_url, std::string_view url);
+
+// Download the attachment at `url` (as the tracker gives it, resolved by
+// attachment_download_path) into `sink`; the number of bytes handed over. A
+// `url` that names no file, or that would take the request, and with it the
+// token, to another scheme, host or port than the base URL's, is refused
+// before anything is sent.
 ApiResult<std::uint64_t> download_attachment(const client::Client& client, std::string_view url,
                                              const client::BodySink& sink);
 

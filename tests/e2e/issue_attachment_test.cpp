@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include <support/skip.hpp>
 #include "tracker_session.hpp"
 
 namespace {
@@ -203,13 +204,19 @@ TEST(IssueAttachmentAdd, RefusesWhatIsNoReadableRegularFileBeforeSending) {
          {"--dry-run", "issue", "attachment", "add", "A-1", dir.string()},
          "Error: " + dir.string() + " is not a regular file\n",
          {}},
+        // What the system says of a path that names nothing.
+        {"a missing path",
+         {"issue", "attachment", "add", "A-1", missing.string()},
+         "Error: read " + missing.string() + "\n\nCaused by:\n    No such file or directory\n",
+         {}},
         {"a missing path, dry run",
          {"--dry-run", "issue", "attachment", "add", "A-1", missing.string()},
-         "Error: " + missing.string() + " is not a regular file\n",
+         "Error: read " + missing.string() + "\n\nCaused by:\n    No such file or directory\n",
          {}},
         {"a path through a file",
          {"issue", "attachment", "add", "A-1", through_file.string()},
-         "Error: " + through_file.string() + " is not a regular file\n",
+         "Error: read " + through_file.string() + "\n\nCaused by:\n    " +
+             (test_support::windows_run() ? "No such file or directory" : "Not a directory") + "\n",
          {}},
         // A regular file that even root cannot read: the first bytes of the
         // process's own memory are never mapped.
@@ -313,14 +320,30 @@ TEST(IssueAttachmentGet, AFailedDownloadLeavesTheExistingFileAndNoPartialOne) {
     }
 }
 
+// The names in `dir` once they are `expected`, or after 10 seconds. Under Wine
+// a file marked for deletion goes when the Wine server closes the handles of
+// the ended process, which may be a moment after its exit is seen.
+std::set<std::string> settled_entry_names(const fs::path& dir, const std::set<std::string>& expected) {
+    std::set<std::string> names = test_support::entry_names(dir);
+    for (int waited = 0; test_support::windows_run() && names != expected && waited < 500; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        names = test_support::entry_names(dir);
+    }
+    return names;
+}
+
 // Answer A-1's attachment list with one attachment of the tracker's choosing:
-// called `name`, downloaded from `url`.
-void serve_as(TrackerSession& session, const std::string& name, const std::string& url) {
-    session.tracker.script(
-        "GET", "/api/issues/A-1/attachments",
-        {fake::respond_json(
-            200, fake::Json::array(
-                     {{{"id", "8-1"}, {"name", name}, {"url", url}, {"size", 11}, {"created", k_t0}}}))});
+// called `name`, downloaded from `url` (a record without one when it is
+// empty), `size` bytes long; at `prefix` + "/api/...", for a tracker under a
+// path.
+void serve_as(TrackerSession& session, const std::string& name, const std::string& url,
+              std::int64_t size = 11, const std::string& prefix = "") {
+    fake::Json attachment = {{"id", "8-1"}, {"name", name}, {"size", size}, {"created", k_t0}};
+    if (!url.empty()) {
+        attachment["url"] = url;
+    }
+    session.tracker.script("GET", prefix + "/api/issues/A-1/attachments",
+                           {fake::respond_json(200, fake::Json::array({attachment}))});
 }
 
 TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
@@ -427,9 +450,36 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
          "notes.txt",
          url,
          {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "nope/f.txt"},
-         // The system's own text (under Wine, its text for ERROR_PATH_NOT_FOUND).
-         std::string("Error: write nope/f.txt\n\nCaused by:\n    ") +
-             (test_support::windows_run() ? "Path not found." : "No such file or directory") + "\n",
+         "Error: write nope/f.txt\n\nCaused by:\n    directory nope does not exist\n",
+         "",
+         {k_list_a1}},
+        {"--output naming a directory that does not exist",
+         "notes.txt",
+         url,
+         {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "downloads/"},
+         "Error: write downloads/\n\nCaused by:\n    directory downloads does not exist\n",
+         "",
+         {k_list_a1}},
+        // A url that names no file would fetch the tracker's home page.
+        {"no url",
+         "n.txt",
+         "",
+         {"issue", "attachment", "get", "A-1", "n.txt"},
+         "Error: attachment n.txt has no download url\n",
+         "",
+         {k_list_a1}},
+        {"a url of a query alone",
+         "n.txt",
+         "?x",
+         {"issue", "attachment", "get", "A-1", "n.txt"},
+         "Error: attachment n.txt has no download url\n",
+         "",
+         {k_list_a1}},
+        {"a url of the root",
+         "n.txt",
+         "/",
+         {"issue", "attachment", "get", "A-1", "n.txt", "--output", "dir"},
+         "Error: attachment n.txt has no download url\n",
          "",
          {k_list_a1}},
     };
@@ -450,10 +500,96 @@ TEST(IssueAttachmentGet, RefusesNamesUrlsAndDestinationsThatLeadElsewhere) {
     EXPECT_EQ(test_support::entry_names(cwd.parent_path()), std::set<std::string>{"inner"});
 }
 
+// The listing says how long the file is. A download that goes on past that
+// (a tracker or something in its way gone wrong, sending without end) is
+// stopped there, whatever its Content-Length says, is not tried again, and
+// leaves nothing behind: no partial file, an existing one as it was.
+TEST(IssueAttachmentGet, StopsADownloadLongerThanItsListedSize) {
+    TrackerSession session(attachment_seed());
+    const std::string url = download_url(session, 0);  // notes.txt, listed as 11 bytes
+    const std::string path = url.substr(0, url.find('?'));
+    const test_support::TempDir cwd;
+    test_support::write_file(cwd / "notes.txt", "keep me");
+    struct Case {
+        const char* name;
+        fake::Canned answer;
+    };
+    const Case cases[] = {
+        {"one byte more", fake::respond(200, "hello notes!")},
+        {"a Content-Length far above it", fake::generated(200, std::size_t{8} << 20, "0123456789")},
+        {"chunks of no announced length", fake::generated_chunked(200, std::size_t{8} << 20, "0123456789")},
+    };
+    for (const Case& c : cases) {
+        for (const std::string output : {"notes.txt", "new.txt"}) {
+            SCOPED_TRACE(std::string(c.name) + ", into " + output);
+            session.tracker.clear_requests();
+            session.tracker.script("GET", path, {c.answer});
+            auto result = run_in(session, cwd.path(),
+                                 {"issue", "attachment", "get", "A-1", "notes.txt", "--output", output});
+            EXPECT_EQ(result.exit_code, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "Error: download " + url +
+                                      "\n\nCaused by:\n    the download is longer than the attachment's "
+                                      "listed size of 11 bytes\n");
+            EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, "GET " + url}));
+            EXPECT_EQ(settled_entry_names(cwd.path(), {"notes.txt"}), std::set<std::string>{"notes.txt"});
+            EXPECT_EQ(test_support::read_file(cwd / "notes.txt"), "keep me");
+        }
+    }
+}
+
+// A tracker installed under a path (https://host/youtrack) gives download
+// urls that hold that path; one at the root of its host gives urls without.
+// Either way the file comes from the tracker's own path, and only a whole
+// segment counts as that path.
+TEST(IssueAttachmentGet, DownloadsFromUnderTheTrackersPath) {
+    TrackerSession session(attachment_seed());
+    const test_support::TempDir cwd;
+    struct Case {
+        const char* name;
+        std::string base_path;  // of the configured url
+        std::string url;        // as the tracker gives it
+        std::string requested;
+    };
+    const Case cases[] = {
+        {"at the root, a url of the root", "", "/api/files/8-1?sign=s", "/api/files/8-1?sign=s"},
+        {"at the root, a url under a path", "", "/youtrack/api/files/8-1?sign=s",
+         "/youtrack/api/files/8-1?sign=s"},
+        {"under a path, a url that holds it", "/youtrack", "/youtrack/api/files/8-1?sign=s",
+         "/youtrack/api/files/8-1?sign=s"},
+        {"under a path, a url without it", "/youtrack", "/api/files/8-1?sign=s",
+         "/youtrack/api/files/8-1?sign=s"},
+        {"under a path, a url that begins with its letters", "/youtrack", "/youtrackx/api/files/8-1",
+         "/youtrack/youtrackx/api/files/8-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.configure({.url = session.tracker.base_url() + c.base_path});
+        session.tracker.clear_requests();
+        session.tracker.clear_scripts();
+        serve_as(session, "notes.txt", c.url, 11, c.base_path);
+        session.tracker.script("GET", c.requested.substr(0, c.requested.find('?')),
+                               {fake::respond(200, "hello notes")});
+        auto result = run_in(session, cwd.path(),
+                             {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "out.txt"});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "Saved notes.txt (11 bytes) to out.txt.\n");
+        EXPECT_EQ(session.sent(),
+                  (std::vector<std::string>{"GET " + c.base_path + "/api/issues/A-1/attachments?" +
+                                                k_attachment_fields + k_first_page,
+                                            "GET " + c.requested}));
+        EXPECT_EQ(test_support::read_file(cwd / "out.txt"), "hello notes");
+    }
+}
+
 // On Windows "NUL", "con.txt" and the like name devices in every directory:
 // written there, the tracker's bytes would vanish or reach the console while
-// the command reported them saved. Elsewhere they are names like any other.
-TEST(IssueAttachmentGet, ANameThatIsADeviceOnWindowsIsNoFileToSaveTo) {
+// the command reported them saved. Windows also drops a trailing dot or space
+// (so "a.txt." would be saved as "a.txt") and refuses reserved characters and
+// controls, which would fail only once downloaded, without a hint. Elsewhere
+// all of these are names like any other.
+TEST(IssueAttachmentGet, ANameWindowsRefusesOrChangesIsNoFileToSaveToThere) {
     TrackerSession session(attachment_seed());
     const std::string url = download_url(session, 0);
     const test_support::TempDir cwd;
@@ -461,21 +597,25 @@ TEST(IssueAttachmentGet, ANameThatIsADeviceOnWindowsIsNoFileToSaveTo) {
     const bool windows = test_support::windows_run();
     struct Case {
         std::string name;
-        std::vector<std::string> output;
-        std::string saved_to;  // where the file goes where the name is no device
+        bool into_dir;  // with --output dir
     };
     const Case cases[] = {
-        {"NUL", {}, "NUL"},
-        {"con.txt", {}, "con.txt"},
-        {"../aux", {"--output", "dir"}, windows ? "dir\\aux" : "dir/aux"},
+        {"NUL", false},       {"con.txt", false},  {"../aux", true},    {"COM\u00b9", false},
+        {"conin$", false},    {"a.txt.", false},   {"a.txt ", true},    {" ", false},
+        {"q?.txt", false},    {"a<b>.txt", false}, {"pipe|.txt", true}, {"say \"hi\"", false},
+        {"tab\there", false}, {"star*", false},
     };
+    std::set<std::string> in_cwd{"dir"};
+    std::set<std::string> in_dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.tracker.clear_requests();
         session.tracker.clear_scripts();
         serve_as(session, c.name, url);
         std::vector<std::string> args{"issue", "attachment", "get", "A-1", c.name};
-        args.insert(args.end(), c.output.begin(), c.output.end());
+        if (c.into_dir) {
+            args.insert(args.end(), {"--output", "dir"});
+        }
         auto result = run_in(session, cwd.path(), args);
         if (windows) {
             EXPECT_EQ(result.exit_code, 1);
@@ -483,15 +623,15 @@ TEST(IssueAttachmentGet, ANameThatIsADeviceOnWindowsIsNoFileToSaveTo) {
                                       "` names no file to save to; pass --output <path>\n");
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(session.sent(), std::vector<std::string>{k_list_a1});
-        } else {
-            EXPECT_EQ(result.exit_code, 0) << result.err;
-            EXPECT_EQ(result.out, "Saved " + c.name + " (11 bytes) to " + c.saved_to + ".\n");
-            EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, "GET " + url}));
+            continue;
         }
+        const std::string last = fs::path(c.name).filename().string();
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out,
+                  "Saved " + c.name + " (11 bytes) to " + (c.into_dir ? "dir/" + last : last) + ".\n");
+        EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, "GET " + url}));
+        (c.into_dir ? in_dir : in_cwd).insert(last);
     }
-    const std::set<std::string> in_cwd =
-        windows ? std::set<std::string>{"dir"} : std::set<std::string>{"NUL", "con.txt", "dir"};
-    const std::set<std::string> in_dir = windows ? std::set<std::string>{} : std::set<std::string>{"aux"};
     EXPECT_EQ(test_support::entry_names(cwd.path()), in_cwd);
     EXPECT_EQ(test_support::entry_names(cwd / "dir"), in_dir);
 }
@@ -632,6 +772,82 @@ TEST(IssueAttachmentGet, KeepsToWhatTheUserMayWrite) {
     fs::permissions(closed_dir, fs::perms(0755));
 }
 
+// A file that can only be rewritten in place (a writable file in a directory
+// that takes no new file) is written only once the whole download is there,
+// so a download cut short leaves it as it was. Meanwhile the bytes wait in a
+// scratch file of the temporary directory, gone afterwards, also where that
+// directory's file system has no unnamed files. Run as nobody when the suite
+// runs as root, who may write anywhere.
+TEST(IssueAttachmentGet, AFileRewrittenInPlaceIsWrittenOnlyOnceTheDownloadIsWhole) {
+    OV_LINUX_RUN_ONLY("a directory that takes no new file, by permission bits, and the run as nobody");
+    TrackerSession session(attachment_seed());
+    const std::string url = download_url(session, 0);
+    const std::string path = url.substr(0, url.find('?'));
+    fs::permissions(session.home.path(), fs::perms(0755));
+    const fs::path closed_dir = session.home / "closed";
+    const fs::path target = closed_dir / "writable.txt";
+    const fs::path scratch = session.home / "tmp";
+    const std::string old_text = "an older and longer text";
+    test_support::write_file(target, old_text);
+    fs::create_directories(scratch);
+    fs::permissions(scratch, fs::perms(0777));
+    fs::permissions(target, fs::perms(0666));
+    fs::permissions(closed_dir, fs::perms(0555));
+    const ino_t inode = stat_of(target).st_ino;
+    struct Case {
+        const char* name;
+        std::optional<fake::Canned> answer;  // none: the tracker's own
+        std::string err;                     // empty: success
+        std::string content;
+    };
+    const std::string full_url = session.tracker.base_url() + url;
+    const Case cases[] = {
+        {"cut short", fake::truncated(200, "hello"),
+         "Error: download " + url + "\n\nCaused by:\n    0: transport error to " + full_url +
+             ": Transferred a partial file\n    1: Transferred a partial file\n"
+             "    2: transfer closed with 21 bytes remaining to read\n",
+         old_text},
+        {"longer than listed", fake::respond(200, "hello notes, and more"),
+         "Error: download " + url +
+             "\n\nCaused by:\n    the download is longer than the attachment's listed size of 11 bytes\n",
+         old_text},
+        {"whole", std::nullopt, "", "hello notes"},
+    };
+    for (const bool unnamed : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (unnamed ? ", with unnamed files" : ", without unnamed files"));
+            test_support::write_file(target, old_text);
+            session.tracker.clear_requests();
+            session.tracker.clear_scripts();
+            if (c.answer) {
+                session.tracker.script("GET", path, {*c.answer});
+            }
+            test_support::RunOptions options{.env = {{"TMPDIR", scratch.string()}},
+                                             .home = session.home.path(),
+                                             .cwd = session.home.path(),
+                                             .no_unnamed_files = !unnamed};
+            if (::geteuid() == 0) {
+                options.uid = 65534;
+            }
+            auto result =
+                test_support::run_ov({"--config", session.config_file().string(), "issue", "attachment",
+                                      "get", "A-1", "notes.txt", "--output", target.string()},
+                                     options);
+            EXPECT_EQ(result.exit_code, c.err.empty() ? 0 : 1);
+            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(result.out,
+                      c.err.empty() ? "Saved notes.txt (11 bytes) to " + target.string() + ".\n" : "");
+            EXPECT_EQ(session.sent(), (std::vector<std::string>{k_list_a1, "GET " + url}));
+            EXPECT_EQ(test_support::read_file(target), c.content);
+            EXPECT_EQ(stat_of(target).st_ino, inode);
+            EXPECT_EQ(test_support::entry_names(closed_dir), std::set<std::string>{"writable.txt"});
+            EXPECT_EQ(test_support::entry_names(scratch), std::set<std::string>{});
+        }
+    }
+    fs::permissions(closed_dir, fs::perms(0755));
+}
+
 // A new file gets the usual bits (0666 less the umask) and a replaced one
 // keeps its own, also where the file system has no unnamed temporary files
 // and the new version is a named file until it is complete.
@@ -655,18 +871,6 @@ TEST(IssueAttachmentGet, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
         }
         EXPECT_EQ(test_support::entry_names(cwd.path()), (std::set<std::string>{"kept.txt", "new.txt"}));
     }
-}
-
-// The names in `dir` once they are `expected`, or after 10 seconds. Under Wine
-// a file marked for deletion goes when the Wine server closes the handles of
-// the ended process, which may be a moment after its exit is seen.
-std::set<std::string> settled_entry_names(const fs::path& dir, const std::set<std::string>& expected) {
-    std::set<std::string> names = test_support::entry_names(dir);
-    for (int waited = 0; test_support::windows_run() && names != expected && waited < 500; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        names = test_support::entry_names(dir);
-    }
-    return names;
 }
 
 // Ctrl-C or SIGTERM while the download is held open: an existing file stays

@@ -44,6 +44,26 @@ support::Result<bool> size_overstated_or_unknown(const support::platform::File& 
 // (some of /proc's, such as a process's page map, never end in practice).
 constexpr std::size_t k_held_file_limit = 64 * 1024 * 1024;
 
+// What ends the path of a URL, and what ends the part of it that names a file.
+constexpr std::string_view k_path_ends = "/?#";
+constexpr std::string_view k_query_starts = "?#";
+
+// The path of the absolute URL `url`: what follows its authority up to any
+// '?' or '#'; empty when it has none.
+std::string_view path_of(std::string_view url) {
+    const std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view rest = url.substr(scheme_end + 3);
+    const std::size_t start = rest.find_first_of(k_path_ends);
+    if (start == std::string_view::npos || rest[start] != '/') {
+        return {};
+    }
+    const std::string_view path = rest.substr(start);
+    return path.substr(0, path.find_first_of(k_query_starts));
+}
+
 }  // namespace
 
 ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Client& client,
@@ -114,15 +134,34 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
     return std::move(*stored);
 }
 
+std::optional<std::string> attachment_download_path(std::string_view base_url, std::string_view url) {
+    const std::string_view base_path = path_of(support::url::without_trailing_slashes(base_url));
+    std::string_view path = url;
+    if (!base_path.empty() && url.starts_with(base_path) &&
+        (url.size() == base_path.size() ||
+         k_path_ends.find(url[base_path.size()]) != std::string_view::npos)) {
+        path.remove_prefix(base_path.size());
+    }
+    const std::string_view file = path.substr(0, path.find_first_of(k_query_starts));
+    if (file.empty() || file == "/") {
+        return std::nullopt;
+    }
+    return std::string(path);
+}
+
 ApiResult<std::uint64_t> download_attachment(const client::Client& client, std::string_view url,
                                              const client::BodySink& sink) {
-    // The url is the tracker's text, appended to the base URL with only the
-    // bytes that cannot travel as they are (spaces, controls, non-ASCII)
-    // encoded, as a browser follows a link: one that does not begin with a
-    // path (such as "@elsewhere/x") would carry the token to another host.
-    // One that begins with "//" names another host by the rules of URLs; no
-    // download path on the tracker does.
-    const std::string path = support::url::encode_unsafe_bytes(url);
+    const std::optional<std::string> resolved = attachment_download_path(client.base_url, url);
+    if (!resolved) {
+        return std::unexpected(invalid(fmt::format("`{}` names no file to download", url)));
+    }
+    // The url is the tracker's text, sent with only the bytes that cannot
+    // travel as they are (spaces, controls, non-ASCII) encoded, as a browser
+    // follows a link: one that does not begin with a path (such as
+    // "@elsewhere/x") would carry the token to another host. One that begins
+    // with "//" names another host by the rules of URLs; no download path on
+    // the tracker does.
+    const std::string path = support::url::encode_unsafe_bytes(*resolved);
     const auto same = client::same_origin(client.base_url, client.base_url + path);
     if ((same.has_value() && !*same) || url.starts_with("//")) {
         return std::unexpected(invalid(fmt::format(

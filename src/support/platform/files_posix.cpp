@@ -16,6 +16,8 @@ bool is_permission_denied(const std::error_code& error) {
 
 bool names_device(const std::filesystem::path& /*path*/) { return false; }
 
+bool keeps_file_name(const std::filesystem::path& /*path*/) { return true; }
+
 Result<NewFile> create_new_file(const std::filesystem::path& path) {
     const File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (file.is_open()) {

@@ -13,8 +13,10 @@ bool is_permission_denied(const std::error_code& error) {
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
 
+namespace {
+
 // The system's own reading of the name: a device's full path is "\\.\NAME".
-bool names_device(const std::filesystem::path& path) {
+bool system_reads_device(const std::filesystem::path& path) {
     std::wstring full(MAX_PATH, L'\0');
     DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length >= full.size()) {
@@ -26,6 +28,24 @@ bool names_device(const std::filesystem::path& path) {
     }
     full.resize(length);
     return full.starts_with(LR"(\\.\)");
+}
+
+}  // namespace
+
+bool names_device(const std::filesystem::path& path) {
+    switch (windows_device_name(fs::utf8_of(path.filename()))) {
+        case DeviceName::yes:
+            return true;
+        case DeviceName::by_version:
+            return system_reads_device(path);
+        case DeviceName::no:
+            break;
+    }
+    return false;
+}
+
+bool keeps_file_name(const std::filesystem::path& path) {
+    return windows_keeps_name(fs::utf8_of(path.filename())) && !names_device(path);
 }
 
 Result<NewFile> create_new_file(const std::filesystem::path& path) {

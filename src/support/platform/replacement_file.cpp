@@ -1,13 +1,6 @@
 #include <support/platform/replacement_file.hpp>
 
-#include <algorithm>
-#include <array>
-#include <string>
-#include <string_view>
 #include <utility>
-
-#include <support/fs.hpp>
-#include <support/unicode.hpp>
 
 namespace support::platform {
 
@@ -45,24 +38,6 @@ Status ReplacementFile::commit() {
         return file_.close();
     }
     return put_in_place();
-}
-
-bool is_windows_device_name(const std::filesystem::path& path) {
-    std::string name = fs::utf8_of(path.filename());
-    // Windows reads "nul.txt" and "NUL " as the device too.
-    name.erase(std::min(name.find('.'), name.size()));
-    while (!name.empty() && name.back() == ' ') {
-        name.pop_back();
-    }
-    name = unicode::ascii_lowercase(name);
-    constexpr std::array<std::string_view, 4> k_devices{"nul", "con", "prn", "aux"};
-    for (const std::string_view device : k_devices) {
-        if (name == device) {
-            return true;
-        }
-    }
-    return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) && name[3] >= '1' &&
-           name[3] <= '9';
 }
 
 std::filesystem::path replacement_target(const std::filesystem::path& path) {

@@ -26,9 +26,10 @@ enum class Access {
 // behind. That is done for an absent path and for an existing regular file
 // the user may write whose directory takes a new file. Everything else that
 // can be written is written in place, as a plain write would: a character
-// device, a pipe, a terminal (on Windows the device names NUL, CON, PRN,
-// AUX, COM1-9 and LPT1-9), and a writable file in a directory that takes no
-// new file (cut to the new contents at the first write or at `commit`).
+// device, a pipe, a terminal (on Windows a name that names_device of
+// files.hpp takes for a device), and a writable file in a directory that
+// takes no new file (cut to the new contents at the first write or at
+// `commit`).
 class ReplacementFile {
   public:
     // Begin writing `target` (a symbolic link is followed, so a linked file
@@ -52,6 +53,11 @@ class ReplacementFile {
 
     // Flush the new contents to disk and put them in place of the old.
     Status commit();
+
+    // Whether the existing file itself is rewritten as the bytes come (a
+    // writable file in a directory that takes no new file), so that a write
+    // that stops half way leaves it cut.
+    bool rewrites_in_place() const { return way_ == Way::rewritten; }
 
   private:
     // How the destination is written.
@@ -84,12 +90,6 @@ class ReplacementFile {
     // Windows: whether the system deletes the new file when it is closed.
     bool deleted_on_close_ = false;
 };
-
-// Whether the last component of `path` names one of Windows' devices: NUL,
-// CON, PRN, AUX, COM1 to COM9 or LPT1 to LPT9, in any letter case, with or
-// without an extension ("nul.txt") or trailing spaces. Pure text; Windows'
-// ReplacementFile writes such a name in place.
-bool is_windows_device_name(const std::filesystem::path& path);
 
 // The file that replacing `path` must replace: a symbolic link is followed,
 // so a linked configuration file stays linked.

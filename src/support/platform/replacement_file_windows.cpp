@@ -9,6 +9,7 @@
 #include <string>
 
 #include <support/fs.hpp>
+#include <support/platform/files.hpp>
 #include <support/platform/handle_windows.hpp>
 #include <support/platform/os_error.hpp>
 #include <support/platform/replacement_file.hpp>
@@ -104,7 +105,7 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
     ReplacementFile file;
     const bool owner_only = access == Access::owner_only;
     constexpr DWORD k_share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    if (is_windows_device_name(target)) {
+    if (names_device(target)) {
         // NUL, CON and the like are devices in every directory: written as
         // they are.
         file.way_ = Way::streamed;

@@ -6,12 +6,18 @@
 #include <support/fs.hpp>
 #include <support/platform/command_line.hpp>
 #include <support/platform/env.hpp>
+#include <support/platform/files.hpp>
 #include <support/platform/local_time.hpp>
-#include <support/platform/replacement_file.hpp>
 #include <support/platform/sha256.hpp>
 #include <vector>
 
 namespace {
+
+#if defined(_WIN32)
+constexpr bool k_windows = true;
+#else
+constexpr bool k_windows = false;
+#endif
 
 std::string hex(const support::platform::Sha256Digest& digest) {
     std::string text;
@@ -92,43 +98,115 @@ TEST(PlatformPaths, Utf8TextRoundTrips) {
 #endif
 }
 
-// The names Windows takes for its devices in every directory.
+// The names Windows takes for its devices, by their text: the bare names in
+// every version, those followed by spaces, a colon or an extension in some.
 TEST(PlatformPaths, WindowsDeviceNames) {
+    using support::platform::DeviceName;
     struct Case {
-        const char* path;
-        bool device;
+        const char* name;
+        DeviceName device;
     };
     const Case cases[] = {
-        {"NUL", true},
-        {"nul", true},
-        {"Con", true},
-        {"prn", true},
-        {"AUX", true},
-        {"COM1", true},
-        {"com9", true},
-        {"LPT1", true},
-        {"lpt9", true},
-        {"nul.txt", true},
-        {"NUL.tar.gz", true},
-        {"NUL ", true},
-        {"nul .txt", true},
-        {"dir/nul", true},
-        {"dir/CON.log", true},
-        {"COM0", false},
-        {"COM10", false},
-        {"LPT", false},
-        {"nul/x", false},
-        {"nullable", false},
-        {"connection", false},
-        {"x.nul", false},
-        {"anul", false},
-        {"", false},
-        {"auxiliary.txt", false},
-        {"comma", false},
+        {"NUL", DeviceName::yes},
+        {"nul", DeviceName::yes},
+        {"Con", DeviceName::yes},
+        {"prn", DeviceName::yes},
+        {"AUX", DeviceName::yes},
+        {"COM1", DeviceName::yes},
+        {"com9", DeviceName::yes},
+        {"LPT1", DeviceName::yes},
+        {"lpt9", DeviceName::yes},
+        {"COM\u00b9", DeviceName::yes},  // COM¹
+        {"lpt\u00b3", DeviceName::yes},
+        {"CONIN$", DeviceName::yes},
+        {"conout$", DeviceName::yes},
+        {"NUL ", DeviceName::by_version},
+        {"con:", DeviceName::by_version},
+        {"com1.txt", DeviceName::by_version},
+        {"nul.txt", DeviceName::by_version},
+        {"NUL.tar.gz", DeviceName::by_version},
+        {"nul .txt", DeviceName::by_version},
+        {"conin$.txt", DeviceName::by_version},
+        {"COM\u00b9.log", DeviceName::by_version},
+        {"COM0", DeviceName::no},
+        {"COM10", DeviceName::no},
+        {"COM\u2074", DeviceName::no},  // COM⁴
+        {"COM\u00b9\u00b9", DeviceName::no},
+        {"LPT", DeviceName::no},
+        {"nullable", DeviceName::no},
+        {"connection", DeviceName::no},
+        {"conin", DeviceName::no},
+        {"x.nul", DeviceName::no},
+        {"anul", DeviceName::no},
+        {" nul", DeviceName::no},
+        {"", DeviceName::no},
+        {"auxiliary.txt", DeviceName::no},
+        {"comma", DeviceName::no},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(support::platform::windows_device_name(c.name), c.device);
+    }
+}
+
+// Whether a path names a device: on Windows its last component by the rule
+// above, a name whose reading differs between versions as the system reads
+// it (Wine reads "nul.txt" as the device, COM¹ with an extension as a file);
+// never elsewhere, where all of these are files.
+TEST(PlatformPaths, NamesDeviceOnWindowsOnly) {
+    struct Case {
+        const char* path;
+        bool windows;
+    };
+    const Case cases[] = {
+        {"NUL", true},           {"dir/nul", true},     {"dir/CON.log", true},
+        {"nul.txt", true},       {"NUL ", true},        {"COM\u00b9", true},
+        {"CONIN$", true},        {"dir/conout$", true}, {"nul/x", false},
+        {"nullable.txt", false}, {"x.nul", false},      {"COM0", false},
+        {"dir/COM10", false},    {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(support::platform::is_windows_device_name(c.path), c.device);
+        EXPECT_EQ(support::platform::names_device(support::fs::path_from_utf8(c.path)),
+                  c.windows && k_windows);
+    }
+}
+
+// The names Windows stores a file under as they are; it drops a trailing dot
+// or space and refuses reserved characters and controls.
+TEST(PlatformPaths, WindowsKeepsName) {
+    struct Case {
+        std::string name;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a.txt", true},
+        {"notes", true},
+        {".hidden", true},
+        {"a b.txt", true},
+        {"Zo\u00eb \u65e5\u672c.txt", true},
+        {"a\x7f.txt", true},  // DEL is no control character to Windows
+        {"a.txt.", false},
+        {"...", false},
+        {"a.txt ", false},
+        {" ", false},
+        {"", false},
+        {"q?.txt", false},
+        {"a<b>.txt", false},
+        {"pipe|.txt", false},
+        {"a:b", false},
+        {"say \"hi\"", false},
+        {"a*", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"tab\there", false},
+        {"line\nend", false},
+        {"\x1f", false},
+        {std::string("nul\0byte", 8), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(support::platform::windows_keeps_name(c.name), c.kept);
     }
 }
 
