@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <support/skip.hpp>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,9 @@ TEST_F(ConfigCommands, SetDoesNotCreateAnInstance) {
 
 // The names in `dir`.
 TEST_F(ConfigCommands, SetWritesOwnerOnlyAlsoWithoutUnnamedFiles) {
+    OV_LINUX_RUN_ONLY(
+        "POSIX permission bits and a file system without unnamed files (the owner-only ACL of Windows has a "
+        "unit test)");
     ASSERT_EQ(::chmod(store.instance("work").c_str(), 0644), 0);
     const auto result = test_support::run_ov({"config", "set", "board", "B"},
                                              {.home = store.home.path(), .no_unnamed_files = true});
@@ -168,6 +172,9 @@ TEST_F(ConfigCommands, SetWritesADeviceInPlace) {
 // A writable file in a directory that takes no new file is written in
 // place. Run as nobody when the suite runs as root, who may do anything.
 TEST_F(ConfigCommands, KeepsToWhatTheUserMayDo) {
+    OV_LINUX_RUN_ONLY(
+        "the files the user may not read or write need a run as nobody, and Wine runs as the owner of its "
+        "prefix, root here");
     test_support::RunOptions options{.home = store.home.path()};
     if (::geteuid() == 0) {
         options.uid = 65534;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <support/skip.hpp>
 #include <thread>
 
 #include "tracker_session.hpp"
@@ -588,6 +589,9 @@ TEST(IssueAttachmentGet, WritesDevicesAndPipesInPlace) {
 // A writable file in a directory that takes no new file is written in place.
 // Run as nobody when the suite runs as root, who may write anywhere.
 TEST(IssueAttachmentGet, KeepsToWhatTheUserMayWrite) {
+    OV_LINUX_RUN_ONLY(
+        "the files the user may not write need a run as nobody, and Wine runs as the owner of its prefix, "
+        "root here");
     TrackerSession session(attachment_seed());
     const std::string download = "GET " + download_url(session, 0);
     fs::permissions(session.home.path(), fs::perms(0755));
@@ -636,6 +640,9 @@ TEST(IssueAttachmentGet, KeepsToWhatTheUserMayWrite) {
 // keeps its own, also where the file system has no unnamed temporary files
 // and the new version is a named file until it is complete.
 TEST(IssueAttachmentGet, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
+    OV_LINUX_RUN_ONLY(
+        "POSIX permission bits and a file system without unnamed files (the owner-only ACL of Windows has a "
+        "unit test)");
     TrackerSession session(attachment_seed());
     const Umask mask(022);
     for (const bool unnamed : {true, false}) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <support/skip.hpp>
 #include <vector>
 
 #include "issue_search_home.hpp"
@@ -521,6 +522,7 @@ TEST(ListSprints, FailedLookUpIsLoggedOnStandardErrorAndTolerated) {
 }
 
 TEST(ListTerminal, TableFittedToTheWindow) {
+    OV_LINUX_RUN_ONLY("the width of a pseudo-terminal, which is no Windows console");
     IssueSearchHome t(fake::minimal_seed());
     const Json issues =
         Json::array({issue_json("ABC-1", "Crash when saving a draft with supercalifragilisticexpialidocious"),

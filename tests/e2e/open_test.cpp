@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <support/skip.hpp>
 #include <thread>
 
 #include "tracker_session.hpp"
@@ -83,7 +84,13 @@ struct FakeOpener {
     }
 };
 
+// The Windows build starts `cmd /C start` with the address percent-encoded
+// instead, which unit tests of the command and of CreateProcessW check.
+constexpr const char* k_freedesktop_opener =
+    "the freedesktop opener (xdg-open), which the Windows build does not start";
+
 TEST(OpenBrowser, StartsTheOpenerWithTheAddressAsOneArgumentThenPrintsIt) {
+    OV_LINUX_RUN_ONLY(k_freedesktop_opener);
     TrackerSession session(fake::fixture("basic"));
     FakeOpener opener;
     opener.install(0755);
@@ -98,6 +105,7 @@ TEST(OpenBrowser, StartsTheOpenerWithTheAddressAsOneArgumentThenPrintsIt) {
 }
 
 TEST(OpenBrowser, OpenerThatCannotStartFailsWithoutPrintingTheAddress) {
+    OV_LINUX_RUN_ONLY(k_freedesktop_opener);
     TrackerSession session(fake::fixture("basic"));
     const std::string url = session.tracker.base_url() + "/issue/DEMO-1";
     struct Case {

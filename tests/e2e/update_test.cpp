@@ -13,6 +13,7 @@
 #include <support/datetime.hpp>
 #include <support/harness.hpp>
 #include <support/platform/self.hpp>
+#include <support/skip.hpp>
 #include <vector>
 #include "issue_search_home.hpp"
 
@@ -206,6 +207,9 @@ TEST(Update, DryRunInEitherPositionSendsNothing) {
 }
 
 TEST(Update, UnwritableInstallDirectoryFailsBeforeAnythingIsPrinted) {
+    OV_LINUX_RUN_ONLY(
+        "Wine runs as the Unix user who owns its prefix, root here, who may write anywhere (the Windows "
+        "error codes of a permission problem have a unit test)");
     for (const bool dry_run : {true, false}) {
         SCOPED_TRACE(dry_run ? "dry run" : "update");
         UpdateSetup setup;
@@ -454,6 +458,7 @@ TEST(Update, FailedSmokeTestPutsThePreviousProgramBack) {
 
 // Ctrl-C while the new build runs ends it and puts the old program back.
 TEST(Update, InterruptedSmokeTestPutsThePreviousProgramBack) {
+    OV_LINUX_RUN_ONLY("Ctrl-C typed on a pseudo-terminal while the new build runs");
     UpdateSetup setup;
     // The build tells the terminal that it runs, then never ends.
     setup.registry.publish(setup.asset_path(), "#!/bin/sh\necho 'new build runs' > /dev/tty\nsleep 600\n",

@@ -1,3 +1,6 @@
+// POSIX only: the file modes of the configuration writer (the Windows
+// platform tests check its owner-only ACL instead).
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>

@@ -1,3 +1,7 @@
+// The POSIX replacement file: permission bits, links, devices, pipes and
+// directories that take no new file (platform_windows_test.cpp checks the
+// Windows one).
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
