@@ -60,7 +60,7 @@ TEST_F(Login, FirstLoginStoresTheTrimmedTokenAndSetsTheDefault) {
     EXPECT_EQ(result.terminal_echo, true) << "echo is back on once the token is read";
 
     EXPECT_EQ(test_support::read_file(env.instance("work")), env.config_text());
-    EXPECT_EQ(permission_bits(env.instance("work")), 0600U);
+    EXPECT_EQ(test_support::mode_of(env.instance("work")), 0600U);
     EXPECT_EQ(test_support::read_file(env.pointer()), "default: work\n");
 
     const auto sent = env.tracker.requests();
@@ -106,7 +106,7 @@ TEST_F(Login, ConfigFileIsCreatedWithItsDirectoriesAndNoPointer) {
     EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as alice (Alice Archer) on " + base() +
                               "\nSaved credentials to " + file.string() + "\n");
     EXPECT_EQ(test_support::read_file(file), env.config_text());
-    EXPECT_EQ(permission_bits(file), 0600U);
+    EXPECT_EQ(test_support::mode_of(file), 0600U);
     EXPECT_FALSE(fs::exists(env.store()));
 }
 

@@ -73,7 +73,7 @@ TEST_F(ConfigCommands, SetWritesTheWholeFileOwnerOnly) {
         EXPECT_EQ(test_support::read_file(store.instance("work")), step.file);
         // Windows keeps an owner-only ACL instead, which a unit test checks.
         if (!test_support::windows_run()) {
-            EXPECT_EQ(mode_of(store.instance("work")), 0600U);
+            EXPECT_EQ(test_support::mode_of(store.instance("work")), 0600U);
         }
     }
 }
@@ -106,7 +106,7 @@ TEST_F(ConfigCommands, UnknownKeyLeavesTheFileUntouched) {
     EXPECT_EQ(result.err, "Error: unknown config key: colour (valid: url, token, sprint, board)\n");
     EXPECT_EQ(test_support::read_file(store.instance("work")),
               "url: https://work.example.com\ntoken: abcd12345wxyz\ntimeout: 30\n");
-    EXPECT_EQ(mode_of(store.instance("work")), 0644U);
+    EXPECT_EQ(test_support::mode_of(store.instance("work")), 0644U);
 }
 
 TEST_F(ConfigCommands, SetDoesNotCreateAnInstance) {
@@ -131,7 +131,7 @@ TEST_F(ConfigCommands, SetWritesOwnerOnlyAlsoWithoutUnnamedFiles) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(test_support::read_file(store.instance("work")),
               "url: https://work.example.com\ntoken: abcd12345wxyz\nboard_name: B\n");
-    EXPECT_EQ(mode_of(store.instance("work")), 0600U);
+    EXPECT_EQ(test_support::mode_of(store.instance("work")), 0600U);
     EXPECT_EQ(test_support::entry_names(store.dir()),
               (std::set<std::string>{".config-work.yml.lock", "config-work.yml", "config.yml"}));
 }
@@ -240,7 +240,7 @@ TEST_F(ConfigCommands, KeepsToWhatTheUserMayDo) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "Set board in " + writable.string() + "\n");
     EXPECT_EQ(test_support::read_file(writable), text + "board_name: B\n");
-    EXPECT_EQ(mode_of(writable), 0600U);
+    EXPECT_EQ(test_support::mode_of(writable), 0600U);
     EXPECT_EQ(test_support::entry_names(closed_dir), std::set<std::string>{"writable.yml"});
     std::filesystem::permissions(closed_dir, std::filesystem::perms(0755));
 }

@@ -16,24 +16,32 @@ TEST(Open, PrintsTheAddressFromTheUrlAloneAndSendsNothing) {
     const std::string base = session.tracker.base_url();
     struct Case {
         std::string url;
-        CommandCase run;
+        ChangeCase run;
     };
     const Case cases[] = {
-        {base, {"plain url", {"open", "DEMO-1"}, base + "/issue/DEMO-1\n", {}}},
-        {base + "/", {"one trailing slash", {"open", "DEMO-1"}, base + "/issue/DEMO-1\n", {}}},
-        {base + "//", {"every trailing slash goes", {"open", "DEMO-1"}, base + "/issue/DEMO-1\n", {}}},
-        {" ", {"a url of one space is set", {"open", "DEMO-1"}, " /issue/DEMO-1\n", {}}},
+        {base, {"plain url", {"open", "DEMO-1"}, 0, base + "/issue/DEMO-1\n", "", {}}},
+        {base + "/", {"one trailing slash", {"open", "DEMO-1"}, 0, base + "/issue/DEMO-1\n", "", {}}},
+        {base + "//", {"every trailing slash goes", {"open", "DEMO-1"}, 0, base + "/issue/DEMO-1\n", "", {}}},
+        {" ", {"a url of one space is set", {"open", "DEMO-1"}, 0, " /issue/DEMO-1\n", "", {}}},
         {base,
-         {"issue id as typed: not trimmed or encoded", {"open", " a b/c? "}, base + "/issue/ a b/c? \n", {}}},
+         {"issue id as typed: not trimmed or encoded",
+          {"open", " a b/c? "},
+          0,
+          base + "/issue/ a b/c? \n",
+          "",
+          {}}},
     };
     for (const Case& c : cases) {
         session.configure({.url = c.url, .token = ""});
-        expect_success(session, c.run);
+        expect_change(session, c.run);
     }
     session.configure({.url = ""});
-    expect_failure(
-        session,
-        {"empty url", {"open", "DEMO-1"}, "Error: url not set; run 'ov auth login --base-url <url>'\n", {}});
+    expect_change(session, {"empty url",
+                            {"open", "DEMO-1"},
+                            1,
+                            "",
+                            "Error: url not set; run 'ov auth login --base-url <url>'\n",
+                            {}});
 }
 
 // A directory put alone on PATH, holding an `xdg-open` that writes what it
@@ -98,8 +106,8 @@ TEST(OpenBrowser, StartsTheOpenerWithTheAddressAsOneArgumentThenPrintsIt) {
     const std::string issue_id = "DEMO-1; touch pwned $(id) `id` '\"|&";
     const std::string url = session.tracker.base_url() + "/issue/" + issue_id;
 
-    expect_success(session, {"opener started", {"open", "--browser", issue_id}, url + "\n", {}},
-                   opener.env());
+    expect_change(session, {"opener started", {"open", "--browser", issue_id}, 0, url + "\n", "", {}},
+                  opener.env());
     EXPECT_EQ(opener.wait_for_log(), "sigpipe ignored: 0\nargc: 1\n[" + url + "]\nend\n");
     EXPECT_FALSE(std::filesystem::exists(session.home / "pwned"));
 }
@@ -124,13 +132,15 @@ TEST(OpenBrowser, OpenerThatCannotStartFailsWithoutPrintingTheAddress) {
         if (c.mode) {
             opener.install(*c.mode);
         }
-        expect_failure(session,
-                       {c.name,
-                        {"open", "--browser", "DEMO-1"},
-                        "Error: open " + url +
-                            " in a browser\n\nCaused by:\n    0: start xdg-open\n    1: " + c.cause + "\n",
-                        {}},
-                       opener.env());
+        expect_change(session,
+                      {c.name,
+                       {"open", "--browser", "DEMO-1"},
+                       1,
+                       "",
+                       "Error: open " + url +
+                           " in a browser\n\nCaused by:\n    0: start xdg-open\n    1: " + c.cause + "\n",
+                       {}},
+                      opener.env());
         EXPECT_FALSE(std::filesystem::exists(opener.log()));
     }
 }

@@ -15,7 +15,7 @@
 #include <support/platform/self.hpp>
 #include <support/skip.hpp>
 #include <vector>
-#include "issue_search_home.hpp"
+#include "tracker_session.hpp"
 
 namespace fs = std::filesystem;
 
@@ -542,7 +542,7 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     // Log lines go to standard error, between nothing of the command's own output.
     const std::string updating = "Updating from " + setup.download_url() + "\nUpdated ";
     EXPECT_EQ(verbose.out.substr(0, updating.size()), updating) << verbose.out;
-    EXPECT_EQ(IssueSearchHome::without_timestamps(verbose.err),
+    EXPECT_EQ(TrackerSession::without_timestamps(verbose.err),
               "DEBUG ov::commands::update: checksum verified: " + fake::sha256_hex_of(new_build()) + "\n");
 
     // Unreachable: the freshness check only leaves a debug line, with its
@@ -554,7 +554,7 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     EXPECT_EQ(failed.exit_code, 1);
     const std::string url = offline.download_url();
     EXPECT_EQ(failed.out, "Updating from " + url + "\n");
-    const std::string lines = IssueSearchHome::without_timestamps(failed.err);
+    const std::string lines = TrackerSession::without_timestamps(failed.err);
     const std::string debug =
         "DEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " + url +
         ": transport error to " + url + ": ";
@@ -636,7 +636,7 @@ TEST(Update, PasswordInTheUrlIsHiddenInEveryMessage) {
                 err.replace(at, name.size(), value);
             }
         }
-        EXPECT_EQ(IssueSearchHome::without_timestamps(result.err), err);
+        EXPECT_EQ(TrackerSession::without_timestamps(result.err), err);
         EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), "Updating from " + url + "\n");
         EXPECT_EQ(result.out.find("s3cret"), std::string::npos) << result.out;
     }
