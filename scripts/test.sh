@@ -51,11 +51,11 @@ test_windows_units() {
   ctest --test-dir "$win_build" --output-on-failure -j "$jobs"
 }
 
-# The Linux tree's end-to-end suite once more, with ov.exe under Wine.
+# The Linux tree's end-to-end suite and tour once more, with ov.exe under Wine.
 test_windows_e2e() {
   cmake -S . -B "$build" -DOV_WINDOWS_EXE="$win_build/ov.exe" -DOV_WINDOWS_WINEPREFIX="$win_build/wine" >/dev/null
   source scripts/wine-env.sh "$win_build/wine"
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" -R '^windows\.e2e\.'
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" -R '^windows\.'
 }
 
 sanitize_build=${OV_SANITIZE_BUILD_DIR:-build/sanitize}

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 #include <support/harness.hpp>
+#include <support/skip.hpp>
 
 TEST(LoginCheck, TrackerThatSendsNothingIsGivenUpOn) {
+    OV_LINUX_RUN_ONLY("the token is typed at the prompt on a pseudo-terminal, which is no Windows console");
     // A server that takes the request and never answers it.
     fake::FakeRegistry silent;
     silent.put("/api/users/me", {.stall = fake::Stall::get_answer});

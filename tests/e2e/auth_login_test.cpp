@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <support/skip.hpp>
 #include <vector>
 
 #include "auth_work_home.hpp"
@@ -16,6 +17,11 @@ constexpr std::string_view k_prompt = "API token: ";
 // What the terminal shows of the prompt once the typed line is read: the
 // prompt and the line break, never the typed text.
 const std::string k_prompt_shown = std::string(k_prompt) + "\n";
+// Why the tests that type the token are left to the Linux run: Wine gives a
+// program no console to type into (the no-console path has a test of its
+// own below).
+constexpr const char* k_typed_at_the_prompt =
+    "the token is typed at the prompt on a pseudo-terminal, which is no Windows console";
 
 // `ov auth login` typed into on a terminal that echoes, like a user's.
 class Login : public ::testing::Test {
@@ -44,6 +50,7 @@ class Login : public ::testing::Test {
 };
 
 TEST_F(Login, FirstLoginStoresTheTrimmedTokenAndSetsTheDefault) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     const auto result =
         login("  " + base() + "//  ", {"--instance", "work"}, "  " + std::string(fake::k_token) + " \n");
     ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -53,7 +60,7 @@ TEST_F(Login, FirstLoginStoresTheTrimmedTokenAndSetsTheDefault) {
     EXPECT_EQ(result.terminal_echo, true) << "echo is back on once the token is read";
 
     EXPECT_EQ(test_support::read_file(env.instance("work")), env.config_text());
-    EXPECT_EQ(permission_bits(env.instance("work")), 0600U);
+    EXPECT_EQ(test_support::mode_of(env.instance("work")), 0600U);
     EXPECT_EQ(test_support::read_file(env.pointer()), "default: work\n");
 
     const auto sent = env.tracker.requests();
@@ -65,6 +72,7 @@ TEST_F(Login, FirstLoginStoresTheTrimmedTokenAndSetsTheDefault) {
 }
 
 TEST_F(Login, LaterLoginKeepsTheDefaultAndTheInstanceSettings) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     env.add_default("home");
     test_support::write_file(
         env.instance("work"),
@@ -80,6 +88,7 @@ TEST_F(Login, LaterLoginKeepsTheDefaultAndTheInstanceSettings) {
 }
 
 TEST_F(Login, InstanceNameDerivedFromTheHost) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     // Names below "localhost" reach this machine without any resolver set-up.
     const std::string derived_base = "http://acme.localhost:" + std::to_string(env.tracker.port());
     const auto result = login(derived_base, {}, std::string(fake::k_token) + "\n");
@@ -90,17 +99,19 @@ TEST_F(Login, InstanceNameDerivedFromTheHost) {
 }
 
 TEST_F(Login, ConfigFileIsCreatedWithItsDirectoriesAndNoPointer) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     const fs::path file = env.home / "deep" / "er" / "ov.yml";
     const auto result = login({"--config", file.string()}, std::string(fake::k_token) + "\n");
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as alice (Alice Archer) on " + base() +
                               "\nSaved credentials to " + file.string() + "\n");
     EXPECT_EQ(test_support::read_file(file), env.config_text());
-    EXPECT_EQ(permission_bits(file), 0600U);
+    EXPECT_EQ(test_support::mode_of(file), 0600U);
     EXPECT_FALSE(fs::exists(env.store()));
 }
 
 TEST_F(Login, ReplyWithoutFullNameShowsTheLogin) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     env.tracker.script("GET", "/api/users/me", {fake::respond(200, R"({"login":"svc","fullName":null})")});
     const auto result = login({"--instance", "work"}, "t\n");
     ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -111,6 +122,7 @@ TEST_F(Login, ReplyWithoutFullNameShowsTheLogin) {
 // Every failed check ends the login with its message and leaves the store
 // as it was: nothing is written.
 TEST_F(Login, FailedChecksWriteNothing) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     struct Case {
         std::string name;
         std::string typed;
@@ -177,6 +189,7 @@ TEST_F(Login, FailedChecksWriteNothing) {
 }
 
 TEST_F(Login, UnreachableTrackerNamesTheRequest) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     const std::string closed = "http://127.0.0.1:" + std::to_string(env.tracker.port());
     env.tracker.stop();
     const auto result = login(closed, {"--instance", "work"}, "t\n");
@@ -195,6 +208,8 @@ TEST_F(Login, UnreachableTrackerNamesTheRequest) {
 // prompt never shows, nothing is sent and nothing written.
 class LoginRefusedBeforeThePrompt : public Login {
   protected:
+    void SetUp() override { OV_LINUX_RUN_ONLY(k_typed_at_the_prompt); }
+
     void expect_refused(const std::string& base_url, const std::vector<std::string>& after,
                         const std::string& err) const {
         const auto result = login(base_url, after, std::string(fake::k_token) + "\n");
@@ -317,6 +332,7 @@ TEST_F(LoginRefusedBeforeThePrompt, UnreadableConfigFile) {
 // The default pointer is written only once the instance file is saved, so a
 // failed save never leaves a default that names a missing instance.
 TEST_F(Login, FailedSaveWritesNoPointer) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     // A valid name whose file name is longer than the file system allows.
     const std::string name(250, 'n');
     const auto result = login({"--instance", name}, std::string(fake::k_token) + "\n");
@@ -327,6 +343,7 @@ TEST_F(Login, FailedSaveWritesNoPointer) {
 }
 
 TEST_F(Login, GoesThroughTheProxyOfTheEnvironment) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     // Only the proxy (the fake tracker) can reach this host.
     const std::string far = "http://tracker.invalid";
     env.tracker.script("GET", far + "/api/users/me?fields=login,fullName",
@@ -346,6 +363,7 @@ TEST_F(Login, GoesThroughTheProxyOfTheEnvironment) {
 }
 
 TEST_F(Login, PasswordInTheBaseUrlIsHidden) {
+    OV_LINUX_RUN_ONLY(k_typed_at_the_prompt);
     const std::string address = base().substr(std::string_view("http://").size());
     const std::string with_password = "http://alice:s3cret@" + address;
     const std::string shown = "http://alice:***@" + address;
@@ -366,6 +384,7 @@ TEST_F(Login, PasswordInTheBaseUrlIsHidden) {
 }
 
 TEST_F(Login, InterruptAtThePromptRestoresEcho) {
+    OV_LINUX_RUN_ONLY("Ctrl-C typed at the token prompt on a pseudo-terminal, which is no Windows console");
     const auto result = login({"--instance", "work"}, "\x03");
     EXPECT_EQ(result.signal, SIGINT) << result.err;
     EXPECT_EQ(result.terminal_echo, true);

@@ -32,7 +32,7 @@ TEST_F(AuthChange, UseMovesTheDefault) {
     EXPECT_EQ(pointer_text(), "default: home\n");
     // Windows keeps an owner-only ACL instead, which a unit test checks.
     if (!test_support::windows_run()) {
-        EXPECT_EQ(mode_of(store.pointer()), 0600U);
+        EXPECT_EQ(test_support::mode_of(store.pointer()), 0600U);
     }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <fake_tracker/fake_tracker.hpp>
 #include <filesystem>
 #include <string>
@@ -49,12 +47,3 @@ struct StoreAndTracker {
         return test_support::run_ov(args, std::move(options));
     }
 };
-
-// The permission bits of `path` (0 when it cannot be read).
-inline unsigned permission_bits(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return 0;
-    }
-    return info.st_mode & 07777U;
-}

@@ -6,9 +6,10 @@ namespace {
 
 TEST(BoardList, PrintsEveryBoardInTheTrackersOrder) {
     TrackerSession session(fake::fixture("basic"));
-    const CommandCase cases[] = {
+    const ChangeCase cases[] = {
         {"table",
          {"board", "list"},
+         0,
          "+------------+-------+\n"
          "| BOARD NAME | ID    |\n"
          "+====================+\n"
@@ -16,9 +17,11 @@ TEST(BoardList, PrintsEveryBoardInTheTrackersOrder) {
          "|------------+-------|\n"
          "| Ops Board  | 108-2 |\n"
          "+------------+-------+\n",
+         "",
          {k_boards_request}},
         {"json",
          {"board", "list", "--json"},
+         0,
          "[\n"
          "  {\n"
          "    \"id\": \"108-1\",\n"
@@ -29,10 +32,11 @@ TEST(BoardList, PrintsEveryBoardInTheTrackersOrder) {
          "    \"name\": \"Ops Board\"\n"
          "  }\n"
          "]\n",
+         "",
          {k_boards_request}},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
 }
 
@@ -41,32 +45,38 @@ TEST(BoardList, NoBoardsGiveTheHeaderAloneOrAnEmptyArray) {
     seed.erase("boards");
     seed.erase("issues");  // they name sprints of the boards
     TrackerSession session(seed);
-    const CommandCase cases[] = {
+    const ChangeCase cases[] = {
         {"table",
          {"board", "list"},
+         0,
          "+------------+----+\n"
          "| BOARD NAME | ID |\n"
          "+=================+\n"
          "+------------+----+\n",
+         "",
          {k_boards_request}},
-        {"json", {"board", "list", "--json"}, "[]\n", {k_boards_request}},
+        {"json", {"board", "list", "--json"}, 0, "[]\n", "", {k_boards_request}},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
 }
 
 TEST(BoardList, FailuresAreReportedBeforeOrUnderItsContext) {
     TrackerSession session(fake::fixture("basic"));
     session.configure({.token = ""});
-    expect_failure(session, {"no token: nothing is sent",
-                             {"board", "list"},
-                             "Error: url and token must be set; run 'ov auth login --base-url <url>'\n",
-                             {}});
+    expect_change(session, {"no token: nothing is sent",
+                            {"board", "list"},
+                            1,
+                            "",
+                            "Error: url and token must be set; run 'ov auth login --base-url <url>'\n",
+                            {}});
     session.configure({.token = "perm:unknown"});
-    expect_failure(
+    expect_change(
         session, {"rejected token",
                   {"board", "list"},
+                  1,
+                  "",
                   "Error: fetch agile boards\n\nCaused by:\n    HTTP 401 from " + session.tracker.base_url() +
                       "/api/agiles?fields=id,name&$top=100&$skip=0: "
                       "{\"error\":\"Unauthorized\",\"error_description\":\"You are not logged in.\"}\n",

@@ -5,6 +5,7 @@
 #include <build/version.hpp>
 #include <string>
 #include <support/harness.hpp>
+#include <support/skip.hpp>
 #include <vector>
 
 namespace {
@@ -143,6 +144,7 @@ TEST(CliProcess, ValueJoinedToAFlagIsAUsageError) {
 }
 
 TEST(CliProcess, HelpColoursFollowTheTerminalAndEnvironment) {
+    OV_LINUX_RUN_ONLY("colours on a pseudo-terminal, which is no Windows console");
     struct ColorCase {
         std::string name;
         std::vector<std::string> args;

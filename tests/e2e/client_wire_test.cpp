@@ -195,10 +195,12 @@ TEST(WireAttachments, AUrlWithSpacesAndNonAsciiIsSentEncoded) {
     const std::string path = "/api/files/8%201/Gr%C3%BC%C3%9Fe.txt";
     session.tracker.script("GET", path, {fake::respond(200, "hello")});
     const fs::path out = session.home / "out.txt";
-    expect_success(session, {"encoded as a browser follows the link",
-                             {"issue", "attachment", "get", "DEMO-1", name, "--output", out.string()},
-                             "Saved " + name + " (5 bytes) to " + out.string() + ".\n",
-                             {k_list_demo1, "GET " + path + "?v=%C3%A4%20b&k=%41"}});
+    expect_change(session, {"encoded as a browser follows the link",
+                            {"issue", "attachment", "get", "DEMO-1", name, "--output", out.string()},
+                            0,
+                            "Saved " + name + " (5 bytes) to " + out.string() + ".\n",
+                            "",
+                            {k_list_demo1, "GET " + path + "?v=%C3%A4%20b&k=%41"}});
     EXPECT_EQ(test_support::read_file(out), "hello");
 }
 
@@ -216,15 +218,17 @@ TEST(WireHost, AnInternationalHostIsSentInItsAsciiFormAndShownAsWritten) {
     session.tracker.script("GET", ascii + me,
                            {fake::respond_json(200, {{"login", "alice"}, {"fullName", "Alice Archer"}}),
                             fake::respond(404, "gone")});
-    expect_success(session, {"answered", {"user", "me"}, "alice (Alice Archer)\n", {"GET " + ascii + me}},
-                   env);
+    expect_change(session,
+                  {"answered", {"user", "me"}, 0, "alice (Alice Archer)\n", "", {"GET " + ascii + me}}, env);
     EXPECT_EQ(session.tracker.requests().at(0).header("Host"), "xn--bcher-kva.example.com");
-    expect_failure(session,
-                   {"a failure names the url as written",
-                    {"user", "me"},
-                    "Error: fetch /users/me\n\nCaused by:\n    HTTP 404 from " + written + me + ": gone\n",
-                    {"GET " + ascii + me}},
-                   env);
+    expect_change(session,
+                  {"a failure names the url as written",
+                   {"user", "me"},
+                   1,
+                   "",
+                   "Error: fetch /users/me\n\nCaused by:\n    HTTP 404 from " + written + me + ": gone\n",
+                   {"GET " + ascii + me}},
+                  env);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <support/skip.hpp>
 #include <vector>
 
 #include "store_home.hpp"
@@ -192,6 +193,9 @@ TEST_F(ActiveConfig, PathsBeyondAsciiAreUsedAndShownAsTyped) {
 }
 
 TEST_F(ActiveConfig, HomeNotSet) {
+    OV_LINUX_RUN_ONLY(
+        "Wine always sets USERPROFILE, which the Windows build takes for a missing HOME (unit tests cover "
+        "both rules)");
     const std::map<std::string, std::optional<std::string>> no_home = {{"HOME", std::nullopt},
                                                                        {"XDG_CONFIG_HOME", std::nullopt}};
     for (const std::vector<std::string>& args : {std::vector<std::string>{"config", "show"},

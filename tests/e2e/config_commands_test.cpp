@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <support/skip.hpp>
 #include <thread>
 #include <vector>
 
@@ -72,7 +73,7 @@ TEST_F(ConfigCommands, SetWritesTheWholeFileOwnerOnly) {
         EXPECT_EQ(test_support::read_file(store.instance("work")), step.file);
         // Windows keeps an owner-only ACL instead, which a unit test checks.
         if (!test_support::windows_run()) {
-            EXPECT_EQ(mode_of(store.instance("work")), 0600U);
+            EXPECT_EQ(test_support::mode_of(store.instance("work")), 0600U);
         }
     }
 }
@@ -105,7 +106,7 @@ TEST_F(ConfigCommands, UnknownKeyLeavesTheFileUntouched) {
     EXPECT_EQ(result.err, "Error: unknown config key: colour (valid: url, token, sprint, board)\n");
     EXPECT_EQ(test_support::read_file(store.instance("work")),
               "url: https://work.example.com\ntoken: abcd12345wxyz\ntimeout: 30\n");
-    EXPECT_EQ(mode_of(store.instance("work")), 0644U);
+    EXPECT_EQ(test_support::mode_of(store.instance("work")), 0644U);
 }
 
 TEST_F(ConfigCommands, SetDoesNotCreateAnInstance) {
@@ -121,13 +122,16 @@ TEST_F(ConfigCommands, SetDoesNotCreateAnInstance) {
 
 // The names in `dir`.
 TEST_F(ConfigCommands, SetWritesOwnerOnlyAlsoWithoutUnnamedFiles) {
+    OV_LINUX_RUN_ONLY(
+        "POSIX permission bits and a file system without unnamed files (the owner-only ACL of Windows has a "
+        "unit test)");
     ASSERT_EQ(::chmod(store.instance("work").c_str(), 0644), 0);
     const auto result = test_support::run_ov({"config", "set", "board", "B"},
                                              {.home = store.home.path(), .no_unnamed_files = true});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(test_support::read_file(store.instance("work")),
               "url: https://work.example.com\ntoken: abcd12345wxyz\nboard_name: B\n");
-    EXPECT_EQ(mode_of(store.instance("work")), 0600U);
+    EXPECT_EQ(test_support::mode_of(store.instance("work")), 0600U);
     EXPECT_EQ(test_support::entry_names(store.dir()),
               (std::set<std::string>{".config-work.yml.lock", "config-work.yml", "config.yml"}));
 }
@@ -168,6 +172,9 @@ TEST_F(ConfigCommands, SetWritesADeviceInPlace) {
 // A writable file in a directory that takes no new file is written in
 // place. Run as nobody when the suite runs as root, who may do anything.
 TEST_F(ConfigCommands, KeepsToWhatTheUserMayDo) {
+    OV_LINUX_RUN_ONLY(
+        "the files the user may not read or write need a run as nobody, and Wine runs as the owner of its "
+        "prefix, root here");
     test_support::RunOptions options{.home = store.home.path()};
     if (::geteuid() == 0) {
         options.uid = 65534;
@@ -233,7 +240,7 @@ TEST_F(ConfigCommands, KeepsToWhatTheUserMayDo) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "Set board in " + writable.string() + "\n");
     EXPECT_EQ(test_support::read_file(writable), text + "board_name: B\n");
-    EXPECT_EQ(mode_of(writable), 0600U);
+    EXPECT_EQ(test_support::mode_of(writable), 0600U);
     EXPECT_EQ(test_support::entry_names(closed_dir), std::set<std::string>{"writable.yml"});
     std::filesystem::permissions(closed_dir, std::filesystem::perms(0755));
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <regex>
 #include <support/harness.hpp>
+#include <support/skip.hpp>
 
 #include "tracker_session.hpp"
 
@@ -63,6 +64,9 @@ TEST(EntryOutput, OtherWriteFailuresAreInternalFailures) {
 // tracker must not take its descriptor and swallow the output, which would
 // end with status 0 as if it had been shown.
 TEST(EntryOutput, StandardOutputClosedByTheCallerIsAnInternalFailure) {
+    OV_LINUX_RUN_ONLY(
+        "a standard stream the caller closed, whose free descriptor a socket could take: Windows programs "
+        "get handles, not the lowest free number");
     TrackerSession session(fake::fixture("basic"));
     const std::vector<std::string> commands[] = {{"board", "list"}, {"list", "--json"}};
     for (const std::vector<std::string>& command : commands) {
@@ -108,6 +112,7 @@ TEST(EntryErrorReport, FailedCommandPrintsTheReportAndExitsOne) {
 }
 
 TEST(EntryTable, FittedToTheTerminalWidthOnlyWhenItCanBeRead) {
+    OV_LINUX_RUN_ONLY("the width of a pseudo-terminal, which is no Windows console");
     test_support::TempDir home;
     for (const char* name : {"dev", "production-eu-west-primary"}) {
         test_support::write_file(home / ".config/orvanta" / (std::string("config-") + name + ".yml"),

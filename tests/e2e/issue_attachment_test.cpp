@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <support/skip.hpp>
 #include <thread>
 
 #include <support/skip.hpp>
@@ -78,16 +79,19 @@ TEST(IssueAttachmentList, ShowsATableJsonOrTheEmptyLine) {
     const std::string list_a2 = "GET /api/issues/A-2/attachments?" + k_attachment_fields + k_first_page;
     const std::string url1 = download_url(session, 0);
     const std::string url2 = download_url(session, 1);
-    const CommandCase cases[] = {
-        {"table", {"issue", "attachment", "list", "A-1"}, table, {k_list_a1}},
+    const ChangeCase cases[] = {
+        {"table", {"issue", "attachment", "list", "A-1"}, 0, table, "", {k_list_a1}},
         {"quiet and dry-run change nothing",
          {"-q", "--dry-run", "issue", "attachment", "list", "A-1"},
+         0,
          table,
+         "",
          {k_list_a1}},
-        {"none", {"issue", "attachment", "list", "A-2"}, "No attachments on A-2.\n", {list_a2}},
-        {"none, json", {"issue", "attachment", "list", "A-2", "--json"}, "[]\n", {list_a2}},
+        {"none", {"issue", "attachment", "list", "A-2"}, 0, "No attachments on A-2.\n", "", {list_a2}},
+        {"none, json", {"issue", "attachment", "list", "A-2", "--json"}, 0, "[]\n", "", {list_a2}},
         {"json",
          {"-q", "issue", "attachment", "list", "A-1", "--json"},
+         0,
          "[\n  {\n    \"id\": \"8-1\",\n    \"name\": \"notes.txt\",\n    \"url\": \"" + url1 +
              "\",\n    \"size\": 11,\n    \"mimeType\": \"text/plain\",\n    \"created\": 1700000000000,\n"
              "    \"author\": {\n      \"login\": \"alice\",\n      \"fullName\": \"Alice Archer\"\n    }\n  "
@@ -97,18 +101,21 @@ TEST(IssueAttachmentList, ShowsATableJsonOrTheEmptyLine) {
              "\",\n    \"size\": 1536,\n    \"mimeType\": \"application/octet-stream\",\n"
              "    \"created\": 1700003600000,\n    \"author\": {\n      \"login\": \"alice\",\n"
              "      \"fullName\": \"Alice Archer\"\n    }\n  }\n]\n",
+         "",
          {k_list_a1}},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
-    expect_failure(session,
-                   {"unknown issue",
-                    {"issue", "attachment", "list", "A-9"},
-                    "Error: list attachments\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
-                        "/api/issues/A-9/attachments?" + k_attachment_fields + k_first_page +
-                        ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
-                    {"GET /api/issues/A-9/attachments?" + k_attachment_fields + k_first_page}});
+    expect_change(session,
+                  {"unknown issue",
+                   {"issue", "attachment", "list", "A-9"},
+                   1,
+                   "",
+                   "Error: list attachments\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
+                       "/api/issues/A-9/attachments?" + k_attachment_fields + k_first_page +
+                       ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+                   {"GET /api/issues/A-9/attachments?" + k_attachment_fields + k_first_page}});
 }
 
 TEST(IssueAttachmentAdd, UploadsTheFileAsOnePartNamedFileUnderItsLastComponent) {
@@ -137,22 +144,30 @@ TEST(IssueAttachmentAdd, UploadsTheFileAsOnePartNamedFileUnderItsLastComponent) 
     ASSERT_TRUE(a1.has_value());
     EXPECT_EQ(a1->at("attachments").size(), 3u);
 
-    expect_success(session,
-                   {"quiet", {"-q", "issue", "attachment", "add", "A-1", file.string()}, "", {k_upload_a1}});
-    expect_success(session, {"dry run sends nothing",
-                             {"--dry-run", "issue", "attachment", "add", "A-1", file.string()},
-                             "DRY-RUN: would attach " + file.string() + " to A-1.\n",
-                             {}});
-    expect_success(
+    expect_change(
         session,
-        {"dry run, quiet", {"-q", "--dry-run", "issue", "attachment", "add", "A-1", file.string()}, "", {}});
-    expect_failure(session,
-                   {"an unknown issue: sent once",
-                    {"issue", "attachment", "add", "A-9", file.string()},
-                    "Error: upload " + file.string() + "\n\nCaused by:\n    HTTP 404 from " +
-                        session.tracker.base_url() + "/api/issues/A-9/attachments?" + k_attachment_fields +
-                        ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
-                    {"POST /api/issues/A-9/attachments?" + k_attachment_fields}});
+        {"quiet", {"-q", "issue", "attachment", "add", "A-1", file.string()}, 0, "", "", {k_upload_a1}});
+    expect_change(session, {"dry run sends nothing",
+                            {"--dry-run", "issue", "attachment", "add", "A-1", file.string()},
+                            0,
+                            "DRY-RUN: would attach " + file.string() + " to A-1.\n",
+                            "",
+                            {}});
+    expect_change(session, {"dry run, quiet",
+                            {"-q", "--dry-run", "issue", "attachment", "add", "A-1", file.string()},
+                            0,
+                            "",
+                            "",
+                            {}});
+    expect_change(session,
+                  {"an unknown issue: sent once",
+                   {"issue", "attachment", "add", "A-9", file.string()},
+                   1,
+                   "",
+                   "Error: upload " + file.string() + "\n\nCaused by:\n    HTTP 404 from " +
+                       session.tracker.base_url() + "/api/issues/A-9/attachments?" + k_attachment_fields +
+                       ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+                   {"POST /api/issues/A-9/attachments?" + k_attachment_fields}});
 }
 
 // The kernel's files are regular files whose size is not their length:
@@ -195,26 +210,36 @@ TEST(IssueAttachmentAdd, RefusesWhatIsNoReadableRegularFileBeforeSending) {
     fs::create_directories(dir);
     const fs::path missing = session.home / "missing.txt";
     const fs::path through_file = session.config_file() / "x";
-    const CommandCase cases[] = {
+    const ChangeCase cases[] = {
         {"a directory",
          {"issue", "attachment", "add", "A-1", dir.string()},
+         1,
+         "",
          "Error: " + dir.string() + " is not a regular file\n",
          {}},
         {"a directory, dry run",
          {"--dry-run", "issue", "attachment", "add", "A-1", dir.string()},
+         1,
+         "",
          "Error: " + dir.string() + " is not a regular file\n",
          {}},
         // What the system says of a path that names nothing.
         {"a missing path",
          {"issue", "attachment", "add", "A-1", missing.string()},
+         1,
+         "",
          "Error: read " + missing.string() + "\n\nCaused by:\n    No such file or directory\n",
          {}},
         {"a missing path, dry run",
          {"--dry-run", "issue", "attachment", "add", "A-1", missing.string()},
+         1,
+         "",
          "Error: read " + missing.string() + "\n\nCaused by:\n    No such file or directory\n",
          {}},
         {"a path through a file",
          {"issue", "attachment", "add", "A-1", through_file.string()},
+         1,
+         "",
          "Error: read " + through_file.string() + "\n\nCaused by:\n    " +
              (test_support::windows_run() ? "No such file or directory" : "Not a directory") + "\n",
          {}},
@@ -222,17 +247,21 @@ TEST(IssueAttachmentAdd, RefusesWhatIsNoReadableRegularFileBeforeSending) {
         // process's own memory are never mapped.
         {"a regular file whose read fails",
          {"issue", "attachment", "add", "A-1", "/proc/self/mem"},
+         1,
+         "",
          "Error: upload /proc/self/mem\n\nCaused by:\n    read /proc/self/mem: Input/output error\n",
          {}},
     };
-    for (const CommandCase& c : cases) {
-        expect_failure(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
     session.configure({.token = ""});
-    expect_failure(session, {"the client comes first",
-                             {"issue", "attachment", "add", "A-1", dir.string()},
-                             "Error: url and token must be set; run 'ov auth login --base-url <url>'\n",
-                             {}});
+    expect_change(session, {"the client comes first",
+                            {"issue", "attachment", "add", "A-1", dir.string()},
+                            1,
+                            "",
+                            "Error: url and token must be set; run 'ov auth login --base-url <url>'\n",
+                            {}});
 }
 
 TEST(IssueAttachmentGet, WritesTheNamedAttachmentWhereAsked) {
@@ -728,6 +757,9 @@ TEST(IssueAttachmentGet, WritesDevicesAndPipesInPlace) {
 // A writable file in a directory that takes no new file is written in place.
 // Run as nobody when the suite runs as root, who may write anywhere.
 TEST(IssueAttachmentGet, KeepsToWhatTheUserMayWrite) {
+    OV_LINUX_RUN_ONLY(
+        "the files the user may not write need a run as nobody, and Wine runs as the owner of its prefix, "
+        "root here");
     TrackerSession session(attachment_seed());
     const std::string download = "GET " + download_url(session, 0);
     fs::permissions(session.home.path(), fs::perms(0755));
@@ -852,6 +884,9 @@ TEST(IssueAttachmentGet, AFileRewrittenInPlaceIsWrittenOnlyOnceTheDownloadIsWhol
 // keeps its own, also where the file system has no unnamed temporary files
 // and the new version is a named file until it is complete.
 TEST(IssueAttachmentGet, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
+    OV_LINUX_RUN_ONLY(
+        "POSIX permission bits and a file system without unnamed files (the owner-only ACL of Windows has a "
+        "unit test)");
     TrackerSession session(attachment_seed());
     const Umask mask(022);
     for (const bool unnamed : {true, false}) {
@@ -959,29 +994,37 @@ TEST(IssueAttachmentGet, SavesAnyNameTheFileSystemTakes) {
 TEST(IssueAttachmentRemove, DeletesByIdWithoutLookingItUp) {
     TrackerSession session(attachment_seed());
     const std::string remove = "DELETE /api/issues/A-1/attachments/8-2";
-    const CommandCase cases[] = {
+    const ChangeCase cases[] = {
         {"dry run",
          {"--dry-run", "issue", "attachment", "remove", "A-1", "8-2"},
+         0,
          "DRY-RUN: would remove attachment 8-2 from A-1.\n",
+         "",
          {}},
-        {"dry run, quiet", {"-q", "--dry-run", "issue", "attachment", "remove", "A-1", "8-2"}, "", {}},
+        {"dry run, quiet", {"-q", "--dry-run", "issue", "attachment", "remove", "A-1", "8-2"}, 0, "", "", {}},
         {"remove",
          {"issue", "attachment", "remove", "A-1", "8-2"},
+         0,
          "Removed attachment 8-2 from A-1.\n",
+         "",
          {remove}},
         {"quiet",
          {"-q", "issue", "attachment", "remove", "A-1", "8-1"},
+         0,
+         "",
          "",
          {"DELETE /api/issues/A-1/attachments/8-1"}},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
     EXPECT_EQ(session.tracker.issue("A-1")->at("attachments").size(), 0u);
-    expect_failure(
+    expect_change(
         session,
         {"already gone: sent once",
          {"issue", "attachment", "remove", "A-1", "8 2"},
+         1,
+         "",
          "Error: delete attachment 8 2\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
              "/api/issues/A-1/attachments/8%202: " +
              "{\"error\":\"Not Found\",\"error_description\":\"Attachment with id 8 2 not found\"}\n",
@@ -998,18 +1041,22 @@ TEST(IssueAttachmentRemove, AnIdOfDotsStaysOneSegment) {
                ": {\"error\":\"Not Found\",\"error_description\":\"Attachment with id " + id +
                " not found\"}\n";
     };
-    const CommandCase cases[] = {
+    const ChangeCase cases[] = {
         {"one dot",
          {"issue", "attachment", "remove", "A-1", "."},
+         1,
+         "",
          not_found(".", "%2E"),
          {"DELETE /api/issues/A-1/attachments/%2E"}},
         {"two dots",
          {"issue", "attachment", "remove", "A-1", ".."},
+         1,
+         "",
          not_found("..", "%2E%2E"),
          {"DELETE /api/issues/A-1/attachments/%2E%2E"}},
     };
-    for (const CommandCase& c : cases) {
-        expect_failure(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
     EXPECT_TRUE(session.tracker.issue("A-1").has_value());
 }

@@ -94,15 +94,17 @@ TEST(IssueInspect, ReportsEverySectionOfTheIssue) {
         "\n"
         "Links:\n"
         "  - Depend: GEN-2 Load the settings\n";
-    const CommandCase cases[] = {
-        {"text", {"issue", "inspect", "GEN-1"}, report, inspect_requests("GEN-1")},
+    const ChangeCase cases[] = {
+        {"text", {"issue", "inspect", "GEN-1"}, 0, report, "", inspect_requests("GEN-1")},
         {"quiet and dry-run change nothing",
          {"-q", "--dry-run", "issue", "inspect", "GEN-1"},
+         0,
          report,
+         "",
          inspect_requests("GEN-1")},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
 }
 
@@ -222,7 +224,7 @@ TEST(IssueInspect, EdgeCasesOfEachSection) {
     };
     for (const Case& c : cases) {
         serve(session, c.answers);
-        expect_success(session, {c.name, {"issue", "inspect", "X-1"}, c.text, inspect_requests("X-1")});
+        expect_change(session, {c.name, {"issue", "inspect", "X-1"}, 0, c.text, "", inspect_requests("X-1")});
     }
 }
 
@@ -247,10 +249,12 @@ TEST(IssueInspect, KeepsOnlyTheLastFiveCommentsInTheirOrder) {
     const std::string work =
         "  - 2023-11-14 22:13 1m a: 3\n  - 2023-11-14 22:13 1m a: 4\n  - 2023-11-14 22:13 1m a: 5\n"
         "  - 2023-11-14 22:13 1m a: 6\n  - 2023-11-14 22:13 1m a: 7\n";
-    expect_success(session, {"seven of each",
-                             {"issue", "inspect", "X-1"},
-                             report("", k_no_fields, comments, work),
-                             inspect_requests("X-1")});
+    expect_change(session, {"seven of each",
+                            {"issue", "inspect", "X-1"},
+                            0,
+                            report("", k_no_fields, comments, work),
+                            "",
+                            inspect_requests("X-1")});
 }
 
 TEST(IssueInspect, AFailedSectionIsAWarningAndTheCommandStillSucceeds) {
@@ -269,31 +273,36 @@ TEST(IssueInspect, AFailedSectionIsAWarningAndTheCommandStillSucceeds) {
         session.tracker.script("GET", base + "/links", {fake::respond(403, "no links for you")});
     };
     serve_failing_links();
-    expect_success(session,
-                   {"text",
-                    {"issue", "inspect", "X-1"},
-                    report("  d\n", k_no_fields, "", "", "", "  - S [current]\n") +
-                        "\nWarnings:\n  - links: HTTP 403 from " + links_url + ": no links for you\n",
-                    inspect_requests("X-1")});
+    expect_change(session, {"text",
+                            {"issue", "inspect", "X-1"},
+                            0,
+                            report("  d\n", k_no_fields, "", "", "", "  - S [current]\n") +
+                                "\nWarnings:\n  - links: HTTP 403 from " + links_url + ": no links for you\n",
+                            "",
+                            inspect_requests("X-1")});
     serve_failing_links();
-    expect_success(session,
-                   {"json, quiet",
-                    {"-q", "issue", "inspect", "X-1", "--json"},
-                    "{\n  \"issue\": {\n    \"idReadable\": \"X-1\",\n    \"summary\": \"Sum\",\n"
-                    "    \"description\": \"d\",\n    \"customFields\": []\n  },\n  \"comments\": [],\n"
-                    "  \"workItems\": [],\n  \"sprints\": [\n    {\n      \"id\": \"109-1\",\n"
-                    "      \"name\": \"S\",\n      \"isCurrent\": true,\n      \"start\": 0,\n"
-                    "      \"finish\": 0,\n      \"archived\": false\n    }\n  ],\n  \"links\": [],\n"
-                    "  \"warnings\": [\n    \"links: HTTP 403 from " +
-                        links_url + ": no links for you\"\n  ]\n}\n",
-                    inspect_requests("X-1")});
+    expect_change(session,
+                  {"json, quiet",
+                   {"-q", "issue", "inspect", "X-1", "--json"},
+                   0,
+                   "{\n  \"issue\": {\n    \"idReadable\": \"X-1\",\n    \"summary\": \"Sum\",\n"
+                   "    \"description\": \"d\",\n    \"customFields\": []\n  },\n  \"comments\": [],\n"
+                   "  \"workItems\": [],\n  \"sprints\": [\n    {\n      \"id\": \"109-1\",\n"
+                   "      \"name\": \"S\",\n      \"isCurrent\": true,\n      \"start\": 0,\n"
+                   "      \"finish\": 0,\n      \"archived\": false\n    }\n  ],\n  \"links\": [],\n"
+                   "  \"warnings\": [\n    \"links: HTTP 403 from " +
+                       links_url + ": no links for you\"\n  ]\n}\n",
+                   "",
+                   inspect_requests("X-1")});
 }
 
 TEST(IssueInspect, AnIssueThatCannotBeReadFailsWithNothingPrinted) {
     TrackerSession session(fake::minimal_seed());
-    expect_failure(
+    expect_change(
         session, {"unknown issue",
                   {"issue", "inspect", "GEN-9"},
+                  1,
+                  "",
                   "Error: inspect issue\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
                       "/api/issues/GEN-9" + k_issue_fields +
                       ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id GEN-9 not found\"}\n",

@@ -27,31 +27,13 @@ fake::Json relations_seed() {
     })");
 }
 
-const std::string k_commands = "POST /api/commands";
-
-// The configuration file of `session` with the given extra lines.
-void configure(const TrackerSession& session, const std::string& extra) {
-    test_support::write_file(session.config_file(), "url: \"" + session.tracker.base_url() + "\"\ntoken: \"" +
-                                                        std::string(fake::k_token) + "\"\n" + extra);
-}
-
-// The bodies of the command requests received, compact.
-std::vector<std::string> command_bodies(const TrackerSession& session) {
-    std::vector<std::string> out;
-    for (const auto& request : session.tracker.requests()) {
-        if (request.method == "POST" && request.path == "/api/commands") {
-            out.push_back(request.json().dump());
-        }
-    }
-    return out;
-}
-
-std::string command_body(const std::string& query, const std::vector<std::string>& ids) {
-    fake::Json issues = fake::Json::array();
+// A command request as sent: the query, then the issues it applies to.
+std::string command(const std::string& query, const std::vector<std::string>& ids) {
+    std::string issues;
     for (const auto& id : ids) {
-        issues.push_back({{"idReadable", id}});
+        issues += (issues.empty() ? "" : ",") + fake::Json{{"idReadable", id}}.dump();
     }
-    return fake::Json{{"query", query}, {"issues", issues}}.dump();
+    return R"(POST /api/commands {"query":)" + fake::Json(query).dump() + R"(,"issues":[)" + issues + "]}";
 }
 
 TEST(IssueSprintShow, ListsTheIssuesSprintsMarkingTheCurrentOne) {
@@ -61,30 +43,41 @@ TEST(IssueSprintShow, ListsTheIssuesSprintsMarkingTheCurrentOne) {
     const std::string a2 =
         "GET /api/issues/A-2/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0";
     const std::string text = "Sprints for issue 'A-1':\n  S1\n* S2 [current]\n";
-    const CommandCase cases[] = {
-        {"two sprints", {"issue", "sprint", "show", "A-1"}, text, {a1}},
+    const ChangeCase cases[] = {
+        {"two sprints", {"issue", "sprint", "show", "A-1"}, 0, text, "", {a1}},
         {"quiet and dry-run change nothing",
          {"-q", "--dry-run", "issue", "sprint", "show", "A-1"},
+         0,
          text,
+         "",
          {a1}},
-        {"no sprints", {"issue", "sprint", "show", "A-2"}, "Sprints for issue 'A-2':\n  (none)\n", {a2}},
-        {"no sprints, json", {"issue", "sprint", "show", "A-2", "--json"}, "[]\n", {a2}},
+        {"no sprints",
+         {"issue", "sprint", "show", "A-2"},
+         0,
+         "Sprints for issue 'A-2':\n  (none)\n",
+         "",
+         {a2}},
+        {"no sprints, json", {"issue", "sprint", "show", "A-2", "--json"}, 0, "[]\n", "", {a2}},
         {"json",
          {"-q", "issue", "sprint", "show", "A-1", "--json"},
+         0,
          "[\n  {\n    \"id\": \"109-1\",\n    \"name\": \"S1\",\n    \"isCurrent\": false,\n    \"start\": "
          "0,\n"
          "    \"finish\": 0,\n    \"archived\": false\n  },\n  {\n    \"id\": \"109-2\",\n    \"name\": "
          "\"S2\",\n"
          "    \"isCurrent\": true,\n    \"start\": 0,\n    \"finish\": 0,\n    \"archived\": false\n  }\n]\n",
+         "",
          {a1}},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
-    expect_failure(
+    expect_change(
         session,
         {"unknown issue",
          {"issue", "sprint", "show", "A-9"},
+         1,
+         "",
          "Error: list issue sprints\n\nCaused by:\n    HTTP 404 from " + session.tracker.base_url() +
              "/api/issues/A-9/sprints?fields=id,name,isCurrent,start,finish,archived&$top=100&$skip=0: "
              "{\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
@@ -105,66 +98,71 @@ TEST(IssueSprintSet, ChoosesBoardAndSprintThenSendsOneCommandForAllIds) {
     };
     struct Case {
         std::string config;  // extra configuration lines
-        CommandCase run;
-        std::vector<std::string> bodies;
+        ChangeCase run;
     };
     const Case cases[] = {
         {"",
          {"--board and --sprint: no look-up",
           {"issue", "sprint", "set", "A-1", "A-2", "--board", "Team", "--sprint", "S1"},
+          0,
           "Sprint updated for A-1, A-2 -> S1 (Team).\n",
-          {k_commands}},
-         {command_body("Board \"Team\" \"S1\"", {"A-1", "A-2"})}},
+          "",
+          {command("Board \"Team\" \"S1\"", {"A-1", "A-2"})}}},
         {"board_name: \"Team\"\ndefault_sprint: \"S1\"\n",
          {"configured board and default sprint: no look-up",
           {"issue", "sprint", "set", "A-2"},
+          0,
           "Sprint updated for A-2 -> S1 (Team).\n",
-          {k_commands}},
-         {command_body("Board \"Team\" \"S1\"", {"A-2"})}},
+          "",
+          {command("Board \"Team\" \"S1\"", {"A-2"})}}},
         {"board_name: \"Team\"\n",
          {"no sprint anywhere: the board's current sprint",
           {"issue", "sprint", "set", "A-1", "A-2"},
+          0,
           "Sprint updated for A-1, A-2 -> S2 (Team).\n",
-          {k_boards_request, sprints_request("108-1"), k_commands}},
-         {command_body("Board \"Team\" \"S2\"", {"A-1", "A-2"})}},
+          "",
+          {k_boards_request, sprints_request("108-1"), command("Board \"Team\" \"S2\"", {"A-1", "A-2"})}}},
         {"board_name: \"Team\"\ndefault_sprint: \"S1\"\n",
          {"blank --board and --sprint fall back to the configuration",
           {"issue", "sprint", "set", "A-1", "--board", "  ", "--sprint", " "},
+          0,
           "Sprint updated for A-1 -> S1 (Team).\n",
-          {k_commands}},
-         {command_body("Board \"Team\" \"S1\"", {"A-1"})}},
+          "",
+          {command("Board \"Team\" \"S1\"", {"A-1"})}}},
         {"board_name: \"Team\"\n",
          {"dry run still looks up the current sprint",
           {"--dry-run", "issue", "sprint", "set", "A-1", "A-2"},
+          0,
           "DRY-RUN: would move A-1, A-2 to sprint S2 on board Team.\n",
-          team_sprints},
-         {}},
+          "",
+          team_sprints}},
         {"board_name: \"Team\"\n",
-         {"dry run, quiet", {"-q", "--dry-run", "issue", "sprint", "set", "A-1"}, "", team_sprints},
-         {}},
+         {"dry run, quiet", {"-q", "--dry-run", "issue", "sprint", "set", "A-1"}, 0, "", "", team_sprints}},
         {"board_name: \"Team\"\n",
          {"dry run, json, quiet",
           {"-q", "--dry-run", "issue", "sprint", "set", "A-1", "A-2", "--json"},
+          0,
           envelope(true),
-          team_sprints},
-         {}},
+          "",
+          team_sprints}},
         {"board_name: \"Team\"\n",
          {"json",
           {"issue", "sprint", "set", "A-1", "A-2", "--json"},
+          0,
           envelope(false),
-          {k_boards_request, sprints_request("108-1"), k_commands}},
-         {command_body("Board \"Team\" \"S2\"", {"A-1", "A-2"})}},
+          "",
+          {k_boards_request, sprints_request("108-1"), command("Board \"Team\" \"S2\"", {"A-1", "A-2"})}}},
         {"",
          {"quiet",
           {"-q", "issue", "sprint", "set", "A-1", "--board", "Team", "--sprint", "S1"},
+          0,
           "",
-          {k_commands}},
-         {command_body("Board \"Team\" \"S1\"", {"A-1"})}},
+          "",
+          {command("Board \"Team\" \"S1\"", {"A-1"})}}},
     };
     for (const Case& c : cases) {
-        configure(session, c.config);
-        expect_success(session, c.run);
-        EXPECT_EQ(command_bodies(session), c.bodies) << c.run.name;
+        session.configure({.extra_lines = c.config});
+        expect_change(session, c.run);
     }
 }
 
@@ -172,42 +170,49 @@ TEST(IssueSprintSet, FailuresNameTheMissingChoice) {
     TrackerSession session(relations_seed());
     struct Case {
         std::string config;
-        CommandCase run;
+        ChangeCase run;
     };
     const Case cases[] = {
         {"",
          {"no board: nothing is sent",
           {"issue", "sprint", "set", "A-1", "--sprint", "S1"},
+          1,
+          "",
           "Error: no board specified: pass --board <name> or set `config set board <name>`\n",
           {}}},
         {"",
          {"a board without sprints, also in dry-run mode",
           {"--dry-run", "issue", "sprint", "set", "A-1", "--board", "Empty"},
+          1,
+          "",
           "Error: could not determine current sprint for board 'Empty' (no sprints found); pass --sprint "
           "<name>\n",
           {k_boards_request, sprints_request("108-2")}}},
         {"",
          {"an unknown board",
           {"issue", "sprint", "set", "A-1", "--board", "Nope"},
+          1,
+          "",
           "Error: list sprints\n\nCaused by:\n    board 'Nope' not found\n",
           {k_boards_request}}},
         {"",
          {"a --board with blanks around a name is used with them",
           {"issue", "sprint", "set", "A-1", "--board", " Team "},
+          1,
+          "",
           "Error: list sprints\n\nCaused by:\n    board ' Team ' not found\n",
           {k_boards_request}}},
     };
     for (const Case& c : cases) {
-        configure(session, c.config);
-        expect_failure(session, c.run);
+        session.configure({.extra_lines = c.config});
+        expect_change(session, c.run);
     }
 }
 
 TEST(IssueTagAndLink, SendOneCommandToTheIssueAndReportIt) {
     TrackerSession session(relations_seed());
     struct Case {
-        CommandCase run;
-        std::string body;  // the one command sent, or empty for none
+        ChangeCase run;
     };
     const auto envelope = [](const std::string& middle, bool dry_run) {
         return "{\n  \"issue\": \"A-1\",\n" + middle + "  \"dry_run\": " + (dry_run ? "true" : "false") +
@@ -220,96 +225,129 @@ TEST(IssueTagAndLink, SendOneCommandToTheIssueAndReportIt) {
     const std::string unlink =
         "  \"action\": \"unlink\",\n  \"link_type\": \"depends on\",\n  \"target\": \"A-2\",\n";
     const Case cases[] = {
-        {{"tag add", {"issue", "tag", "add", "A-1", "urgent"}, "Tagged A-1 with `urgent`.\n", {k_commands}},
-         command_body("tag urgent", {"A-1"})},
+        {{"tag add",
+          {"issue", "tag", "add", "A-1", "urgent"},
+          0,
+          "Tagged A-1 with `urgent`.\n",
+          "",
+          {command("tag urgent", {"A-1"})}}},
         {{"tag add, dry run",
           {"--dry-run", "issue", "tag", "add", "A-1", "urgent"},
+          0,
           "DRY-RUN: would tag A-1 with `urgent`.\n",
-          {}},
-         ""},
+          "",
+          {}}},
         {{"tag add, json",
           {"issue", "tag", "add", "A-1", "urgent", "--json"},
+          0,
           envelope(tag_add, false),
-          {k_commands}},
-         command_body("tag urgent", {"A-1"})},
+          "",
+          {command("tag urgent", {"A-1"})}}},
         {{"tag add, dry run, json, quiet",
           {"-q", "--dry-run", "issue", "tag", "add", "A-1", "urgent", "--json"},
+          0,
           envelope(tag_add, true),
-          {}},
-         ""},
-        {{"tag remove", {"issue", "tag", "remove", "A-1", "old"}, "Removed `old` from A-1.\n", {k_commands}},
-         command_body("remove tag old", {"A-1"})},
+          "",
+          {}}},
+        {{"tag remove",
+          {"issue", "tag", "remove", "A-1", "old"},
+          0,
+          "Removed `old` from A-1.\n",
+          "",
+          {command("remove tag old", {"A-1"})}}},
         {{"tag remove, dry run",
           {"--dry-run", "issue", "tag", "remove", "A-1", "old"},
+          0,
           "DRY-RUN: would remove tag `old` from A-1.\n",
-          {}},
-         ""},
+          "",
+          {}}},
         {{"tag remove, json",
           {"issue", "tag", "remove", "A-1", "old", "--json"},
+          0,
           envelope(tag_remove, false),
-          {k_commands}},
-         command_body("remove tag old", {"A-1"})},
-        {{"tag remove, quiet", {"-q", "issue", "tag", "remove", "A-1", "old"}, "", {k_commands}},
-         command_body("remove tag old", {"A-1"})},
+          "",
+          {command("remove tag old", {"A-1"})}}},
+        {{"tag remove, quiet",
+          {"-q", "issue", "tag", "remove", "A-1", "old"},
+          0,
+          "",
+          "",
+          {command("remove tag old", {"A-1"})}}},
         {{"link without --type relates",
           {"issue", "link", "A-1", "A-2"},
+          0,
           "Linked A-1 relates A-2.\n",
-          {k_commands}},
-         command_body("relates A-2", {"A-1"})},
+          "",
+          {command("relates A-2", {"A-1"})}}},
         {{"link, dry run",
           {"--dry-run", "issue", "link", "A-1", "A-2"},
+          0,
           "DRY-RUN: would link A-1 relates A-2.\n",
-          {}},
-         ""},
-        {{"link, json", {"issue", "link", "A-1", "A-2", "--json"}, envelope(link, false), {k_commands}},
-         command_body("relates A-2", {"A-1"})},
-        {{"link, quiet", {"-q", "issue", "link", "A-1", "A-2"}, "", {k_commands}},
-         command_body("relates A-2", {"A-1"})},
+          "",
+          {}}},
+        {{"link, json",
+          {"issue", "link", "A-1", "A-2", "--json"},
+          0,
+          envelope(link, false),
+          "",
+          {command("relates A-2", {"A-1"})}}},
+        {{"link, quiet",
+          {"-q", "issue", "link", "A-1", "A-2"},
+          0,
+          "",
+          "",
+          {command("relates A-2", {"A-1"})}}},
         {{"unlink with a type",
           {"issue", "unlink", "A-1", "A-2", "--type", "depends on"},
+          0,
           "Unlinked A-1 depends on A-2.\n",
-          {k_commands}},
-         command_body("remove depends on A-2", {"A-1"})},
+          "",
+          {command("remove depends on A-2", {"A-1"})}}},
         {{"unlink, dry run",
           {"--dry-run", "issue", "unlink", "A-1", "A-2", "--type", "depends on"},
+          0,
           "DRY-RUN: would unlink A-1 depends on A-2.\n",
-          {}},
-         ""},
+          "",
+          {}}},
         {{"unlink, dry run, json",
           {"--dry-run", "issue", "unlink", "A-1", "A-2", "--type", "depends on", "--json"},
+          0,
           envelope(unlink, true),
-          {}},
-         ""},
+          "",
+          {}}},
     };
     for (const Case& c : cases) {
-        expect_success(session, c.run);
-        const std::vector<std::string> expected =
-            c.body.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.body};
-        EXPECT_EQ(command_bodies(session), expected) << c.run.name;
+        expect_change(session, c.run);
     }
 }
 
 TEST(IssueTagAndLink, AFailedCommandNamesTheCommandAndTheIssue) {
     TrackerSession session(relations_seed());
     const std::string url = session.tracker.base_url() + "/api/commands";
-    expect_failure(session,
-                   {"tag of an unknown issue",
-                    {"issue", "tag", "add", "A-9", "urgent"},
-                    "Error: apply `tag urgent` to A-9\n\nCaused by:\n    HTTP 404 from " + url +
-                        ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
-                    {k_commands}});
+    expect_change(session,
+                  {"tag of an unknown issue",
+                   {"issue", "tag", "add", "A-9", "urgent"},
+                   1,
+                   "",
+                   "Error: apply `tag urgent` to A-9\n\nCaused by:\n    HTTP 404 from " + url +
+                       ": {\"error\":\"Not Found\",\"error_description\":\"Issue with id A-9 not found\"}\n",
+                   {command("tag urgent", {"A-9"})}});
     session.tracker.script("POST", "/api/commands",
                            {fake::respond(400, "unknown command"), fake::respond(400, "no")});
-    expect_failure(session, {"link refused by the tracker",
-                             {"issue", "link", "A-1", "A-2", "--type", "bogus"},
-                             "Error: apply `bogus A-2` to A-1\n\nCaused by:\n    HTTP 400 from " + url +
-                                 ": unknown command\n",
-                             {k_commands}});
-    expect_failure(session, {"unlink refused by the tracker: sent once",
-                             {"issue", "unlink", "A-1", "A-2"},
-                             "Error: apply `remove relates A-2` to A-1\n\nCaused by:\n    HTTP 400 from " +
-                                 url + ": no\n",
-                             {k_commands}});
+    expect_change(session, {"link refused by the tracker",
+                            {"issue", "link", "A-1", "A-2", "--type", "bogus"},
+                            1,
+                            "",
+                            "Error: apply `bogus A-2` to A-1\n\nCaused by:\n    HTTP 400 from " + url +
+                                ": unknown command\n",
+                            {command("bogus A-2", {"A-1"})}});
+    expect_change(session, {"unlink refused by the tracker: sent once",
+                            {"issue", "unlink", "A-1", "A-2"},
+                            1,
+                            "",
+                            "Error: apply `remove relates A-2` to A-1\n\nCaused by:\n    HTTP 400 from " +
+                                url + ": no\n",
+                            {command("remove relates A-2", {"A-1"})}});
 }
 
 }  // namespace

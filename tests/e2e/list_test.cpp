@@ -3,9 +3,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <support/skip.hpp>
 #include <vector>
 
-#include "issue_search_home.hpp"
+#include "tracker_session.hpp"
 
 namespace {
 
@@ -15,7 +16,7 @@ using fake::Json;
 constexpr std::string_view k_default_query = "%23Unresolved%20for%3Ame";
 
 std::string default_search(const std::string& paging) {
-    return IssueSearchHome::search_target(std::string(k_default_query), paging);
+    return TrackerSession::search_target(std::string(k_default_query), paging);
 }
 
 std::string last_line(const std::string& out) {
@@ -81,7 +82,7 @@ TEST(ListPaging, FullPagesThenTheShorterPageEnds) {
     };
     for (const Case& c : {Case{100, {"0", "100"}}, Case{200, {"0", "100", "200"}}}) {
         SCOPED_TRACE(c.issues);
-        IssueSearchHome t(fake::generated_seed(c.issues));
+        TrackerSession t(fake::generated_seed(c.issues));
         const auto result = t.run({"list"});
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");
@@ -102,7 +103,7 @@ TEST(ListPaging, FullPagesThenTheShorterPageEnds) {
 }
 
 TEST(ListPaging, FailureOnALaterPagePrintsNothing) {
-    IssueSearchHome t(fake::generated_seed(100));
+    TrackerSession t(fake::generated_seed(100));
     t.tracker.script("GET", "/api/issues",
                      {fake::pass_to_model(), fake::respond(404, R"({"error":"gone"})")});
     const auto result = t.run({"list"});
@@ -126,7 +127,7 @@ TEST(ListCommand, TopOrSkipAskForOnePage) {
         // The hidden flag changes nothing: all pages is the default.
         {{"--all"}, "&$top=100&$skip=0", "3 issues"},
     };
-    IssueSearchHome t(fake::generated_seed(3));
+    TrackerSession t(fake::generated_seed(3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.paging);
         t.tracker.clear_requests();
@@ -157,7 +158,7 @@ TEST(ListCommand, QueryFromTheOptionsOrTheTrimmedQuery) {
         {{"--assignee", "bob"}, "#Unresolved for: bob"},
     };
     // The configured default sprint is not a filter of `list`.
-    IssueSearchHome t(fake::minimal_seed(), "board_name: GEN Board\ndefault_sprint: GEN 1\n");
+    TrackerSession t(fake::minimal_seed(), {.extra_lines = "board_name: GEN Board\ndefault_sprint: GEN 1\n"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         t.tracker.clear_requests();
@@ -168,7 +169,7 @@ TEST(ListCommand, QueryFromTheOptionsOrTheTrimmedQuery) {
         const auto searches = t.searches();
         ASSERT_EQ(searches.size(), 1U);
         EXPECT_EQ(searches[0].param("query"), c.query);
-        EXPECT_NE(IssueSearchHome::without_timestamps(result.err)
+        EXPECT_NE(TrackerSession::without_timestamps(result.err)
                       .find("DEBUG ov::commands::list: issue query query=" + c.query + "\n"),
                   std::string::npos)
             << result.err;
@@ -200,7 +201,7 @@ TEST(ListCommand, TypeOfOneOrSeveralWords) {
         {"Bug", "#Unresolved for:me Type: Bug", {"GEN-1"}},
         {"Usability Problem", "#Unresolved for:me Type: {Usability Problem}", {"GEN-2"}},
     };
-    IssueSearchHome t(seed);
+    TrackerSession t(seed);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         t.tracker.clear_requests();
@@ -220,7 +221,7 @@ TEST(ListCommand, TypeOfOneOrSeveralWords) {
 TEST(ListCommand, SprintNeedsABoardAndNothingIsSent) {
     for (const std::string board_line : {"", "board_name: '  '\n"}) {
         SCOPED_TRACE(board_line);
-        IssueSearchHome t(fake::minimal_seed(), board_line);
+        TrackerSession t(fake::minimal_seed(), {.extra_lines = board_line});
         const auto result = t.run({"list", "--sprint", "5"});
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, "");
@@ -230,7 +231,7 @@ TEST(ListCommand, SprintNeedsABoardAndNothingIsSent) {
 }
 
 TEST(ListCommand, UrlAndTokenRequiredBeforeAnyOtherCheck) {
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     const std::vector<std::string> configs = {
         "url: " + t.tracker.base_url() + "\n",
         "url: " + t.tracker.base_url() + "\ntoken: ''\nboard_name: GEN Board\n",
@@ -261,7 +262,7 @@ TEST(ListCommand, FetchFailuresCarryTheirContext) {
         {{"list"}, "fetch issues", "&$top=100&$skip=0"},
         {{"list", "--skip", "3"}, "fetch issues page", "&$skip=3"},
     };
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.context);
         t.tracker.script("GET", "/api/issues", {fake::respond(400, "bad query")});
@@ -288,7 +289,7 @@ TEST(ListOrdering, ByProjectAndNumberUnlessGroupByNone) {
         {{"list", "--group-by", "none"}, false, tracker_order},
         {{"list", "--json", "--group-by", "none"}, true, tracker_order},
     };
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     Json issues = Json::array();
     for (const std::string& id : tracker_order) {
         issues.push_back(issue_json(id, "about " + id));
@@ -308,7 +309,7 @@ TEST(ListOrdering, ByProjectAndNumberUnlessGroupByNone) {
 }
 
 TEST(ListTable, CellsOfEveryColumn) {
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     t.serve(Json::array({
                 issue_json("ABC-1", "Fix login",
                            {custom_field("Type", {{"name", "Bug"}}),
@@ -358,7 +359,7 @@ TEST(ListTable, CountLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last);
-        IssueSearchHome t(fake::generated_seed(c.issues));
+        TrackerSession t(fake::generated_seed(c.issues));
         const auto result = t.run(c.args);
         ASSERT_EQ(result.exit_code, 0) << result.err;
         if (c.out) {
@@ -370,7 +371,7 @@ TEST(ListTable, CountLine) {
 }
 
 TEST(ListJson, FlattenedIssues) {
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     const Json issues = Json::array({
         issue_json("ABC-1", "Real summary",
                    {custom_field("Priority", {{"name", "Major"}, {"$type", "EnumBundleElement"}}),
@@ -446,7 +447,7 @@ TEST(ListJson, SprintsAsTheTrackerHasThem) {
     const Json now = {{"id", "109-2"},          {"name", "Now"},           {"isCurrent", true},
                       {"start", 1715731200000}, {"finish", 1716940800000}, {"archived", false}};
     const std::vector<Json> expected = {Json::array({now}), Json::array({done, now}), Json::array()};
-    IssueSearchHome t(seed);
+    TrackerSession t(seed);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"list", "--json"},
           std::vector<std::string>{"search", "--json", "#Unresolved"}}) {
@@ -466,7 +467,7 @@ TEST(ListJson, SprintsAsTheTrackerHasThem) {
 // Log lines go to standard error: standard output holds only the table or
 // a JSON document that parses, at the default verbosity and with -v.
 TEST(ListSprints, FailedLookUpIsLoggedOnStandardErrorAndTolerated) {
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     const std::string warning =
         " WARN ov::ov::api: could not fetch sprints for issue; continuing issue=ABC-1 error=HTTP 404 from " +
         t.tracker.base_url() +
@@ -506,7 +507,7 @@ TEST(ListSprints, FailedLookUpIsLoggedOnStandardErrorAndTolerated) {
                          {fake::respond_json(200, Json::array({{{"id", "109-1"}, {"name", "S1"}}}))});
         const auto result = t.run(c.args);
         ASSERT_EQ(result.exit_code, 0) << result.err;
-        EXPECT_EQ(IssueSearchHome::without_timestamps(result.err), c.err);
+        EXPECT_EQ(TrackerSession::without_timestamps(result.err), c.err);
         if (!c.out.empty()) {
             EXPECT_EQ(result.out, c.out);
             continue;
@@ -521,7 +522,8 @@ TEST(ListSprints, FailedLookUpIsLoggedOnStandardErrorAndTolerated) {
 }
 
 TEST(ListTerminal, TableFittedToTheWindow) {
-    IssueSearchHome t(fake::minimal_seed());
+    OV_LINUX_RUN_ONLY("the width of a pseudo-terminal, which is no Windows console");
+    TrackerSession t(fake::minimal_seed());
     const Json issues =
         Json::array({issue_json("ABC-1", "Crash when saving a draft with supercalifragilisticexpialidocious"),
                      issue_json("ABC-2", "Short")});
@@ -582,7 +584,7 @@ TEST(ListTerminal, TableFittedToTheWindow) {
 // SIGPIPE, without a report, and the shell sees status 141. The table is
 // far larger than a pipe holds, so ov is still writing when head leaves.
 TEST(ListPipe, ReaderThatStopsAfterTheFirstLineEndsTheProgramQuietly) {
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     Json issues = Json::array();
     for (int n = 1; n <= 8; ++n) {
         issues.push_back(issue_json("ABC-" + std::to_string(n), std::string(40'000, 'a' + n)));
@@ -594,11 +596,11 @@ TEST(ListPipe, ReaderThatStopsAfterTheFirstLineEndsTheProgramQuietly) {
     const std::string first_line = whole.out.substr(0, whole.out.find('\n') + 1);
 
     t.serve(issues);
-    const auto piped =
-        test_support::run_process("/bin/sh",
-                                  {"-c", "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | head -n 1",
-                                   test_support::ov_binary().string(), "--config", t.config.string(), "list"},
-                                  {.home = t.home.path()});
+    const auto piped = test_support::run_process(
+        "/bin/sh",
+        {"-c", "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | head -n 1", test_support::ov_binary().string(),
+         "--config", t.config_file().string(), "list"},
+        {.home = t.home.path()});
     EXPECT_EQ(piped.exit_code, 0) << piped.err;
     EXPECT_EQ(piped.out, first_line);
     EXPECT_EQ(piped.err, "status 141\n");
@@ -609,7 +611,7 @@ TEST(ListPipe, ReaderThatStopsAfterTheFirstLineEndsTheProgramQuietly) {
 TEST(ListJson, OutputLongerThanOnePieceIsOneWholeDocument) {
     // Long enough that the array goes out in several pieces.
     constexpr std::size_t k_issues = 600;
-    IssueSearchHome t(fake::generated_seed(k_issues));
+    TrackerSession t(fake::generated_seed(k_issues));
     std::vector<std::string> ids;
     for (std::size_t n = 1; n <= k_issues; ++n) {
         ids.push_back("GEN-" + std::to_string(n));

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <support/skip.hpp>
 #include <thread>
 
 #include "tracker_session.hpp"
@@ -15,24 +16,32 @@ TEST(Open, PrintsTheAddressFromTheUrlAloneAndSendsNothing) {
     const std::string base = session.tracker.base_url();
     struct Case {
         std::string url;
-        CommandCase run;
+        ChangeCase run;
     };
     const Case cases[] = {
-        {base, {"plain url", {"open", "DEMO-1"}, base + "/issue/DEMO-1\n", {}}},
-        {base + "/", {"one trailing slash", {"open", "DEMO-1"}, base + "/issue/DEMO-1\n", {}}},
-        {base + "//", {"every trailing slash goes", {"open", "DEMO-1"}, base + "/issue/DEMO-1\n", {}}},
-        {" ", {"a url of one space is set", {"open", "DEMO-1"}, " /issue/DEMO-1\n", {}}},
+        {base, {"plain url", {"open", "DEMO-1"}, 0, base + "/issue/DEMO-1\n", "", {}}},
+        {base + "/", {"one trailing slash", {"open", "DEMO-1"}, 0, base + "/issue/DEMO-1\n", "", {}}},
+        {base + "//", {"every trailing slash goes", {"open", "DEMO-1"}, 0, base + "/issue/DEMO-1\n", "", {}}},
+        {" ", {"a url of one space is set", {"open", "DEMO-1"}, 0, " /issue/DEMO-1\n", "", {}}},
         {base,
-         {"issue id as typed: not trimmed or encoded", {"open", " a b/c? "}, base + "/issue/ a b/c? \n", {}}},
+         {"issue id as typed: not trimmed or encoded",
+          {"open", " a b/c? "},
+          0,
+          base + "/issue/ a b/c? \n",
+          "",
+          {}}},
     };
     for (const Case& c : cases) {
         session.configure({.url = c.url, .token = ""});
-        expect_success(session, c.run);
+        expect_change(session, c.run);
     }
     session.configure({.url = ""});
-    expect_failure(
-        session,
-        {"empty url", {"open", "DEMO-1"}, "Error: url not set; run 'ov auth login --base-url <url>'\n", {}});
+    expect_change(session, {"empty url",
+                            {"open", "DEMO-1"},
+                            1,
+                            "",
+                            "Error: url not set; run 'ov auth login --base-url <url>'\n",
+                            {}});
 }
 
 // A directory put alone on PATH, holding an `xdg-open` that writes what it
@@ -83,7 +92,13 @@ struct FakeOpener {
     }
 };
 
+// The Windows build starts `cmd /C start` with the address percent-encoded
+// instead, which unit tests of the command and of CreateProcessW check.
+constexpr const char* k_freedesktop_opener =
+    "the freedesktop opener (xdg-open), which the Windows build does not start";
+
 TEST(OpenBrowser, StartsTheOpenerWithTheAddressAsOneArgumentThenPrintsIt) {
+    OV_LINUX_RUN_ONLY(k_freedesktop_opener);
     TrackerSession session(fake::fixture("basic"));
     FakeOpener opener;
     opener.install(0755);
@@ -91,13 +106,14 @@ TEST(OpenBrowser, StartsTheOpenerWithTheAddressAsOneArgumentThenPrintsIt) {
     const std::string issue_id = "DEMO-1; touch pwned $(id) `id` '\"|&";
     const std::string url = session.tracker.base_url() + "/issue/" + issue_id;
 
-    expect_success(session, {"opener started", {"open", "--browser", issue_id}, url + "\n", {}},
-                   opener.env());
+    expect_change(session, {"opener started", {"open", "--browser", issue_id}, 0, url + "\n", "", {}},
+                  opener.env());
     EXPECT_EQ(opener.wait_for_log(), "sigpipe ignored: 0\nargc: 1\n[" + url + "]\nend\n");
     EXPECT_FALSE(std::filesystem::exists(session.home / "pwned"));
 }
 
 TEST(OpenBrowser, OpenerThatCannotStartFailsWithoutPrintingTheAddress) {
+    OV_LINUX_RUN_ONLY(k_freedesktop_opener);
     TrackerSession session(fake::fixture("basic"));
     const std::string url = session.tracker.base_url() + "/issue/DEMO-1";
     struct Case {
@@ -116,13 +132,15 @@ TEST(OpenBrowser, OpenerThatCannotStartFailsWithoutPrintingTheAddress) {
         if (c.mode) {
             opener.install(*c.mode);
         }
-        expect_failure(session,
-                       {c.name,
-                        {"open", "--browser", "DEMO-1"},
-                        "Error: open " + url +
-                            " in a browser\n\nCaused by:\n    0: start xdg-open\n    1: " + c.cause + "\n",
-                        {}},
-                       opener.env());
+        expect_change(session,
+                      {c.name,
+                       {"open", "--browser", "DEMO-1"},
+                       1,
+                       "",
+                       "Error: open " + url +
+                           " in a browser\n\nCaused by:\n    0: start xdg-open\n    1: " + c.cause + "\n",
+                       {}},
+                      opener.env());
         EXPECT_FALSE(std::filesystem::exists(opener.log()));
     }
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "issue_search_home.hpp"
 #include "tracker_session.hpp"
 
 namespace {
@@ -384,10 +383,10 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
         SCOPED_TRACE(std::string("work check: the work items of an issue, pages of ") + tracker.name);
         TrackerSession session(work_items_seed(150), {}, tracker.options);
         const auto check =
-            session.run({"work", "check", "--date", "2024-05-01", "--json"}, {{"NO_COLOR", "1"}});
+            session.run({"work", "check", "--date", "2024-05-01", "--json"}, {.env = {{"NO_COLOR", "1"}}});
         EXPECT_EQ(check.exit_code, 1);
         EXPECT_EQ(check.out, "");
-        EXPECT_EQ(IssueSearchHome::without_timestamps(check.err),
+        EXPECT_EQ(TrackerSession::without_timestamps(check.err),
                   " WARN ov::ov::api: could not fetch work items for issue; skipping issue=GEN-1 error=" +
                       repeated + session.tracker.base_url() + dates_target("GEN-1") + "&$top=100&$skip=100" +
                       tail + "Error: could not check work items of 1 issue(s) for 2024-05-01: GEN-1\n");

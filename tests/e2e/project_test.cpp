@@ -42,49 +42,54 @@ std::string states_request(const std::string& project_id) {
 
 TEST(ProjectList, TableShowsLeadersArchivedFlagsAndDescriptionsUnchanged) {
     TrackerSession session(project_seed());
-    expect_success(session,
-                   {"table",
-                    {"project", "list"},
-                    "+------------+--------------+----------------------+----------+-------------+-----+\n"
-                    "| SHORT NAME | NAME         | LEADER               | ARCHIVED | DESCRIPTION | ID  |\n"
-                    "+=================================================================================+\n"
-                    "| DEMO       | Demo Project | Alice Archer (alice) |          | The product | 0-1 |\n"
-                    "|------------+--------------+----------------------+----------+-------------+-----|\n"
-                    "| OLD        | Old Stuff    | solo                 | yes      | Line one    | 0-2 |\n"
-                    "|            |              |                      |          | Line two    |     |\n"
-                    "|------------+--------------+----------------------+----------+-------------+-----|\n"
-                    "| LAB        | Lab          |                      |          |             | 0-3 |\n"
-                    "+------------+--------------+----------------------+----------+-------------+-----+\n",
-                    {k_projects_request}});
+    expect_change(session,
+                  {"table",
+                   {"project", "list"},
+                   0,
+                   "+------------+--------------+----------------------+----------+-------------+-----+\n"
+                   "| SHORT NAME | NAME         | LEADER               | ARCHIVED | DESCRIPTION | ID  |\n"
+                   "+=================================================================================+\n"
+                   "| DEMO       | Demo Project | Alice Archer (alice) |          | The product | 0-1 |\n"
+                   "|------------+--------------+----------------------+----------+-------------+-----|\n"
+                   "| OLD        | Old Stuff    | solo                 | yes      | Line one    | 0-2 |\n"
+                   "|            |              |                      |          | Line two    |     |\n"
+                   "|------------+--------------+----------------------+----------+-------------+-----|\n"
+                   "| LAB        | Lab          |                      |          |             | 0-3 |\n"
+                   "+------------+--------------+----------------------+----------+-------------+-----+\n",
+                   "",
+                   {k_projects_request}});
 }
 
 TEST(ProjectList, NoProjectsGiveTheSentenceOrAnEmptyArray) {
     fake::Json seed = project_seed();
     seed["projects"] = fake::Json::array();
     TrackerSession session(seed);
-    const CommandCase cases[] = {
-        {"text", {"project", "list"}, "No projects.\n", {k_projects_request}},
-        {"json", {"project", "list", "--json"}, "[]\n", {k_projects_request}},
+    const ChangeCase cases[] = {
+        {"text", {"project", "list"}, 0, "No projects.\n", "", {k_projects_request}},
+        {"json", {"project", "list", "--json"}, 0, "[]\n", "", {k_projects_request}},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
 }
 
 TEST(ProjectShow, PrintsOneProjectAsLinesOrJson) {
     TrackerSession session(project_seed());
-    const CommandCase cases[] = {
+    const ChangeCase cases[] = {
         {"leader with both names",
          {"project", "show", "DEMO"},
+         0,
          "short name:  DEMO\n"
          "name:        Demo Project\n"
          "id:          0-1\n"
          "archived:    no\n"
          "leader:      Alice Archer (alice)\n"
          "description: The product\n",
+         "",
          {k_projects_request}},
         {"archived, login-only leader, two-line description",
          {"project", "show", "OLD"},
+         0,
          "short name:  OLD\n"
          "name:        Old Stuff\n"
          "id:          0-2\n"
@@ -92,9 +97,11 @@ TEST(ProjectShow, PrintsOneProjectAsLinesOrJson) {
          "leader:      solo\n"
          "description: Line one\n"
          "Line two\n",
+         "",
          {k_projects_request}},
         {"json",
          {"project", "show", "DEMO", "--json"},
+         0,
          "{\n"
          "  \"id\": \"0-1\",\n"
          "  \"shortName\": \"DEMO\",\n"
@@ -109,9 +116,11 @@ TEST(ProjectShow, PrintsOneProjectAsLinesOrJson) {
          "    \"banned\": false\n"
          "  }\n"
          "}\n",
+         "",
          {k_projects_request}},
         {"json without leader",
          {"project", "show", "LAB", "--json"},
+         0,
          "{\n"
          "  \"id\": \"0-3\",\n"
          "  \"shortName\": \"LAB\",\n"
@@ -120,18 +129,20 @@ TEST(ProjectShow, PrintsOneProjectAsLinesOrJson) {
          "  \"archived\": false,\n"
          "  \"leader\": null\n"
          "}\n",
+         "",
          {k_projects_request}},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
 }
 
 TEST(ProjectStates, ListsTheStateValuesOfTheProject) {
     TrackerSession session(project_seed());
-    const CommandCase cases[] = {
+    const ChangeCase cases[] = {
         {"table",
          {"project", "states", "DEMO"},
+         0,
          "+-------+----------+-----------------+\n"
          "| STATE | RESOLVED | DESCRIPTION     |\n"
          "+====================================+\n"
@@ -139,9 +150,11 @@ TEST(ProjectStates, ListsTheStateValuesOfTheProject) {
          "|-------+----------+-----------------|\n"
          "| Fixed | yes      | Done            |\n"
          "+-------+----------+-----------------+\n",
+         "",
          {k_projects_request, states_request("0-1")}},
         {"json",
          {"project", "states", "DEMO", "--json"},
+         0,
          "[\n"
          "  {\n"
          "    \"name\": \"Open\",\n"
@@ -154,44 +167,55 @@ TEST(ProjectStates, ListsTheStateValuesOfTheProject) {
          "    \"isResolved\": true\n"
          "  }\n"
          "]\n",
+         "",
          {k_projects_request, states_request("0-1")}},
         {"no State field",
          {"project", "states", "LAB"},
+         0,
          "No State values defined for LAB.\n",
+         "",
          {k_projects_request, states_request("0-3")}},
         {"no State field, json",
          {"project", "states", "LAB", "--json"},
+         0,
          "[]\n",
+         "",
          {k_projects_request, states_request("0-3")}},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
 }
 
 TEST(ProjectCommands, FailuresOfTheProjectLookUp) {
     TrackerSession session(project_seed());
-    const CommandCase cases[] = {
+    const ChangeCase cases[] = {
         // Short names are compared exactly: "demo" is not DEMO.
         {"show: the endpoint's message alone",
          {"project", "show", "demo"},
+         1,
+         "",
          "Error: project 'demo' not found\n",
          {k_projects_request}},
         {"states: under its context",
          {"project", "states", "NOPE"},
+         1,
+         "",
          "Error: list states for NOPE\n\nCaused by:\n    project 'NOPE' not found\n",
          {k_projects_request}},
     };
-    for (const CommandCase& c : cases) {
-        expect_failure(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
     session.tracker.script("GET", "/api/admin/projects", {fake::respond(403, "no admin rights")});
-    expect_failure(session,
-                   {"list: request failure under its context",
-                    {"project", "list"},
-                    "Error: list projects\n\nCaused by:\n    HTTP 403 from " + session.tracker.base_url() +
-                        k_projects_request.substr(4) + ": no admin rights\n",
-                    {k_projects_request}});
+    expect_change(session,
+                  {"list: request failure under its context",
+                   {"project", "list"},
+                   1,
+                   "",
+                   "Error: list projects\n\nCaused by:\n    HTTP 403 from " + session.tracker.base_url() +
+                       k_projects_request.substr(4) + ": no admin rights\n",
+                   {k_projects_request}});
 }
 
 }  // namespace

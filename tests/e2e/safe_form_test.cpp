@@ -35,7 +35,8 @@ const std::string k_me = "GET /api/users/me?fields=id,login,fullName,email,banne
 // character written as an escape.
 TEST(SafeForm, TrackerTextIsShownEscapedAndJsonIsUnchanged) {
     TrackerSession session(hostile_seed());
-    expect_success(session, {"plain line", {"user", "me"}, "alice (" + k_hostile_name_shown + ")\n", {k_me}});
+    expect_change(session,
+                  {"plain line", {"user", "me"}, 0, "alice (" + k_hostile_name_shown + ")\n", "", {k_me}});
     // C0, DEL and C1 alike: none reaches the terminal raw.
     const auto json = session.run({"user", "me", "--json"});
     ASSERT_EQ(json.exit_code, 0) << json.err;
@@ -72,22 +73,26 @@ TEST(SafeForm, ErrorBodiesAreShownEscapedAndCut) {
     const std::string me_url = base + "/api/users/me?fields=id,login,fullName,email,banned";
 
     session.tracker.script("GET", "/api/users/me", {fake::respond(404, "\x1b[2J\rgone \xc2\x9b")});
-    expect_failure(session, {"escaped body",
-                             {"user", "me"},
-                             "Error: fetch /users/me\n\nCaused by:\n    HTTP 404 from " + me_url +
-                                 ": \\x1b[2J\\x0dgone \\u009b\n",
-                             {k_me}});
+    expect_change(session, {"escaped body",
+                            {"user", "me"},
+                            1,
+                            "",
+                            "Error: fetch /users/me\n\nCaused by:\n    HTTP 404 from " + me_url +
+                                ": \\x1b[2J\\x0dgone \\u009b\n",
+                            {k_me}});
 
     // Every one of three attempts reads a long body; the report shows its start.
     const std::string busy(5000, 'b');
     session.tracker.script(
         "GET", "/api/users/me",
         {fake::respond(500, busy), fake::respond(500, busy), fake::respond(500, "\x1b" + busy)});
-    expect_failure(session, {"a 500 body through the retries",
-                             {"user", "me"},
-                             "Error: fetch /users/me\n\nCaused by:\n    HTTP 500 from " + me_url + ": \\x1b" +
-                                 std::string(4095, 'b') + "\u2026 (5001 bytes)\n",
-                             {k_me, k_me, k_me}});
+    expect_change(session, {"a 500 body through the retries",
+                            {"user", "me"},
+                            1,
+                            "",
+                            "Error: fetch /users/me\n\nCaused by:\n    HTTP 500 from " + me_url + ": \\x1b" +
+                                std::string(4095, 'b') + "\u2026 (5001 bytes)\n",
+                            {k_me, k_me, k_me}});
 
     // An error body longer than a success body may be, announced or not, is
     // read to its end and shown by its start. The test build's lower limit
@@ -100,7 +105,7 @@ TEST(SafeForm, ErrorBodiesAreShownEscapedAndCut) {
          {fake::generated(404, 100000, "ab"), fake::generated_chunked(404, 100000, "ab")}) {
         SCOPED_TRACE(answer.kind == fake::Canned::Kind::generated ? "announced" : "chunked");
         session.tracker.script("GET", "/api/admin/projects", {answer});
-        const auto result = session.run({"project", "list"}, {{"OV_TEST_MAX_BODY_BYTES", "65536"}});
+        const auto result = session.run({"project", "list"}, {.env = {{"OV_TEST_MAX_BODY_BYTES", "65536"}}});
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(result.err.starts_with("Error: list projects\n\nCaused by:\n    HTTP 404 from " + base +
@@ -121,21 +126,22 @@ TEST(SafeForm, AnswerBeyondTheLimitIsRefused) {
     };
     // Refused on its Content-Length, before any of the body is read.
     session.tracker.script("GET", "/api/users/me", {fake::generated(200, (64u << 20) + 1, "{\"login\":1}")});
-    expect_failure(session,
-                   {"announced one byte over, not retried", {"user", "me"}, refused("64 MiB"), {k_me}});
+    expect_change(session,
+                  {"announced one byte over, not retried", {"user", "me"}, 1, "", refused("64 MiB"), {k_me}});
     // The test build's lower limit stands in for 64 MiB. The body announced
     // (8016 bytes) never arrives whole: only its announcement is read.
     const std::map<std::string, std::optional<std::string>> lower = {{"OV_TEST_MAX_BODY_BYTES", "4096"}};
     session.tracker.script("GET", "/api/users/me", {fake::truncated(200, std::string(4000, ' '))});
-    expect_failure(session,
-                   {"announced over, read no further", {"user", "me"}, refused("4096 bytes"), {k_me}}, lower);
+    expect_change(session,
+                  {"announced over, read no further", {"user", "me"}, 1, "", refused("4096 bytes"), {k_me}},
+                  lower);
     // Without a length, as it arrives.
     session.tracker.script("GET", "/api/users/me", {fake::generated_chunked(200, 4097, "{\"login\":1}")});
-    expect_failure(session,
-                   {"chunked one byte over, not retried", {"user", "me"}, refused("4096 bytes"), {k_me}},
-                   lower);
+    expect_change(
+        session, {"chunked one byte over, not retried", {"user", "me"}, 1, "", refused("4096 bytes"), {k_me}},
+        lower);
     session.tracker.script("GET", "/api/users/me", {fake::generated_chunked(200, 4096, " ")});
-    const auto at_the_limit = session.run({"user", "me"}, lower);
+    const auto at_the_limit = session.run({"user", "me"}, {.env = lower});
     EXPECT_EQ(at_the_limit.exit_code, 1);
     EXPECT_TRUE(at_the_limit.err.find("decode response from " + me_url) != std::string::npos)
         << at_the_limit.err;
@@ -150,7 +156,7 @@ TEST(SafeForm, TokenThatWouldInjectHeadersIsNeverSent) {
         session.configure({.token = token});
         for (const std::vector<std::string>& args :
              std::vector<std::vector<std::string>>{{"user", "me"}, {"list"}, {"auth", "verify"}}) {
-            expect_failure(session, {token.c_str(), args, refused, {}});
+            expect_change(session, {token.c_str(), args, 1, "", refused, {}});
         }
     }
 }
@@ -166,16 +172,20 @@ TEST(SafeForm, PasswordInTheBaseUrlIsHidden) {
     EXPECT_TRUE(show.out.starts_with("YouTrack URL: " + shown + "\n")) << show.out;
 
     session.tracker.script("GET", "/api/users/me", {fake::respond(404, "gone")});
-    expect_failure(session, {"status error",
-                             {"user", "me"},
-                             "Error: fetch /users/me\n\nCaused by:\n    HTTP 404 from " + shown +
-                                 "/api/users/me?fields=id,login,fullName,email,banned: gone\n",
-                             {k_me}});
-    expect_success(session, {"verified",
-                             {"auth", "verify"},
-                             "OK: authenticated as alice (Alice Archer) on " + shown + " (" +
-                                 session.config_file().string() + ").\n",
-                             {k_me}});
+    expect_change(session, {"status error",
+                            {"user", "me"},
+                            1,
+                            "",
+                            "Error: fetch /users/me\n\nCaused by:\n    HTTP 404 from " + shown +
+                                "/api/users/me?fields=id,login,fullName,email,banned: gone\n",
+                            {k_me}});
+    expect_change(session, {"verified",
+                            {"auth", "verify"},
+                            0,
+                            "OK: authenticated as alice (Alice Archer) on " + shown + " (" +
+                                session.config_file().string() + ").\n",
+                            "",
+                            {k_me}});
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "issue_search_home.hpp"
+#include "tracker_session.hpp"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(SearchCommand, WordsJoinedAsTypedAndTheNoMatchLine) {
          "summary: {Slow zebra} #Unresolved",
          "summary%3A%20%7BSlow%20zebra%7D%20%23Unresolved"},
     };
-    IssueSearchHome t(fake::generated_seed(2));
+    TrackerSession t(fake::generated_seed(2));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.joined);
         t.tracker.clear_requests();
@@ -33,12 +33,12 @@ TEST(SearchCommand, WordsJoinedAsTypedAndTheNoMatchLine) {
         EXPECT_EQ(result.out, "No issues match `" + c.joined + "`.\n");
         const auto searches = t.searches();
         ASSERT_EQ(searches.size(), 1U);
-        EXPECT_EQ(searches[0].target, IssueSearchHome::search_target(c.encoded, "&$top=100&$skip=0"));
+        EXPECT_EQ(searches[0].target, TrackerSession::search_target(c.encoded, "&$top=100&$skip=0"));
     }
 }
 
 TEST(SearchCommand, OneLinePerHitInTheTrackersOrder) {
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     t.serve(Json::array({{{"idReadable", "ABC-10"}, {"summary", "  Tenth, spaced  "}},
                          {{"idReadable", "ABC-9"}, {"summary", "Ninth"}},
                          {{"idReadable", "AB-1"}, {"summary", ""}}}),
@@ -51,7 +51,7 @@ TEST(SearchCommand, OneLinePerHitInTheTrackersOrder) {
 // Past the tracker's default page of 42: without --top every page is read,
 // as `list` reads them, until a shorter one.
 TEST(SearchCommand, EveryPageUnlessTopIsGiven) {
-    IssueSearchHome t(fake::generated_seed(250));
+    TrackerSession t(fake::generated_seed(250));
     const auto result = t.run({"search", "#Unresolved"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -65,22 +65,22 @@ TEST(SearchCommand, EveryPageUnlessTopIsGiven) {
         targets.push_back(request.target);
     }
     EXPECT_EQ(targets, (std::vector<std::string>{
-                           IssueSearchHome::search_target("%23Unresolved", "&$top=100&$skip=0"),
-                           IssueSearchHome::search_target("%23Unresolved", "&$top=100&$skip=100"),
-                           IssueSearchHome::search_target("%23Unresolved", "&$top=100&$skip=200")}));
+                           TrackerSession::search_target("%23Unresolved", "&$top=100&$skip=0"),
+                           TrackerSession::search_target("%23Unresolved", "&$top=100&$skip=100"),
+                           TrackerSession::search_target("%23Unresolved", "&$top=100&$skip=200")}));
 }
 
 TEST(SearchCommand, TopAsksForOnePageWithoutSkip) {
-    IssueSearchHome t(fake::generated_seed(3));
+    TrackerSession t(fake::generated_seed(3));
     const auto result = t.run({"search", "--top", "2", "Crash"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const auto searches = t.searches();
     ASSERT_EQ(searches.size(), 1U);
-    EXPECT_EQ(searches[0].target, IssueSearchHome::search_target("Crash", "&$top=2"));
+    EXPECT_EQ(searches[0].target, TrackerSession::search_target("Crash", "&$top=2"));
 }
 
 TEST(SearchCommand, JsonIsTheIssueRecords) {
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     const std::string expected = R"([
   {
     "idReadable": "ABC-1",
@@ -132,13 +132,13 @@ TEST(SearchCommand, JsonIsTheIssueRecords) {
 }
 
 TEST(SearchCommand, FailureCarriesTheSearchContext) {
-    IssueSearchHome t(fake::minimal_seed());
+    TrackerSession t(fake::minimal_seed());
     t.tracker.script("GET", "/api/issues", {fake::respond(400, "bad query")});
     const auto result = t.run({"search", "x"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Error: search\n\nCaused by:\n    HTTP 400 from " + t.tracker.base_url() +
-                              IssueSearchHome::search_target("x", "&$top=100&$skip=0") + ": bad query\n");
+                              TrackerSession::search_target("x", "&$top=100&$skip=0") + ": bad query\n");
 }
 
 }  // namespace

@@ -33,72 +33,87 @@ TEST(SprintList, UsesTheBoardOptionElseTheConfiguredBoard) {
         "* Sprint 3 [current]\n";
     struct Case {
         std::string configured_board;
-        CommandCase run;
+        ChangeCase run;
     };
     const Case cases[] = {
         {"Empty",
          {"--board wins over the configured board",
           {"sprint", "list", "--board", "Team"},
+          0,
           team,
+          "",
           k_team_requests}},
-        {"Team", {"configured board", {"sprint", "list"}, team, k_team_requests}},
+        {"Team", {"configured board", {"sprint", "list"}, 0, team, "", k_team_requests}},
         {"Team",
          {"blank --board: the configured board",
           {"sprint", "list", "--board", "   "},
+          0,
           team,
+          "",
           k_team_requests}},
         {"Team",
          {"board without sprints",
           {"sprint", "list", "--board", "Empty"},
+          0,
           "Sprints in board 'Empty':\n",
+          "",
           k_empty_requests}},
-        {"Empty", {"board without sprints, json", {"sprint", "list", "--json"}, "[]\n", k_empty_requests}},
+        {"Empty",
+         {"board without sprints, json", {"sprint", "list", "--json"}, 0, "[]\n", "", k_empty_requests}},
     };
     for (const Case& c : cases) {
         session.configure({.board = c.configured_board});
-        expect_success(session, c.run);
+        expect_change(session, c.run);
     }
 }
 
 TEST(SprintList, JsonIsTheSprintsInTheTrackersOrder) {
     TrackerSession session(sprint_seed(), {.board = "Team"});
-    expect_success(session, {"json",
-                             {"sprint", "list", "--json"},
-                             "[\n"
-                             "  {\n"
-                             "    \"id\": \"109-1\",\n"
-                             "    \"name\": \"Sprint 1\",\n"
-                             "    \"isCurrent\": false,\n"
-                             "    \"start\": 1700000000000,\n"
-                             "    \"finish\": 1701209600000,\n"
-                             "    \"archived\": false\n"
-                             "  },\n"
-                             "  {\n"
-                             "    \"id\": \"109-2\",\n"
-                             "    \"name\": \"Sprint 2\",\n"
-                             "    \"isCurrent\": true,\n"
-                             "    \"start\": 1701209600000,\n"
-                             "    \"finish\": 1702419200000,\n"
-                             "    \"archived\": false\n"
-                             "  },\n"
-                             "  {\n"
-                             "    \"id\": \"109-3\",\n"
-                             "    \"name\": \"Sprint 3\",\n"
-                             "    \"isCurrent\": true,\n"
-                             "    \"start\": 0,\n"
-                             "    \"finish\": 0,\n"
-                             "    \"archived\": false\n"
-                             "  }\n"
-                             "]\n",
-                             k_team_requests});
+    expect_change(session, {"json",
+                            {"sprint", "list", "--json"},
+                            0,
+                            "[\n"
+                            "  {\n"
+                            "    \"id\": \"109-1\",\n"
+                            "    \"name\": \"Sprint 1\",\n"
+                            "    \"isCurrent\": false,\n"
+                            "    \"start\": 1700000000000,\n"
+                            "    \"finish\": 1701209600000,\n"
+                            "    \"archived\": false\n"
+                            "  },\n"
+                            "  {\n"
+                            "    \"id\": \"109-2\",\n"
+                            "    \"name\": \"Sprint 2\",\n"
+                            "    \"isCurrent\": true,\n"
+                            "    \"start\": 1701209600000,\n"
+                            "    \"finish\": 1702419200000,\n"
+                            "    \"archived\": false\n"
+                            "  },\n"
+                            "  {\n"
+                            "    \"id\": \"109-3\",\n"
+                            "    \"name\": \"Sprint 3\",\n"
+                            "    \"isCurrent\": true,\n"
+                            "    \"start\": 0,\n"
+                            "    \"finish\": 0,\n"
+                            "    \"archived\": false\n"
+                            "  }\n"
+                            "]\n",
+                            "",
+                            k_team_requests});
 }
 
 TEST(SprintCurrent, NamesTheFirstSprintMarkedCurrentOrNone) {
     TrackerSession session(sprint_seed(), {.board = "Team"});
-    const CommandCase cases[] = {
-        {"text", {"sprint", "current"}, "Current sprint for board 'Team': Sprint 2\n", k_team_requests},
+    const ChangeCase cases[] = {
+        {"text",
+         {"sprint", "current"},
+         0,
+         "Current sprint for board 'Team': Sprint 2\n",
+         "",
+         k_team_requests},
         {"json",
          {"sprint", "current", "--json"},
+         0,
          "{\n"
          "  \"id\": \"109-2\",\n"
          "  \"name\": \"Sprint 2\",\n"
@@ -107,18 +122,23 @@ TEST(SprintCurrent, NamesTheFirstSprintMarkedCurrentOrNone) {
          "  \"finish\": 1702419200000,\n"
          "  \"archived\": false\n"
          "}\n",
+         "",
          k_team_requests},
         {"board without sprints",
          {"sprint", "current", "--board", "Empty"},
+         0,
          "No sprints found for board 'Empty'.\n",
+         "",
          k_empty_requests},
         {"board without sprints, json",
          {"sprint", "current", "--board", "Empty", "--json"},
+         0,
          "null\n",
+         "",
          k_empty_requests},
     };
-    for (const CommandCase& c : cases) {
-        expect_success(session, c);
+    for (const ChangeCase& c : cases) {
+        expect_change(session, c);
     }
 }
 
@@ -126,33 +146,41 @@ TEST(SprintCommands, FailuresComeInTheirOrderAndSendOnlyWhatWasNeeded) {
     TrackerSession session(sprint_seed());
     struct Case {
         TrackerSession::Settings settings;
-        CommandCase run;
+        ChangeCase run;
     };
     const Case cases[] = {
         {{},
          {"no board anywhere",
           {"sprint", "list"},
+          1,
+          "",
           "Error: no board specified: pass --board <name> or set `config set board <name>`\n",
           {}}},
         {{.token = ""},
          {"no token is reported before the missing board",
           {"sprint", "current"},
+          1,
+          "",
           "Error: url and token must be set; run 'ov auth login --base-url <url>'\n",
           {}}},
         {{},
          {"unknown board under list sprints",
           {"sprint", "list", "--board", "Nope"},
+          1,
+          "",
           "Error: list sprints\n\nCaused by:\n    board 'Nope' not found\n",
           {k_boards_request}}},
         {{.board = "Team"},
          {"a --board with spaces is looked up as typed",
           {"sprint", "current", "--board", " Team "},
+          1,
+          "",
           "Error: list sprints\n\nCaused by:\n    board ' Team ' not found\n",
           {k_boards_request}}},
     };
     for (const Case& c : cases) {
         session.configure(c.settings);
-        expect_failure(session, c.run);
+        expect_change(session, c.run);
     }
 }
 

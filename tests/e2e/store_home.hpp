@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -51,12 +49,3 @@ struct StoreHome {
         return test_support::run_ov(args, {.env = std::move(env), .home = home.path()});
     }
 };
-
-// The permission bits of `path`.
-inline unsigned mode_of(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return 0;
-    }
-    return info.st_mode & 07777U;
-}

@@ -13,8 +13,9 @@
 #include <support/datetime.hpp>
 #include <support/harness.hpp>
 #include <support/platform/self.hpp>
+#include <support/skip.hpp>
 #include <vector>
-#include "issue_search_home.hpp"
+#include "tracker_session.hpp"
 
 namespace fs = std::filesystem;
 
@@ -206,6 +207,9 @@ TEST(Update, DryRunInEitherPositionSendsNothing) {
 }
 
 TEST(Update, UnwritableInstallDirectoryFailsBeforeAnythingIsPrinted) {
+    OV_LINUX_RUN_ONLY(
+        "Wine runs as the Unix user who owns its prefix, root here, who may write anywhere (the Windows "
+        "error codes of a permission problem have a unit test)");
     for (const bool dry_run : {true, false}) {
         SCOPED_TRACE(dry_run ? "dry run" : "update");
         UpdateSetup setup;
@@ -454,6 +458,7 @@ TEST(Update, FailedSmokeTestPutsThePreviousProgramBack) {
 
 // Ctrl-C while the new build runs ends it and puts the old program back.
 TEST(Update, InterruptedSmokeTestPutsThePreviousProgramBack) {
+    OV_LINUX_RUN_ONLY("Ctrl-C typed on a pseudo-terminal while the new build runs");
     UpdateSetup setup;
     // The build tells the terminal that it runs, then never ends.
     setup.registry.publish(setup.asset_path(), "#!/bin/sh\necho 'new build runs' > /dev/tty\nsleep 600\n",
@@ -537,7 +542,7 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     // Log lines go to standard error, between nothing of the command's own output.
     const std::string updating = "Updating from " + setup.download_url() + "\nUpdated ";
     EXPECT_EQ(verbose.out.substr(0, updating.size()), updating) << verbose.out;
-    EXPECT_EQ(IssueSearchHome::without_timestamps(verbose.err),
+    EXPECT_EQ(TrackerSession::without_timestamps(verbose.err),
               "DEBUG ov::commands::update: checksum verified: " + fake::sha256_hex_of(new_build()) + "\n");
 
     // Unreachable: the freshness check only leaves a debug line, with its
@@ -549,7 +554,7 @@ TEST(Update, DebugLogNamesTheDigestAndAFailedFreshnessCheck) {
     EXPECT_EQ(failed.exit_code, 1);
     const std::string url = offline.download_url();
     EXPECT_EQ(failed.out, "Updating from " + url + "\n");
-    const std::string lines = IssueSearchHome::without_timestamps(failed.err);
+    const std::string lines = TrackerSession::without_timestamps(failed.err);
     const std::string debug =
         "DEBUG ov::commands::update: freshness check failed, continuing with download: HEAD " + url +
         ": transport error to " + url + ": ";
@@ -631,7 +636,7 @@ TEST(Update, PasswordInTheUrlIsHiddenInEveryMessage) {
                 err.replace(at, name.size(), value);
             }
         }
-        EXPECT_EQ(IssueSearchHome::without_timestamps(result.err), err);
+        EXPECT_EQ(TrackerSession::without_timestamps(result.err), err);
         EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), "Updating from " + url + "\n");
         EXPECT_EQ(result.out.find("s3cret"), std::string::npos) << result.out;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "auth_work_home.hpp"
-#include "issue_search_home.hpp"
+#include "tracker_session.hpp"
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST_F(WorkCheck, FailedLookUpsAreNotCountedAsLogged) {
         const auto result = env.run(args, {.env = {{"NO_COLOR", "1"}}});
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(IssueSearchHome::without_timestamps(result.err), err + c.error);
+        EXPECT_EQ(TrackerSession::without_timestamps(result.err), err + c.error);
     }
 }
 

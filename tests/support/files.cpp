@@ -103,4 +103,14 @@ std::set<std::string> entry_names(const fs::path& dir) {
     return names;
 }
 
+unsigned mode_of(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) {
+        ADD_FAILURE() << "cannot read the mode of " << path << ": " << ec.message();
+        return 0;
+    }
+    return static_cast<unsigned>(status.permissions()) & 07777U;
+}
+
 }  // namespace test_support

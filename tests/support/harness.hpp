@@ -52,6 +52,9 @@ void write_file(const std::filesystem::path& path, const std::string& contents);
 std::string read_file(const std::filesystem::path& path);
 // The names of the entries of the directory `dir`.
 std::set<std::string> entry_names(const std::filesystem::path& dir);
+// The permission bits of `path` (0, and a failure of the current test, when
+// they cannot be read).
+unsigned mode_of(const std::filesystem::path& path);
 
 // A pseudo-terminal for the child, with a window size. Standard output (and,
 // unless `on_stdin` is false, standard input) is the terminal's slave side;

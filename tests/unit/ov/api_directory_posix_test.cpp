@@ -1,4 +1,7 @@
 // Users, projects, boards and sprints against the fake tracker.
+//
+// POSIX only, as the fake tracker is: it finds a dropped connection through
+// /proc.
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 // The fake tracker's subtle parts: paging, scripting, broken answers, the
 // custom-field type check, all-or-nothing commands and the search terms the
 // client sends.
+//
+// POSIX only, as the fake tracker is: it finds a dropped connection through
+// /proc.
 
 #include <gtest/gtest.h>
 #include <httplib.h>

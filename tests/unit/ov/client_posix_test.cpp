@@ -1,3 +1,6 @@
+// POSIX only: the tests serve from a raw socket server of their own (the
+// Windows client talks to the fake tracker in the end-to-end runs instead).
+
 #include <ov/api/error.hpp>
 #include <ov/client.hpp>
 #include <ov/decoding.hpp>

@@ -1,3 +1,7 @@
+// The POSIX side of the platform layer: the program's own file through
+// /proc/self/exe, errno codes and the system's texts (platform_windows_test.cpp
+// is the Windows side).
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,3 +1,6 @@
+// POSIX only: the file modes of the configuration writer (the Windows
+// platform tests check its owner-only ACL instead).
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -14,12 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned mode_of(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    return info.st_mode & 07777U;
-}
 
 std::vector<std::string> entries_of(const fs::path& dir) {
     std::vector<std::string> names;
@@ -39,7 +36,7 @@ TEST_F(WriteSecure, CreatesParentsAndWritesOwnerOnly) {
     const fs::path path = dir / "a" / "b" / "config-x.yml";
     ASSERT_TRUE(config::write_secure(path, "url: u\n").has_value());
     EXPECT_EQ(test_support::read_file(path), "url: u\n");
-    EXPECT_EQ(mode_of(path), 0600U);
+    EXPECT_EQ(test_support::mode_of(path), 0600U);
     EXPECT_EQ(entries_of(path.parent_path()), std::vector<std::string>{"config-x.yml"});
 }
 
@@ -49,7 +46,7 @@ TEST_F(WriteSecure, NarrowsTheAccessOfAnExistingFile) {
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     ASSERT_TRUE(config::write_secure(path, "new\n").has_value());
     EXPECT_EQ(test_support::read_file(path), "new\n");
-    EXPECT_EQ(mode_of(path), 0600U);
+    EXPECT_EQ(test_support::mode_of(path), 0600U);
 }
 
 TEST_F(WriteSecure, ParentThatIsAFileFailsWithCreateContext) {
@@ -100,7 +97,7 @@ TEST_F(WriteSecure, LinkedFileStaysLinked) {
     ASSERT_TRUE(config::write_secure(link, "new\n").has_value());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(test_support::read_file(real), "new\n");
-    EXPECT_EQ(mode_of(real), 0600U);
+    EXPECT_EQ(test_support::mode_of(real), 0600U);
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+// POSIX only: the fake package registry it asks stands on the Linux side,
+// as the fake tracker does.
+
 #include <gtest/gtest.h>
 
 #include <fake_registry/fake_registry.hpp>

@@ -1,3 +1,7 @@
+// The process and pseudo-terminal harness of the end-to-end tests; POSIX only,
+// as the harness is (the Windows build has its temporary directories and
+// file helpers alone).
+
 #include <gtest/gtest.h>
 
 #include <csignal>

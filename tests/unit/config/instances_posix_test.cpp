@@ -1,3 +1,6 @@
+// POSIX only: the store's files are checked for their file modes (the
+// Windows platform tests check the owner-only ACL instead).
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

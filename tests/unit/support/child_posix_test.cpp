@@ -1,6 +1,5 @@
 // Running a child with its output captured and its time and output bounded
 // (the Windows form is in tests/unit/commands/update_windows_test.cpp).
-#if !defined(_WIN32)
 
 #include <gtest/gtest.h>
 
@@ -120,5 +119,3 @@ TEST(ChildCapture, InterruptEndsTheChildInsteadOfThisProgram) {
     EXPECT_EQ(captured->cut, Cut::interrupt);
     EXPECT_FALSE(captured->success);
 }
-
-#endif

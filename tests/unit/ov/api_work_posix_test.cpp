@@ -1,4 +1,7 @@
 // The work check and the work-item list against the fake tracker.
+//
+// POSIX only, as the fake tracker is: it finds a dropped connection through
+// /proc.
 
 #include <gtest/gtest.h>
 

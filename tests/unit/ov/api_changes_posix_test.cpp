@@ -1,5 +1,8 @@
 // Issue changes: creation, deletion, comments, work items and the daily sync,
 // with their bodies, their checks before any request and their failures.
+//
+// POSIX only, as the fake tracker is: it finds a dropped connection through
+// /proc.
 
 #include <gtest/gtest.h>
 

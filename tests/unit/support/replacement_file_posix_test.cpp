@@ -1,3 +1,7 @@
+// The POSIX replacement file: permission bits, links, devices, pipes and
+// directories that take no new file (platform_windows_test.cpp checks the
+// Windows one).
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,12 +29,6 @@ std::set<std::string> entries(const fs::path& dir) {
         out.insert(entry.path().filename().string());
     }
     return out;
-}
-
-mode_t mode_of(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    return info.st_mode & 07777;
 }
 
 struct stat stat_of(const fs::path& path) {
@@ -122,7 +120,7 @@ TEST(ReplacementFile, PermissionBitsAndLinks) {
         EXPECT_TRUE(file->write(c.name).has_value());
         ASSERT_TRUE(file->commit().has_value());
         EXPECT_EQ(test_support::read_file(c.written), c.name);
-        EXPECT_EQ(mode_of(c.written), c.expected);
+        EXPECT_EQ(test_support::mode_of(c.written), c.expected);
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"kept", "link", "target"}));
@@ -213,7 +211,7 @@ TEST(ReplacementFile, AWritableFileInADirectoryThatTakesNoNewFileIsRewritten) {
         }
         EXPECT_EQ(test_support::read_file(path), c.contents);
         EXPECT_EQ(stat_of(path).st_ino, inode);
-        EXPECT_EQ(mode_of(path), 0600U);
+        EXPECT_EQ(test_support::mode_of(path), 0600U);
         EXPECT_EQ(entries(path.parent_path()), std::set<std::string>{"f"});
     }
     ::chmod(path.parent_path().c_str(), 0755);

@@ -6,10 +6,12 @@
 
 #include <string>
 #include <support/harness.hpp>
+#include <support/skip.hpp>
 
 namespace {
 
 TEST(WindowsLibrariesScript, CopiesThePrefixOfItsRecipeFromTheCache) {
+    OV_LINUX_RUN_ONLY("ov takes no part, so the Windows run would only repeat the Linux one");
     const std::string script = (test_support::source_dir() / "scripts" / "windows-deps.sh").string();
     const auto digest = test_support::run_process("/bin/bash", {script, "--recipe"});
     ASSERT_EQ(digest.exit_code, 0) << digest.err;

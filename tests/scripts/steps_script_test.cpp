@@ -8,6 +8,7 @@
 
 #include <string>
 #include <support/harness.hpp>
+#include <support/skip.hpp>
 #include <vector>
 
 namespace {
@@ -21,6 +22,7 @@ struct Case {
 };
 
 TEST(StepsScript, RunsEveryStepAndSummarisesThem) {
+    OV_LINUX_RUN_ONLY("ov takes no part, so the Windows run would only repeat the Linux one");
     const std::vector<Case> cases = {
         {"failures and skips",
          "half() { echo half-start; false; echo half-after-failure; }\n"

@@ -1,6 +1,9 @@
 // State and Estimation updates: the default type first, the project's own
 // type once more only after a 400, and the first 400 whenever the look-up
 // finds nothing better.
+//
+// POSIX only, as the fake tracker is: it finds a dropped connection through
+// /proc.
 
 #include <gtest/gtest.h>
 

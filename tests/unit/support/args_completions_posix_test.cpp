@@ -1,3 +1,5 @@
+// The completion scripts in the real shells; POSIX only, as the shells are.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <support/harness.hpp>
+#include <support/skip.hpp>
 #include <thread>
 #include <vector>
 
@@ -133,6 +134,7 @@ TEST(Tour, RunsEveryStepAgainstTheDemoTracker) {
 }
 
 TEST(Tour, AFailingStepFailsTheTourAfterTheRestAndStillCleansUp) {
+    OV_LINUX_RUN_ONLY("the failing ov is a shell script");
     // A build tree whose ov fails `user me` and runs everything else.
     TempDir build;
     fs::create_directories(build / "tools" / "demo_tracker");

@@ -1,3 +1,6 @@
+// POSIX only: the tests set the environment with setenv and redirect the
+// standard streams' descriptors.
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

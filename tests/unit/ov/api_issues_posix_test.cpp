@@ -1,4 +1,7 @@
 // Issue search, issue reads and inspection against the fake tracker.
+//
+// POSIX only, as the fake tracker is: it finds a dropped connection through
+// /proc.
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 // The new build written beside the program and swapped in with the old one
 // kept (the Windows form is in tests/unit/commands/update_windows_test.cpp).
-#if !defined(_WIN32)
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -104,5 +103,3 @@ TEST(SelfReplaceSwap, OldProgramIsKeptUntilItIsPutBackOrLetGo) {
     EXPECT_EQ(test_support::read_file(exe), "new build");
     EXPECT_FALSE(fs::exists(dir / "ov.old"));
 }
-
-#endif

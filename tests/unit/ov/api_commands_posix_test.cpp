@@ -1,4 +1,7 @@
 // Tracker commands: the body of /api/commands and the sprint-move checks.
+//
+// POSIX only, as the fake tracker is: it finds a dropped connection through
+// /proc.
 
 #include <gtest/gtest.h>
 
