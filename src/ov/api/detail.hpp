@@ -22,11 +22,8 @@ namespace ov::api::detail {
 // GET `path` and decode it as T, the client's failure becoming ApiError::Client.
 template <class T>
 ApiResult<T> get(const client::Client& client, const std::string& path) {
-    auto value = client.get_json<T>(path);
-    if (!value) {
-        return std::unexpected(ApiError(std::move(value).error()));
-    }
-    return std::move(*value);
+    OV_TRY_ASSIGN(T value, client.get_json<T>(path));
+    return value;
 }
 
 // `offset` as a `$skip` value, or Invalid when it no longer fits.

@@ -28,11 +28,8 @@ struct ListedRead {
     models::ListedIssue issue;
 
     static models::ParseResult<ListedRead> deserialize(models::Reader& reader) {
-        auto issue = models::Issue::deserialize(reader);
-        if (!issue) {
-            return std::unexpected(std::move(issue).error());
-        }
-        return ListedRead{output::listed_issue(*issue, values)};
+        OV_TRY_ASSIGN(const auto issue, models::Issue::deserialize(reader));
+        return ListedRead{output::listed_issue(issue, values)};
     }
 };
 
@@ -120,12 +117,10 @@ ApiResult<std::vector<Record>> search_all(const client::Client& client, std::str
 // The issues held by their ListedRead, handed over.
 template <FieldValues values>
 ApiResult<std::vector<models::ListedIssue>> unwrap(ApiResult<std::vector<ListedRead<values>>> read) {
-    if (!read) {
-        return std::unexpected(std::move(read).error());
-    }
+    OV_TRY_ASSIGN(auto records, std::move(read));
     std::vector<models::ListedIssue> issues;
-    issues.reserve(read->size());
-    for (ListedRead<values>& element : *read) {
+    issues.reserve(records.size());
+    for (ListedRead<values>& element : records) {
         issues.push_back(std::move(element.issue));
     }
     return issues;
@@ -135,14 +130,11 @@ ApiResult<std::vector<models::ListedIssue>> unwrap(ApiResult<std::vector<ListedR
 // tells one page from the next), which the report leaves out.
 ApiResult<std::vector<models::WorkItem>> inspect_work_items(const client::Client& client,
                                                             std::string_view issue_id) {
-    auto read = detail::get_all_pages<models::WorkItemFull>(
-        client, detail::issue_path(issue_id, k_inspect_work_item_fields));
-    if (!read) {
-        return std::unexpected(std::move(read).error());
-    }
+    OV_TRY_ASSIGN(auto read, detail::get_all_pages<models::WorkItemFull>(
+                                 client, detail::issue_path(issue_id, k_inspect_work_item_fields)));
     std::vector<models::WorkItem> items;
-    items.reserve(read->size());
-    for (models::WorkItemFull& item : *read) {
+    items.reserve(read.size());
+    for (models::WorkItemFull& item : read) {
         items.push_back({item.date, std::move(item.duration), std::move(item.author), std::move(item.text)});
     }
     return items;
@@ -214,12 +206,9 @@ ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client
 
 ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std::string_view issue_id) {
     // Every request uses the id as given, not the idReadable the tracker returns.
-    auto issue = detail::get<models::Issue>(client, detail::issue_path(issue_id, k_inspect_issue_fields));
-    if (!issue) {
-        return std::unexpected(std::move(issue).error());
-    }
     models::IssueInspect report;
-    report.issue = std::move(*issue);
+    OV_TRY_ASSIGN(report.issue,
+                  detail::get<models::Issue>(client, detail::issue_path(issue_id, k_inspect_issue_fields)));
     take_section(detail::get_all_pages<models::IssueComment>(
                      client, detail::issue_path(issue_id, k_inspect_comment_fields)),
                  "comments", report.comments, report.warnings);
