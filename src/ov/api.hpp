@@ -94,8 +94,9 @@ ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client,
 
 // Every issue matching `query`, read in pages of `page_size` until a page
 // comes back shorter than that (or empty), each with its sprints. A page
-// holding the issues of the page before it (a tracker that ignores $skip)
-// ends the search with an error, before its sprints are looked up.
+// holding only issues the search had already (a tracker that ignores $skip,
+// or pages that overlap) ends it with an error, before its sprints are
+// looked up.
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size);
 
