@@ -105,7 +105,7 @@ using models::FieldValues;
 
 // `fetch_issues_page` and `fetch_issues_all`, each issue held as a
 // ListedIssue from the moment it is read, with its values only when `values`
-// is keep.
+// is keep; the pages of `fetch_listed_issues_all` start at `first_skip`.
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
                                                                      std::string_view query,
                                                                      std::optional<std::uint32_t> top,
@@ -114,6 +114,7 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const clien
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
                                                                     std::string_view query,
                                                                     std::uint32_t page_size,
+                                                                    std::uint32_t first_skip,
                                                                     FieldValues values);
 
 // The sprints of the issue `issue_id`.

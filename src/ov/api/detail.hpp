@@ -71,20 +71,20 @@ bool only_seen_before(const std::vector<T>& page, std::unordered_set<std::string
 }
 
 // Every element of the collection at `path` (which already holds a query,
-// such as "?fields=…"), read one page of `page_size` after the other with
-// "&$top=…&$skip=…" appended, until a page is shorter than that or empty.
-// `on_page(page, skip)` sees each page before the next one is asked for. A
-// page that holds no element the read has not had already (the same page
-// again, in any order, or pages that overlap and come round) is the error
-// repeated_page, found before `on_page` sees it: a tracker that does not
-// page as asked would otherwise be read for ever. The projection in `path`
-// must hold what element_id reads.
+// such as "?fields=…"), read one page of `page_size` after the other from
+// the offset `first_skip` on, with "&$top=…&$skip=…" appended, until a page
+// is shorter than that or empty. `on_page(page, skip)` sees each page before
+// the next one is asked for. A page that holds no element the read has not
+// had already (the same page again, in any order, or pages that overlap and
+// come round) is the error repeated_page, found before `on_page` sees it: a
+// tracker that does not page as asked would otherwise be read for ever. The
+// projection in `path` must hold what element_id reads.
 template <class T, class OnPage>
 ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::string_view path,
-                                        std::uint32_t page_size, OnPage&& on_page) {
+                                        std::uint32_t page_size, std::uint32_t first_skip, OnPage&& on_page) {
     std::vector<T> all;
     std::unordered_set<std::string> seen;
-    std::uint32_t skip = 0;
+    std::uint32_t skip = first_skip;
     while (true) {
         const std::string page_path =
             std::string(path) + "&$top=" + std::to_string(page_size) + "&$skip=" + std::to_string(skip);
@@ -106,7 +106,7 @@ ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::strin
 // get_all_pages in pages of k_page_size with nothing done per page.
 template <class T>
 ApiResult<std::vector<T>> get_all_pages(const client::Client& client, std::string_view path) {
-    return get_all_pages<T>(client, path, k_page_size, [](const std::vector<T>&, std::uint32_t) {});
+    return get_all_pages<T>(client, path, k_page_size, 0, [](const std::vector<T>&, std::uint32_t) {});
 }
 
 // "/api/issues/{issue_id}{rest}" with the id percent-encoded; `rest` is

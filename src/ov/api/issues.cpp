@@ -96,9 +96,10 @@ ApiResult<std::vector<Record>> search_with_sprints(const client::Client& client,
 
 template <class Record>
 ApiResult<std::vector<Record>> search_all(const client::Client& client, std::string_view query,
-                                          std::uint32_t page_size) {
+                                          std::uint32_t page_size, std::uint32_t first_skip) {
     auto issues = detail::get_all_pages<Record>(
-        client, search_path(query, ""), page_size, [&](std::vector<Record>& page, std::uint32_t skip) {
+        client, search_path(query, ""), page_size, first_skip,
+        [&](std::vector<Record>& page, std::uint32_t skip) {
             attach_sprints(client, page);
             if (support::log::enabled(support::log::Level::info, k_log_target)) {
                 support::log::info(k_log_target, "fetched issue page",
@@ -166,7 +167,7 @@ ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client,
 
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size) {
-    return search_all<models::Issue>(client, query, page_size);
+    return search_all<models::Issue>(client, query, page_size, 0);
 }
 
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
@@ -184,11 +185,12 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const clien
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
                                                                     std::string_view query,
                                                                     std::uint32_t page_size,
+                                                                    std::uint32_t first_skip,
                                                                     FieldValues values) {
     if (values == FieldValues::keep) {
-        return unwrap(search_all<ListedRead<FieldValues::keep>>(client, query, page_size));
+        return unwrap(search_all<ListedRead<FieldValues::keep>>(client, query, page_size, first_skip));
     }
-    return unwrap(search_all<ListedRead<FieldValues::drop>>(client, query, page_size));
+    return unwrap(search_all<ListedRead<FieldValues::drop>>(client, query, page_size, first_skip));
 }
 
 ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,
