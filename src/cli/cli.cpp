@@ -137,7 +137,7 @@ Command list_command() {
                    "Return at most this many issues in a single request (disables auto-pagination)",
                    ValueKind::u32),
             option("skip", "skip",
-                   "Skip this many issues before returning the page (disables auto-pagination)",
+                   "Skip this many issues first (with --top: one page; without: every page after them)",
                    ValueKind::u32),
             all,
             flag("include_resolved", "include-resolved",

@@ -6,13 +6,37 @@
 
 namespace commands {
 
-support::Status require_issue_id(std::string_view id, IssueRole role) {
-    if (!support::unicode::trim(id).empty()) {
+namespace {
+
+std::string_view role_name(IdRole role) {
+    switch (role) {
+        case IdRole::issue:
+            return "issue id";
+        case IdRole::link_target:
+            return "link target issue id";
+        case IdRole::work_item:
+            return "work item id";
+        case IdRole::attachment:
+            return "attachment id";
+        case IdRole::login:
+            return "login";
+        case IdRole::project:
+            return "project short name";
+    }
+    return "id";
+}
+
+}  // namespace
+
+support::Status require_id(std::string_view id, IdRole role) {
+    if (!support::unicode::is_blank(id)) {
         return {};
     }
-    const std::string_view what = role == IssueRole::link_target ? "link target issue id" : "issue id";
-    return std::unexpected(support::make_error(fmt::format("{} must not be empty or blank", what)));
+    return std::unexpected(
+        support::make_error(fmt::format("{} must not be empty or blank", role_name(role))));
 }
+
+support::Status require_issue_id(std::string_view id) { return require_id(id, IdRole::issue); }
 
 support::Status require_issue_ids(std::span<const std::string> ids) {
     for (const std::string& id : ids) {

@@ -82,9 +82,12 @@ support::Result<std::vector<ov::models::ListedIssue>> fetch(const ov::client::Cl
     // Only the raw custom fields of `--json --custom-fields` need the values.
     const auto values =
         args.json && args.custom_fields ? ov::api::FieldValues::keep : ov::api::FieldValues::drop;
-    if (!args.top && !args.skip) {
-        return support::with_context(
-            ov::api::fetch_listed_issues_all(client, query, ov::api::k_page_size, values), "fetch issues");
+    // Without --top every page is read, from --skip on: the tracker's own
+    // default page would silently cut the result short.
+    if (!args.top) {
+        return support::with_context(ov::api::fetch_listed_issues_all(client, query, ov::api::k_page_size,
+                                                                      args.skip.value_or(0), values),
+                                     "fetch issues");
     }
     return support::with_context(
         ov::api::fetch_listed_issues_page(client, query, args.top, args.skip, values), "fetch issues page");

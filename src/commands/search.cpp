@@ -24,7 +24,7 @@ support::Status run(const cli::SearchArgs& args, const ::config::Config& config)
         const auto issues,
         support::with_context(
             args.top ? ov::api::fetch_listed_issues_page(client, query, args.top, std::nullopt, values)
-                     : ov::api::fetch_listed_issues_all(client, query, ov::api::k_page_size, values),
+                     : ov::api::fetch_listed_issues_all(client, query, ov::api::k_page_size, 0, values),
             "search"));
 
     if (args.json) {

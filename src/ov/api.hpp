@@ -94,8 +94,9 @@ ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client,
 
 // Every issue matching `query`, read in pages of `page_size` until a page
 // comes back shorter than that (or empty), each with its sprints. A page
-// holding the issues of the page before it (a tracker that ignores $skip)
-// ends the search with an error, before its sprints are looked up.
+// holding only issues the search had already (a tracker that ignores $skip,
+// or pages that overlap) ends it with an error, before its sprints are
+// looked up.
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size);
 
@@ -104,7 +105,7 @@ using models::FieldValues;
 
 // `fetch_issues_page` and `fetch_issues_all`, each issue held as a
 // ListedIssue from the moment it is read, with its values only when `values`
-// is keep.
+// is keep; the pages of `fetch_listed_issues_all` start at `first_skip`.
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
                                                                      std::string_view query,
                                                                      std::optional<std::uint32_t> top,
@@ -113,6 +114,7 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const clien
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
                                                                     std::string_view query,
                                                                     std::uint32_t page_size,
+                                                                    std::uint32_t first_skip,
                                                                     FieldValues values);
 
 // The sprints of the issue `issue_id`.

@@ -72,8 +72,8 @@ namespace detail {
 
 // The error of a failed expression on its way out of the enclosing function:
 // it becomes the failure of whatever std::expected that function returns,
-// unchanged when that holds the same error type, else turned into an `Error`
-// with `into_error`.
+// unchanged when that holds the same error type, built from it when that
+// error type can be, else turned into an `Error` with `into_error`.
 template <class E>
 struct Propagated {
     E error;
@@ -82,6 +82,10 @@ struct Propagated {
     operator std::expected<T, F>() && {
         if constexpr (std::is_same_v<F, E>) {
             return std::unexpected(std::move(error));
+        } else if constexpr (std::is_constructible_v<F, E>) {
+            // An error type that holds this one as it is (an endpoint's
+            // error holding a failed request).
+            return std::unexpected(F(std::move(error)));
         } else {
             return std::unexpected(F(into_error(std::move(error))));
         }
@@ -102,7 +106,8 @@ Propagated<std::remove_cvref_t<E>> propagate(E&& error) {
 
 // Evaluate `expr` (an std::expected); on failure return its error from the
 // enclosing function: as it is when the function's result holds the same
-// error type, else converted with `into_error`.
+// error type, as that type built from it when it can be, else converted
+// with `into_error`.
 #define OV_TRY(expr)                                                                \
     do {                                                                            \
         auto&& ov_try_result_ = (expr);                                             \

@@ -19,6 +19,24 @@ std::string default_search(const std::string& paging) {
     return TrackerSession::search_target(std::string(k_default_query), paging);
 }
 
+// The default search in pages of 100 at each of `skips`.
+std::vector<std::string> default_search_pages(const std::vector<std::string>& skips) {
+    std::vector<std::string> targets;
+    for (const std::string& skip : skips) {
+        targets.push_back(default_search("&$top=100&$skip=" + skip));
+    }
+    return targets;
+}
+
+// The targets of the issue searches `t` received, in order.
+std::vector<std::string> search_targets(const IssueSearchHome& t) {
+    std::vector<std::string> targets;
+    for (const auto& request : t.searches()) {
+        targets.push_back(request.target);
+    }
+    return targets;
+}
+
 std::string last_line(const std::string& out) {
     const std::size_t end = out.ends_with('\n') ? out.size() - 1 : out.size();
     const std::size_t start = out.rfind('\n', end == 0 ? 0 : end - 1);
@@ -88,15 +106,7 @@ TEST(ListPaging, FullPagesThenTheShorterPageEnds) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(last_line(result.out), std::to_string(c.issues) + " issues");
 
-        std::vector<std::string> targets;
-        for (const auto& request : t.searches()) {
-            targets.push_back(request.target);
-        }
-        std::vector<std::string> expected;
-        for (const std::string& skip : c.skips) {
-            expected.push_back(default_search("&$top=100&$skip=" + skip));
-        }
-        EXPECT_EQ(targets, expected);
+        EXPECT_EQ(search_targets(t), default_search_pages(c.skips));
         // One sprint look-up per issue besides the pages.
         EXPECT_EQ(t.tracker.requests().size(), c.issues + c.skips.size());
     }
@@ -113,7 +123,7 @@ TEST(ListPaging, FailureOnALaterPagePrintsNothing) {
                               default_search("&$top=100&$skip=100") + ": {\"error\":\"gone\"}\n");
 }
 
-TEST(ListCommand, TopOrSkipAskForOnePage) {
+TEST(ListCommand, TopAsksForOnePage) {
     struct Case {
         std::vector<std::string> args;
         std::string paging;
@@ -121,7 +131,7 @@ TEST(ListCommand, TopOrSkipAskForOnePage) {
     };
     const std::vector<Case> cases = {
         {{"--top", "10"}, "&$top=10", "3 issues"},
-        {{"--skip", "20"}, "&$skip=20", "0 issues"},
+        {{"--skip", "20", "--top", "5"}, "&$top=5&$skip=20", "0 issues"},
         {{"--skip", "1", "--top", "+1"}, "&$top=1&$skip=1", "1 issue"},
         {{"--top", "0"}, "&$top=0", "0 issues"},
         // The hidden flag changes nothing: all pages is the default.
@@ -139,6 +149,37 @@ TEST(ListCommand, TopOrSkipAskForOnePage) {
         const auto searches = t.searches();
         ASSERT_EQ(searches.size(), 1U);
         EXPECT_EQ(searches[0].target, default_search(c.paging));
+    }
+}
+
+// Without --top, --skip is where the pages start: every one of them is read
+// from there, not the tracker's default page of 42.
+TEST(ListCommand, SkipWithoutTopReadsEveryPageFromThere) {
+    struct Case {
+        std::size_t issues;
+        std::string skip;
+        std::vector<std::string> pages;  // the $skip of each search sent
+        std::string first;               // the first issue listed
+        std::string count;
+    };
+    const std::vector<Case> cases = {
+        {250, "10", {"10", "110", "210"}, "GEN-11", "240 issues"},
+        {210, "10", {"10", "110", "210"}, "GEN-11", "200 issues"},
+        {50, "49", {"49"}, "GEN-50", "1 issue"},
+        {50, "50", {"50"}, "", "0 issues"},
+        {50, "0", {"0"}, "GEN-1", "50 issues"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.issues) + " issues, --skip " + c.skip);
+        IssueSearchHome t(fake::generated_seed(c.issues));
+        const auto result = t.run({"list", "--skip", c.skip});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(last_line(result.out), c.count);
+        const std::vector<std::string> ids = table_column(result.out, 1);
+        EXPECT_EQ(ids.empty() ? "" : ids.front(), c.first);
+
+        EXPECT_EQ(search_targets(t), default_search_pages(c.pages));
     }
 }
 
@@ -260,7 +301,8 @@ TEST(ListCommand, FetchFailuresCarryTheirContext) {
     };
     const std::vector<Case> cases = {
         {{"list"}, "fetch issues", "&$top=100&$skip=0"},
-        {{"list", "--skip", "3"}, "fetch issues page", "&$skip=3"},
+        {{"list", "--skip", "3"}, "fetch issues", "&$top=100&$skip=3"},
+        {{"list", "--skip", "3", "--top", "5"}, "fetch issues page", "&$top=5&$skip=3"},
     };
     TrackerSession t(fake::minimal_seed());
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tracker_session.hpp"
@@ -290,22 +291,40 @@ TEST(Paging, WorkCheckSeesIssuesAndWorkItemsPastTheDefaultPage) {
     EXPECT_EQ(rows[0].substr(0, 8), "GEN-50: ");
 }
 
-// Trackers that ignore $skip and answer every page with the first one, byte
-// for byte or with one byte changed each time (bounded: after five pages the
-// collection ends): each read stops at the second page with an error instead
-// of reading the same elements for ever, and a search before the sprint
-// look-ups of the repeated page.
+// minimal_seed() with GEN-1 holding `count` attachments 8-1, ...
+Json attachments_seed(std::size_t count) {
+    Json seed = fake::minimal_seed();
+    Json files = Json::array();
+    for (std::size_t n = 1; n <= count; ++n) {
+        const std::string k = std::to_string(n);
+        files.push_back(
+            {{"id", "8-" + k}, {"name", "a" + k + ".txt"}, {"content", "x"}, {"author", fake::k_login}});
+    }
+    seed["issues"] = {{{"idReadable", "GEN-1"}, {"summary", "Files"}, {"attachments", files}}};
+    return seed;
+}
+
+// Trackers that do not page as asked: one that ignores $skip and answers
+// every page with the first one (byte for byte, with one byte changed each
+// time, or with its elements in reverse order every second time), and one
+// whose pages overlap by half and come round again. Each read stops at the
+// first page that brings no element it has not had already, with an error,
+// instead of reading for ever (each tracker bounded all the same: after a
+// few pages the collection ends); a search before the sprint look-ups of
+// that page.
 TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
-    const std::string repeated = "the tracker sent the same page again at $skip=100 of ";
+    const std::string repeated = "the tracker sent the same page again at $skip=";
     const std::string tail = "; it does not seem to honour $skip\n";
     struct Case {
         const char* name;
         Json seed;
         std::vector<std::string> args;
         std::string context;
-        std::string target;                // the paged read, before its paging
-        std::vector<std::string> before;   // requests sent before it
-        std::vector<std::string> between;  // requests sent between its two pages
+        std::string target;               // the paged read, before its paging
+        std::vector<std::string> before;  // requests sent before it
+        // Requests sent after a page holding the elements numbered `first` to
+        // `last` (from 1), before the next page.
+        std::function<std::vector<std::string>(std::size_t first, std::size_t last)> after_page;
     };
     Json board = boards_seed(1);
     for (const std::string& name : numbered("S", 150)) {
@@ -314,36 +333,66 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
     const std::string issues_target =
         "/api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name)),"
         "assignee(fullName,login)&query=";
-    std::vector<std::string> sprint_look_ups;
-    for (const std::string& id : numbered("GEN-", 100)) {
-        sprint_look_ups.push_back(
-            page("/api/issues/" + id + "/sprints?fields=id,name,isCurrent,start,finish,archived", 0));
-    }
+    const auto nothing = [](std::size_t, std::size_t) { return std::vector<std::string>{}; };
+    const auto sprint_look_ups = [](std::size_t first, std::size_t last) {
+        std::vector<std::string> sent;
+        for (std::size_t n = first; n <= last; ++n) {
+            sent.push_back(page("/api/issues/GEN-" + std::to_string(n) +
+                                    "/sprints?fields=id,name,isCurrent,start,finish,archived",
+                                0));
+        }
+        return sent;
+    };
     const std::vector<Case> cases = {
-        {"project list", projects_seed(150), {"project", "list"}, "list projects", k_projects_target, {}, {}},
+        {"project list",
+         projects_seed(150),
+         {"project", "list"},
+         "list projects",
+         k_projects_target,
+         {},
+         nothing},
         {"project states",
          fields_seed(150),
          {"project", "states", "GEN"},
          "list states for GEN",
          k_fields_target,
          pages(k_projects_target, 1),
-         {}},
-        {"board list", boards_seed(150), {"board", "list"}, "fetch agile boards", k_boards_target, {}, {}},
+         nothing},
+        {"board list",
+         boards_seed(150),
+         {"board", "list"},
+         "fetch agile boards",
+         k_boards_target,
+         {},
+         nothing},
         {"sprint list",
          board,
          {"sprint", "list", "--board", "B1"},
          "list sprints",
          "/api/agiles/108-1/sprints?fields=id,name,isCurrent,start,finish",
          pages(k_boards_target, 1),
-         {}},
+         nothing},
         {"work list",
          work_items_seed(150),
          {"work", "list", "GEN-1"},
          "list work items",
          k_work_list_target,
          {},
-         {}},
-        {"work check", assigned_seed(150), {"work", "check"}, "check work items", k_assigned_target, {}, {}},
+         nothing},
+        {"work check",
+         assigned_seed(150),
+         {"work", "check"},
+         "check work items",
+         k_assigned_target,
+         {},
+         nothing},
+        {"attachment list",
+         attachments_seed(150),
+         {"issue", "attachment", "list", "GEN-1"},
+         "list attachments",
+         "/api/issues/GEN-1/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)",
+         {},
+         nothing},
         {"list",
          fake::generated_seed(150),
          {"list"},
@@ -362,25 +411,49 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
     struct Tracker {
         const char* name;
         fake::Options options;
+        // The first and last element of each page read before the one that
+        // brings nothing new, numbered from 1; page n is asked for at $skip=100n.
+        std::vector<std::pair<std::size_t, std::size_t>> pages;
     };
     fake::Options varied = skip_ignored();
     varied.varied_pages = 5;
-    for (const Tracker& tracker :
-         {Tracker{"the same bytes", skip_ignored()}, Tracker{"one byte apart", varied}}) {
+    fake::Options reversed = skip_ignored();
+    reversed.reverse_every_second_page = true;
+    reversed.answers_per_path = 5;
+    fake::Options overlapping;
+    overlapping.skip_as = [](std::int64_t skip) { return skip / 2 % 100; };
+    overlapping.answers_per_path = 6;
+    const std::vector<Tracker> trackers = {
+        {"the first page again, the same bytes", skip_ignored(), {{1, 100}}},
+        {"the first page again, one byte apart", varied, {{1, 100}}},
+        {"the first page again, in reverse order", reversed, {{1, 100}}},
+        {"pages half over the one before, coming round", overlapping, {{1, 100}, {51, 150}}},
+    };
+    for (const Tracker& tracker : trackers) {
+        const std::string at = std::to_string(tracker.pages.size() * 100);
+        // The requests of a paged read at `target` by this tracker, with `after_page` between pages.
+        const auto read = [&](const std::string& target, const auto& after_page) {
+            std::vector<std::string> sent;
+            for (std::size_t n = 0; n < tracker.pages.size(); ++n) {
+                sent.push_back(page(target, n * 100));
+                sent = sent + after_page(tracker.pages[n].first, tracker.pages[n].second);
+            }
+            sent.push_back(page(target, tracker.pages.size() * 100));
+            return sent;
+        };
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", pages of " + tracker.name);
+            SCOPED_TRACE(std::string(c.name) + ", " + tracker.name);
             TrackerSession session(c.seed, {}, tracker.options);
             const auto result = session.run(c.args);
             EXPECT_EQ(result.exit_code, 1);
             EXPECT_EQ(result.out, "");
-            EXPECT_EQ(result.err, "Error: " + c.context + "\n\nCaused by:\n    " + repeated +
-                                      session.tracker.base_url() + c.target + "&$top=100&$skip=100" + tail);
-            EXPECT_EQ(session.sent(), c.before + std::vector<std::string>{page(c.target, 0)} + c.between +
-                                          std::vector<std::string>{page(c.target, 100)});
+            EXPECT_EQ(result.err, "Error: " + c.context + "\n\nCaused by:\n    " + repeated + at + " of " +
+                                      session.tracker.base_url() + c.target + "&$top=100&$skip=" + at + tail);
+            EXPECT_EQ(session.sent(), c.before + read(c.target, c.after_page));
         }
 
         // The work items of an assigned issue: unknown, so the issue could not be checked.
-        SCOPED_TRACE(std::string("work check: the work items of an issue, pages of ") + tracker.name);
+        SCOPED_TRACE(std::string("work check: the work items of an issue, ") + tracker.name);
         TrackerSession session(work_items_seed(150), {}, tracker.options);
         const auto check =
             session.run({"work", "check", "--date", "2024-05-01", "--json"}, {.env = {{"NO_COLOR", "1"}}});
@@ -388,11 +461,10 @@ TEST(Paging, RepeatedPageEndsTheReadWithAnError) {
         EXPECT_EQ(check.out, "");
         EXPECT_EQ(TrackerSession::without_timestamps(check.err),
                   " WARN ov::ov::api: could not fetch work items for issue; skipping issue=GEN-1 error=" +
-                      repeated + session.tracker.base_url() + dates_target("GEN-1") + "&$top=100&$skip=100" +
-                      tail + "Error: could not check work items of 1 issue(s) for 2024-05-01: GEN-1\n");
-        const std::vector<std::string> dates = {page(dates_target("GEN-1"), 0),
-                                                page(dates_target("GEN-1"), 100)};
-        EXPECT_EQ(session.sent(), pages(k_assigned_target, 1) + dates);
+                      repeated + at + " of " + session.tracker.base_url() + dates_target("GEN-1") +
+                      "&$top=100&$skip=" + at + tail +
+                      "Error: could not check work items of 1 issue(s) for 2024-05-01: GEN-1\n");
+        EXPECT_EQ(session.sent(), pages(k_assigned_target, 1) + read(dates_target("GEN-1"), nothing));
     }
 }
 

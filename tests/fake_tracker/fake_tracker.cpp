@@ -118,7 +118,7 @@ struct FakeTracker::State {
     model::Model model;
     std::vector<RecordedRequest> requests;
     std::vector<Script> scripts;
-    // Collection answers so far per path, for Options::varied_pages.
+    // Collection answers so far per path, for Options::varied_pages and the options after it.
     std::map<std::string, std::size_t> collection_answers;
     std::map<ino_t, int> connections;  // socket inode to number, with number_connections
 
@@ -196,7 +196,7 @@ struct FakeTracker::State {
             }
         }
         auto reply = answer_model(record);
-        vary_collection(record.path, reply);
+        reshape_collection(record.path, reply);
         res.status = reply.status;
         res.set_content(reply.body, reply.content_type.c_str());
     }
@@ -258,10 +258,13 @@ struct FakeTracker::State {
         res.set_content(canned.body, content_type.c_str());
     }
 
-    // Options::varied_pages: give the collection answer `reply` at `path` its
-    // leading byte, or make it empty once the path had its share.
-    void vary_collection(const std::string& path, routes::Reply& reply) {
-        if (options.varied_pages == 0 || reply.status != 200 || !reply.body.starts_with('[')) {
+    // Options::varied_pages, reverse_every_second_page and answers_per_path:
+    // give the collection answer `reply` at `path` its order and leading
+    // byte, or make it empty once the path had its share.
+    void reshape_collection(const std::string& path, routes::Reply& reply) {
+        const bool counted =
+            options.varied_pages != 0 || options.reverse_every_second_page || options.answers_per_path != 0;
+        if (!counted || reply.status != 200 || !reply.body.starts_with('[')) {
             return;
         }
         std::size_t answered = 0;
@@ -269,11 +272,20 @@ struct FakeTracker::State {
             std::lock_guard lock(mutex);
             answered = ++collection_answers[path];
         }
-        if (answered > options.varied_pages) {
-            reply.body = "[]";
-            return;
+        for (const std::size_t limit : {options.varied_pages, options.answers_per_path}) {
+            if (limit != 0 && answered > limit) {
+                reply.body = "[]";
+                return;
+            }
         }
-        reply.body.insert(reply.body.begin(), answered % 2 == 0 ? ' ' : '\n');
+        if (options.reverse_every_second_page && answered % 2 == 0) {
+            Json page = Json::parse(reply.body);
+            std::reverse(page.begin(), page.end());
+            reply.body = page.dump();
+        }
+        if (options.varied_pages != 0) {
+            reply.body.insert(reply.body.begin(), answered % 2 == 0 ? ' ' : '\n');
+        }
     }
 
     routes::Reply answer_model(const RecordedRequest& record) {
@@ -286,6 +298,7 @@ struct FakeTracker::State {
         ctx.files = record.files;
         ctx.default_top = options.default_top;
         ctx.ignore_skip = options.ignore_skip;
+        ctx.skip_as = options.skip_as;
 
         std::lock_guard lock(mutex);
         const model::User* me = nullptr;

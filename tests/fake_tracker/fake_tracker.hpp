@@ -18,7 +18,8 @@
 // (members asked for but unknown to an object are left out; without
 // `fields=` the whole object is sent), collections honour `$top` and `$skip`
 // (`Options::default_top` when `$top` is absent, -1 for all;
-// `Options::ignore_skip` makes them drop `$skip`), a missing or
+// `Options::ignore_skip` makes them drop `$skip`, and the options after it
+// page in other hostile ways), a missing or
 // unknown bearer token gets 401, a banned user's token 403, unknown ids 404,
 // invalid bodies and commands 400 with {"error": ..., "error_description": ...}.
 // Custom-field updates are checked against the project's field settings: a
@@ -80,6 +81,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -203,6 +205,17 @@ struct Options {
     // the collection there answers [], so a client that does not notice the
     // repeat still ends.
     std::size_t varied_pages = 0;
+    // When set, collections answer the `$skip` sent as if it were this of it
+    // (after `ignore_skip`): `[](std::int64_t skip) { return skip / 2 % 100; }`
+    // is a tracker whose pages overlap and come round again.
+    std::function<std::int64_t(std::int64_t)> skip_as{};
+    // Every second collection answer at one path lists its elements in
+    // reverse order: with `ignore_skip`, the same page again in another order.
+    bool reverse_every_second_page = false;
+    // When not 0, after this many collection answers at one path the
+    // collection there answers [], so a client that would read a tracker of
+    // the options above for ever still ends.
+    std::size_t answers_per_path = 0;
     // Port to listen on; 0 picks a free one.
     std::uint16_t port = 0;
     // Number the connections requests come on (RecordedRequest::connection),

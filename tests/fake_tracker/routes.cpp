@@ -81,6 +81,9 @@ std::optional<std::pair<std::size_t, std::size_t>> page_range(const Context& ctx
     if (ctx.ignore_skip) {
         skip = 0;
     }
+    if (ctx.skip_as) {
+        skip = std::max<std::int64_t>(0, ctx.skip_as(skip));
+    }
     auto first = std::min(total, static_cast<std::size_t>(skip));
     auto last = top < 0 ? total : std::min(total, first + static_cast<std::size_t>(top));
     return std::pair{first, last};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fake_tracker/model.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@ struct Context {
     const model::User* me = nullptr;
     std::int64_t default_top = 42;
     bool ignore_skip = false;
+    std::function<std::int64_t(std::int64_t)> skip_as;  // Options::skip_as
 };
 
 struct Reply {

@@ -182,6 +182,35 @@ TEST(FakeTrackerPaging, VariedPagesDifferInOneByteThenEnd) {
     EXPECT_EQ(fourth, "[]");
 }
 
+// The hostile pagings: $skip taken as skip_as gives it, every second answer
+// at a path in reverse order, and after answers_per_path answers at a path
+// an empty collection there.
+TEST(FakeTrackerPaging, SkipAsReversedPagesAndAnswersPerPath) {
+    fake::FakeTracker tracker(fake::generated_seed(6),
+                              fake::Options{.now_ms = k_now,
+                                            .skip_as = [](std::int64_t skip) { return skip / 2; },
+                                            .reverse_every_second_page = true,
+                                            .answers_per_path = 3});
+    httplib::Client client("127.0.0.1", started(tracker));
+    const auto ids = [&](const std::string& target) {
+        std::vector<std::string> found;
+        auto res = client.Get(target, auth());
+        if (!res || res->status != 200) {
+            return std::vector<std::string>{"request failed"};
+        }
+        for (const auto& issue : fake::Json::parse(res->body)) {
+            found.push_back(issue.at("idReadable").get<std::string>());
+        }
+        return found;
+    };
+    const std::string target = search_target("%23Unresolved", "&$top=2&$skip=");
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(ids(target + "2"), (Ids{"GEN-2", "GEN-3"}));
+    EXPECT_EQ(ids(target + "4"), (Ids{"GEN-4", "GEN-3"}));
+    EXPECT_EQ(ids(target + "0"), (Ids{"GEN-1", "GEN-2"}));
+    EXPECT_EQ(ids(target + "0"), Ids{});
+}
+
 TEST(FakeTrackerScripts, CannedAnswersComeFirstThenTheModel) {
     Running fake(fake::fixture("basic"));
     const std::string target = "/api/users/me?fields=login";

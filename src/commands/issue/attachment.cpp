@@ -254,6 +254,7 @@ support::Status get(const cli::IssueAttachmentGetArgs& args, const ::config::Con
 support::Status remove(const cli::IssueAttachmentRemoveArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY(require_issue_id(args.issue_id));
+    OV_TRY(require_id(args.attachment_id, IdRole::attachment));
     if (runtime::is_dry_run()) {
         outcome::print_dry_run(
             fmt::format("remove attachment {} from {}.", args.attachment_id, args.issue_id));

@@ -19,7 +19,7 @@ support::Status run_link_inner(const cli::IssueLinkArgs& args, const ::config::C
                                Action action) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY(require_issue_id(args.issue_id));
-    OV_TRY(require_issue_id(args.target_id, IssueRole::link_target));
+    OV_TRY(require_id(args.target_id, IdRole::link_target));
     const bool linking = action == Action::link;
     const std::string relation = fmt::format("{} {}", args.link_type, args.target_id);
     const std::string command = linking ? relation : "remove " + relation;

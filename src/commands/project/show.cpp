@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
+#include <commands/issue_id.hpp>
 #include <commands/project/mod.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
@@ -10,6 +11,7 @@ namespace commands::project {
 
 support::Status run(const cli::ProjectShowArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_id(args.short_name, IdRole::project));
     // The endpoint's own message ("project '…' not found") says it all.
     OV_TRY_ASSIGN(const auto project, ov::api::get_project(client, args.short_name));
     if (args.json) {

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <commands/context.hpp>
+#include <commands/issue_id.hpp>
 #include <commands/project/mod.hpp>
 #include <commands/render.hpp>
 #include <ov/api.hpp>
@@ -11,6 +12,7 @@ namespace commands::project {
 
 support::Status run(const cli::ProjectStatesArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
+    OV_TRY(require_id(args.short_name, IdRole::project));
     OV_TRY_ASSIGN(const auto values,
                   support::with_context(ov::api::list_project_states(client, args.short_name),
                                         fmt::format("list states for {}", args.short_name)));

@@ -27,6 +27,7 @@ support::Status emit_outcome(const cli::WorkDeleteArgs& args, bool dry_run, bool
 support::Status run(const cli::WorkDeleteArgs& args, const ::config::Config& config) {
     OV_TRY_ASSIGN(const auto client, client_from_cfg(config));
     OV_TRY(require_issue_id(args.issue_id));
+    OV_TRY(require_id(args.work_id, IdRole::work_item));
     if (runtime::is_dry_run()) {
         return emit_outcome(args, true, false);
     }

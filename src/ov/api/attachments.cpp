@@ -128,10 +128,8 @@ ApiResult<std::vector<models::Attachment>> upload_attachment(const client::Clien
     if (failed_read) {
         return std::unexpected(read_error(path, *failed_read));
     }
-    if (!stored) {
-        return std::unexpected(ApiError(std::move(stored).error()));
-    }
-    return std::move(*stored);
+    OV_TRY_ASSIGN(auto records, std::move(stored));
+    return records;
 }
 
 std::optional<std::string> attachment_download_path(std::string_view base_url, std::string_view url) {
@@ -167,11 +165,8 @@ ApiResult<std::uint64_t> download_attachment(const client::Client& client, std::
         return std::unexpected(invalid(fmt::format(
             "refusing to download `{}`: it leads away from the tracker's scheme, host and port", url)));
     }
-    auto count = client.get_streamed(path, sink);
-    if (!count) {
-        return std::unexpected(ApiError(std::move(count).error()));
-    }
-    return *count;
+    OV_TRY_ASSIGN(const std::uint64_t count, client.get_streamed(path, sink));
+    return count;
 }
 
 }  // namespace ov::api

@@ -11,11 +11,8 @@ ApiResult<std::vector<models::AgileBoard>> list_agile_boards(const client::Clien
 
 ApiResult<std::vector<models::Sprint>> list_sprints(const client::Client& client,
                                                     std::string_view board_name) {
-    auto boards = list_agile_boards(client);
-    if (!boards) {
-        return std::unexpected(std::move(boards).error());
-    }
-    for (const models::AgileBoard& board : *boards) {
+    OV_TRY_ASSIGN(const auto boards, list_agile_boards(client));
+    for (const models::AgileBoard& board : boards) {
         if (board.name == board_name) {
             return fetch_all_sprints(client, board.id);
         }

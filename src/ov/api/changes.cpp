@@ -19,13 +19,12 @@ constexpr std::string_view k_changed_issue_fields =
 
 template <class T>
 ApiResult<T> from_client(client::ClientResult<T> result) {
-    if (!result) {
-        return std::unexpected(ApiError(std::move(result).error()));
-    }
     if constexpr (std::is_void_v<T>) {
+        OV_TRY(result);
         return {};
     } else {
-        return std::move(*result);
+        OV_TRY_ASSIGN(T value, std::move(result));
+        return value;
     }
 }
 
@@ -66,12 +65,9 @@ ApiResult<models::Issue> create_issue(const client::Client& client, const Create
     if (support::unicode::is_blank(request.project)) {
         return std::unexpected(invalid("project short name is required"));
     }
-    auto project = get_project(client, request.project);
-    if (!project) {
-        return std::unexpected(std::move(project).error());
-    }
+    OV_TRY_ASSIGN(const auto project, get_project(client, request.project));
     Json body;
-    body["project"] = Json{{"id", project->id}};
+    body["project"] = Json{{"id", project.id}};
     body["summary"] = request.summary;
     if (!request.description.empty()) {
         body["description"] = request.description;

@@ -20,10 +20,7 @@ ApiResult<void> apply_command(const client::Client& client, std::string_view com
     nlohmann::ordered_json body;
     body["query"] = std::string(command);
     body["issues"] = std::move(issues);
-    auto sent = client.post_ignore(k_commands_path, body);
-    if (!sent) {
-        return std::unexpected(ApiError(std::move(sent).error()));
-    }
+    OV_TRY(client.post_ignore(k_commands_path, body));
     return {};
 }
 

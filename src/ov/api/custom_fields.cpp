@@ -111,10 +111,7 @@ ApiResult<void> post_with_type_retry(const client::Client& client, std::string_v
     if (!found || *found == default_type) {
         return std::unexpected(ApiError(std::move(first).error()));
     }
-    auto second = client.post_ignore(path, build_body(*found));
-    if (!second) {
-        return std::unexpected(ApiError(std::move(second).error()));
-    }
+    OV_TRY(client.post_ignore(path, build_body(*found)));
     return {};
 }
 

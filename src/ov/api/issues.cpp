@@ -28,11 +28,8 @@ struct ListedRead {
     models::ListedIssue issue;
 
     static models::ParseResult<ListedRead> deserialize(models::Reader& reader) {
-        auto issue = models::Issue::deserialize(reader);
-        if (!issue) {
-            return std::unexpected(std::move(issue).error());
-        }
-        return ListedRead{output::listed_issue(*issue, values)};
+        OV_TRY_ASSIGN(const auto issue, models::Issue::deserialize(reader));
+        return ListedRead{output::listed_issue(issue, values)};
     }
 };
 
@@ -99,9 +96,10 @@ ApiResult<std::vector<Record>> search_with_sprints(const client::Client& client,
 
 template <class Record>
 ApiResult<std::vector<Record>> search_all(const client::Client& client, std::string_view query,
-                                          std::uint32_t page_size) {
+                                          std::uint32_t page_size, std::uint32_t first_skip) {
     auto issues = detail::get_all_pages<Record>(
-        client, search_path(query, ""), page_size, [&](std::vector<Record>& page, std::uint32_t skip) {
+        client, search_path(query, ""), page_size, first_skip,
+        [&](std::vector<Record>& page, std::uint32_t skip) {
             attach_sprints(client, page);
             if (support::log::enabled(support::log::Level::info, k_log_target)) {
                 support::log::info(k_log_target, "fetched issue page",
@@ -120,12 +118,10 @@ ApiResult<std::vector<Record>> search_all(const client::Client& client, std::str
 // The issues held by their ListedRead, handed over.
 template <FieldValues values>
 ApiResult<std::vector<models::ListedIssue>> unwrap(ApiResult<std::vector<ListedRead<values>>> read) {
-    if (!read) {
-        return std::unexpected(std::move(read).error());
-    }
+    OV_TRY_ASSIGN(auto records, std::move(read));
     std::vector<models::ListedIssue> issues;
-    issues.reserve(read->size());
-    for (ListedRead<values>& element : *read) {
+    issues.reserve(records.size());
+    for (ListedRead<values>& element : records) {
         issues.push_back(std::move(element.issue));
     }
     return issues;
@@ -135,14 +131,11 @@ ApiResult<std::vector<models::ListedIssue>> unwrap(ApiResult<std::vector<ListedR
 // tells one page from the next), which the report leaves out.
 ApiResult<std::vector<models::WorkItem>> inspect_work_items(const client::Client& client,
                                                             std::string_view issue_id) {
-    auto read = detail::get_all_pages<models::WorkItemFull>(
-        client, detail::issue_path(issue_id, k_inspect_work_item_fields));
-    if (!read) {
-        return std::unexpected(std::move(read).error());
-    }
+    OV_TRY_ASSIGN(auto read, detail::get_all_pages<models::WorkItemFull>(
+                                 client, detail::issue_path(issue_id, k_inspect_work_item_fields)));
     std::vector<models::WorkItem> items;
-    items.reserve(read->size());
-    for (models::WorkItemFull& item : *read) {
+    items.reserve(read.size());
+    for (models::WorkItemFull& item : read) {
         items.push_back({item.date, std::move(item.duration), std::move(item.author), std::move(item.text)});
     }
     return items;
@@ -174,7 +167,7 @@ ApiResult<std::vector<models::Issue>> fetch_issues(const client::Client& client,
 
 ApiResult<std::vector<models::Issue>> fetch_issues_all(const client::Client& client, std::string_view query,
                                                        std::uint32_t page_size) {
-    return search_all<models::Issue>(client, query, page_size);
+    return search_all<models::Issue>(client, query, page_size, 0);
 }
 
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const client::Client& client,
@@ -192,11 +185,12 @@ ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_page(const clien
 ApiResult<std::vector<models::ListedIssue>> fetch_listed_issues_all(const client::Client& client,
                                                                     std::string_view query,
                                                                     std::uint32_t page_size,
+                                                                    std::uint32_t first_skip,
                                                                     FieldValues values) {
     if (values == FieldValues::keep) {
-        return unwrap(search_all<ListedRead<FieldValues::keep>>(client, query, page_size));
+        return unwrap(search_all<ListedRead<FieldValues::keep>>(client, query, page_size, first_skip));
     }
-    return unwrap(search_all<ListedRead<FieldValues::drop>>(client, query, page_size));
+    return unwrap(search_all<ListedRead<FieldValues::drop>>(client, query, page_size, first_skip));
 }
 
 ApiResult<std::vector<models::Sprint>> list_issue_sprints(const client::Client& client,
@@ -214,12 +208,9 @@ ApiResult<std::vector<models::Attachment>> list_attachments(const client::Client
 
 ApiResult<models::IssueInspect> inspect_issue(const client::Client& client, std::string_view issue_id) {
     // Every request uses the id as given, not the idReadable the tracker returns.
-    auto issue = detail::get<models::Issue>(client, detail::issue_path(issue_id, k_inspect_issue_fields));
-    if (!issue) {
-        return std::unexpected(std::move(issue).error());
-    }
     models::IssueInspect report;
-    report.issue = std::move(*issue);
+    OV_TRY_ASSIGN(report.issue,
+                  detail::get<models::Issue>(client, detail::issue_path(issue_id, k_inspect_issue_fields)));
     take_section(detail::get_all_pages<models::IssueComment>(
                      client, detail::issue_path(issue_id, k_inspect_comment_fields)),
                  "comments", report.comments, report.warnings);

@@ -50,11 +50,8 @@ ApiResult<std::vector<models::Project>> list_projects(const client::Client& clie
 }
 
 ApiResult<models::Project> get_project(const client::Client& client, std::string_view short_name) {
-    auto projects = list_projects(client);
-    if (!projects) {
-        return std::unexpected(std::move(projects).error());
-    }
-    for (models::Project& project : *projects) {
+    OV_TRY_ASSIGN(auto projects, list_projects(client));
+    for (models::Project& project : projects) {
         if (project.shortName == short_name) {
             return std::move(project);
         }
@@ -64,18 +61,14 @@ ApiResult<models::Project> get_project(const client::Client& client, std::string
 
 ApiResult<std::vector<models::BundleValue>> list_project_states(const client::Client& client,
                                                                 std::string_view short_name) {
-    auto project = get_project(client, short_name);
-    if (!project) {
-        return std::unexpected(std::move(project).error());
-    }
-    auto settings = detail::get_all_pages<Json>(
-        client, fmt::format("/api/admin/projects/{}/customFields?fields={}",
-                            client::encode_component(project->id), k_project_field_settings_fields));
-    if (!settings) {
-        return std::unexpected(std::move(settings).error());
-    }
+    OV_TRY_ASSIGN(const auto project, get_project(client, short_name));
+    OV_TRY_ASSIGN(
+        const auto settings,
+        detail::get_all_pages<Json>(
+            client, fmt::format("/api/admin/projects/{}/customFields?fields={}",
+                                client::encode_component(project.id), k_project_field_settings_fields)));
     std::vector<models::BundleValue> states;
-    const Json* values = state_values(*settings);
+    const Json* values = state_values(settings);
     if (!values) {
         return states;
     }

@@ -25,12 +25,9 @@ ApiResult<std::vector<models::WorkItemFull>> list_work_items(const client::Clien
 
 ApiResult<WorkCheck> check_work(const client::Client& client, std::int64_t window_start,
                                 std::int64_t window_end) {
-    auto issues = detail::get_all_pages<AssignedIssue>(client, k_assigned_issues_path);
-    if (!issues) {
-        return std::unexpected(std::move(issues).error());
-    }
+    OV_TRY_ASSIGN(const auto issues, detail::get_all_pages<AssignedIssue>(client, k_assigned_issues_path));
     WorkCheck check;
-    for (const AssignedIssue& issue : *issues) {
+    for (const AssignedIssue& issue : issues) {
         // The id keeps pages of same-day items apart (see inspect_issue).
         auto items = detail::get_all_pages<WorkItemDateOnly>(
             client, detail::issue_path(issue.idReadable, "/timeTracking/workItems?fields=id,date"));

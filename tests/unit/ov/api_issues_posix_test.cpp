@@ -544,31 +544,51 @@ TEST(ApiIssueReads, EverySectionIsReadWholePageByPage) {
     }
 }
 
-// Trackers that ignore $skip, sending the first page again byte for byte or
-// with one byte changed (bounded: after five pages the collection ends):
-// the issue search stops at the repeated page, before any of its sprint
-// look-ups; every section of an inspection becomes a warning, and the
-// attachment list an error.
+// Trackers that do not page as asked: ignoring $skip, they send the first
+// page again byte for byte, with one byte changed, or in reverse order; or
+// their pages overlap by half and come round again (each bounded: after a
+// few pages the collection ends). The issue search stops at the first page
+// that brings no issue it has not had already, before any of that page's
+// sprint look-ups; every section of an inspection becomes a warning, and
+// the attachment list an error.
 TEST(ApiIssueReads, RepeatedPageEndsTheRead) {
     const std::string base = "/api/issues/GEN-1";
-    const auto repeated = [](const Tracker& tracker, const std::string& target) {
-        return "the tracker sent the same page again at $skip=100 of " + tracker.url(target + page(100)) +
-               "; it does not seem to honour $skip";
+    struct Case {
+        const char* name;
+        fake::Options options;
+        std::uint32_t at;             // the $skip of the page that brings nothing new
+        std::size_t search_requests;  // pages and sprint look-ups of the search
     };
     fake::Options same;
     same.ignore_skip = true;
     fake::Options varied = same;
     varied.varied_pages = 5;
-    for (const fake::Options& options : {same, varied}) {
-        SCOPED_TRACE(options.varied_pages == 0 ? "the same bytes" : "one byte apart");
-        Tracker tracker(generated(150), options);
+    fake::Options reversed = same;
+    reversed.reverse_every_second_page = true;
+    reversed.answers_per_path = 5;
+    fake::Options overlapping;
+    overlapping.skip_as = [](std::int64_t skip) { return skip / 2 % 100; };
+    overlapping.answers_per_path = 6;
+    const std::vector<Case> cases = {
+        {"the same bytes", same, 100, 2 + 100},
+        {"one byte apart", varied, 100, 2 + 100},
+        {"in reverse order", reversed, 100, 2 + 100},
+        {"half over the page before, coming round", overlapping, 200, 3 + 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto repeated = [&](const Tracker& tracker, const std::string& target) {
+            return "the tracker sent the same page again at $skip=" + std::to_string(c.at) + " of " +
+                   tracker.url(target + page(c.at)) + "; it does not seem to honour $skip";
+        };
+        Tracker tracker(generated(150), c.options);
         const auto all = ov::api::fetch_issues_all(tracker.client, "#Unresolved", 100);
         EXPECT_EQ(error_text(all), repeated(tracker, search("%23Unresolved")));
         const auto sent = tracker.take_requests();
-        ASSERT_EQ(sent.size(), 102U);
-        EXPECT_EQ(sent.back(), "GET " + search("%23Unresolved", page(100)));
+        EXPECT_EQ(sent.size(), c.search_requests);
+        EXPECT_EQ(sent.empty() ? "" : sent.back(), "GET " + search("%23Unresolved", page(c.at)));
 
-        Tracker crowded(crowded_seed(150), options);
+        Tracker crowded(crowded_seed(150), c.options);
         const auto report = ov::api::inspect_issue(crowded.client, "GEN-1");
         ASSERT_TRUE(report) << error_text(report);
         EXPECT_EQ(report->warnings,
@@ -591,6 +611,20 @@ TEST(ApiIssueReads, RepeatedPageEndsTheRead) {
             repeated(crowded,
                      base + "/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)"));
     }
+}
+
+// Pages that overlap but each bring something new are read on to the end,
+// the elements of the overlap twice, as the tracker sent them.
+TEST(ApiIssueReads, OverlappingPagesThatBringNewElementsAreReadOn) {
+    fake::Options overlapping;
+    overlapping.skip_as = [](std::int64_t skip) { return skip * 9 / 10; };
+    Tracker tracker(generated(150), overlapping);
+    const auto all = ov::api::fetch_issues_all(tracker.client, "#Unresolved", 100);
+    ASSERT_TRUE(all) << error_text(all);
+    std::vector<std::string> expected = numbered(1, 100);
+    const std::vector<std::string> second = numbered(91, 150);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(ids(*all), expected);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <support/error.hpp>
+#include <variant>
 
 using support::Error;
 using support::Result;
@@ -53,6 +54,25 @@ Result<int> converts_with_assign(int code) {
     return value;
 }
 
+// An error of a module above, which holds a Failure as it is (as an
+// endpoint's error holds a failed request), or any other error.
+struct Wider {
+    Wider(Failure failure) : held(std::move(failure)) {}
+    Wider(Error error) : held(std::move(error)) {}
+    std::variant<Failure, Error> held;
+};
+
+// A result over an error that can be built from the one that failed: built
+// from it, not from its `into_error` text.
+std::expected<int, Wider> widens_with_try(int code) {
+    OV_TRY(fails_void(code));
+    return 0;
+}
+std::expected<int, Wider> widens_with_assign(int code) {
+    OV_TRY_ASSIGN(const int value, fails(code));
+    return value;
+}
+
 Outcome<int> doubled(Outcome<int> input) {
     OV_TRY_ASSIGN(const int value, std::move(input));
     return value * 2;
@@ -74,6 +94,17 @@ TEST(Error, TryConvertsAnotherErrorTypeIntoError) {
         const Result<int> result = convert(7);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().chain, (std::vector<std::string>{"broken #7"}));
+    }
+}
+
+TEST(Error, TryBuildsAnErrorTypeThatHoldsTheFailedOne) {
+    for (const auto& widen : {typed::widens_with_try, typed::widens_with_assign}) {
+        const auto result = widen(7);
+        ASSERT_FALSE(result);
+        const auto* held = std::get_if<typed::Failure>(&result.error().held);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->code, 7);
+        EXPECT_EQ(held->text, "broken");
     }
 }
 
