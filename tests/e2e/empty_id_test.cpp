@@ -52,7 +52,7 @@ TEST(EmptyId, WorkItemAttachmentLoginAndProjectRefusedBeforeAnyRequest) {
             const std::string name = std::string(command.name) + ", " + what;
             std::vector<std::string> args = command.args;
             std::replace(args.begin(), args.end(), k_id, id);
-            expect_failure(session, {name.c_str(), args, "Error: " + command.message + "\n", {}});
+            expect_change(session, {name.c_str(), args, 1, "", "Error: " + command.message + "\n", {}});
         }
     }
 }

@@ -29,7 +29,7 @@ std::vector<std::string> default_search_pages(const std::vector<std::string>& sk
 }
 
 // The targets of the issue searches `t` received, in order.
-std::vector<std::string> search_targets(const IssueSearchHome& t) {
+std::vector<std::string> search_targets(const TrackerSession& t) {
     std::vector<std::string> targets;
     for (const auto& request : t.searches()) {
         targets.push_back(request.target);
@@ -171,7 +171,7 @@ TEST(ListCommand, SkipWithoutTopReadsEveryPageFromThere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.issues) + " issues, --skip " + c.skip);
-        IssueSearchHome t(fake::generated_seed(c.issues));
+        TrackerSession t(fake::generated_seed(c.issues));
         const auto result = t.run({"list", "--skip", c.skip});
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");
