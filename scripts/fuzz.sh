@@ -4,7 +4,7 @@
 #     bash scripts/fuzz.sh [seconds-per-target [target...]]
 #
 # Default: 60 seconds for every target of tests/fuzz/ (json_records,
-# yaml_config, url_host, cli, proxy, table, update_sidecar). Each run starts from the
+# yaml_config, url_host, cli, proxy, table, update_sidecar, http_answer). Each run starts from the
 # target's corpus in tests/fuzz/corpus/<target>/ and writes what it finds to
 # build/fuzz/corpus/<target>/ (the repository's corpus is not changed); a
 # crashing input is saved in build/fuzz/crashes/<target>/ and the script

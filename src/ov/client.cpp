@@ -42,6 +42,10 @@ constexpr std::array<std::chrono::milliseconds, 3> k_waits_before_attempt = {
 
 constexpr std::string_view k_token_refused =
     "token contains a control character; it cannot be sent in a request header";
+constexpr std::string_view k_may_have_changed =
+    "the tracker may have made the change already; check before repeating it";
+
+using Clock = std::chrono::steady_clock;
 
 // ---- errors ----
 
@@ -148,25 +152,90 @@ struct Request {
     const BodySink* sink = nullptr;          // where a file download's successful body goes
 };
 
+// An answer with its final status.
+struct Answer {
+    std::uint16_t status = 0;
+    // For a success the whole body; for any other status the body as shown
+    // in errors (error_body_text), empty when it could not be read.
+    std::string body;
+    // Set when the body could not be read to its end.
+    std::optional<TransportError> body_error;
+    // The Content-Type of the final header block as sent; empty without one.
+    std::string content_type;
+};
+
+// What came back from one request, before any interpretation: an answer,
+// or the failure that kept one from arriving.
+using Response = std::variant<Answer, TransportError>;
+
 // What came back from one transfer, with the body bytes given to the
 // request's sink instead of the response.
 struct Exchange {
     Response response;
     std::uint64_t handed_over = 0;
+    // Whether the request went out (in part at least): a change that then
+    // fails may have been made.
+    bool sent = false;
 };
+
+// The times an error answer may take.
+struct ErrorAnswerClock {
+    std::optional<std::chrono::milliseconds> limit;  // from the start of its head; absent for none
+    Clock::time_point head_started;                  // of the latest header block
+    std::optional<Clock::time_point> deadline;       // set once an error answer's head has ended
+
+    // At the start of a header block: of the answer to a redirect followed,
+    // say, whose time starts afresh.
+    void head_begins() {
+        head_started = Clock::now();
+        deadline.reset();
+    }
+    // At the end of the head of a final answer that is not a success.
+    void error_head_ended() {
+        if (limit) {
+            deadline = head_started + *limit;
+        }
+    }
+    bool expired() const { return deadline && Clock::now() >= *deadline; }
+};
+
+// Keep the start of an error body that is shown, and say when to stop: once
+// more than that arrives or its time is up. True when `piece` is the last
+// one to be read.
+bool keep_error_piece(std::string& kept, std::string_view piece, const ErrorAnswerClock& clock) {
+    if (kept.size() + piece.size() > k_error_body_shown_bytes) {
+        kept.append(piece.substr(0, k_error_body_shown_bytes - kept.size()));
+        return true;
+    }
+    kept.append(piece);
+    return clock.expired();
+}
+
+// An error body as shown: whole when it was read to its end, else what
+// arrived with the length it announced, if any.
+std::string shown_error_body(std::string_view kept, std::uint64_t received, bool cut,
+                             std::optional<std::uint64_t> announced) {
+    if (!cut) {
+        return error_body_text(kept, received);
+    }
+    return error_body_text(kept, announced);
+}
 
 struct ReceiveState {
     CURL* easy = nullptr;
-    std::size_t limit = k_max_body_bytes;  // of a success body held in memory
-    std::string body;                      // a success's body, or the start of any other
-    std::size_t received = 0;              // body bytes that arrived, kept or not
-    bool too_large = false;                // a success body was longer than `limit`
-    std::optional<std::uint16_t> status;   // set once a final header block ended or was refused
-    std::string content_type;              // of the latest header block
+    std::size_t limit = k_max_body_bytes;    // of a success body held in memory
+    std::string body;                        // a success's body, or the start of any other
+    std::size_t received = 0;                // body bytes that arrived, kept or not
+    bool too_large = false;                  // a success body was longer than `limit`
+    std::optional<std::uint16_t> status;     // set once a final header block ended or was refused
+    std::string content_type;                // of the latest header block
+    std::optional<std::uint64_t> announced;  // the Content-Length of the latest header block
     const BodySink* sink = nullptr;
     std::uint64_t handed_over = 0;  // bytes given to `sink`
     int sendings = 0;               // times the library was about to send the request
     bool resend_refused = false;
+    ErrorAnswerClock error_clock;
+    bool error_body_cut = false;  // an error body was not read further: what is shown had come
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -189,17 +258,33 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
             return 0;
         }
         state->body.append(data, length);
-    } else if (state->body.size() < k_error_body_shown_bytes) {
-        // An error body is only ever shown in part.
-        state->body.append(data, std::min(length, k_error_body_shown_bytes - state->body.size()));
+    } else if (keep_error_piece(state->body, std::string_view(data, length), state->error_clock)) {
+        // An error body is only ever shown in part: the rest is not waited for.
+        state->error_body_cut = true;
+        return 0;
     }
     return length;
+}
+
+// Called by the library while a transfer runs, about once a second at
+// least: an error answer whose time is up is not read further. For either
+// kind of receive state.
+template <class State>
+int on_progress(void* user, curl_off_t /*download_total*/, curl_off_t /*downloaded*/,
+                curl_off_t /*upload_total*/, curl_off_t /*uploaded*/) {
+    auto* state = static_cast<State*>(user);
+    if (state->error_clock.expired()) {
+        state->error_body_cut = true;
+        return 1;
+    }
+    return 0;
 }
 
 // Where a streamed part is read from, and how far.
 struct StreamedRead {
     const StreamedPart* part = nullptr;
     std::uint64_t offset = 0;
+    bool failed = false;  // the part could not be read: the request was abandoned
 };
 
 std::size_t on_part_read(char* buffer, std::size_t size, std::size_t count, void* user) {
@@ -212,6 +297,7 @@ std::size_t on_part_read(char* buffer, std::size_t size, std::size_t count, void
     const auto got = read->part->read_at(read->offset, std::span<char>(buffer, want));
     // A file that shrank while it was sent cannot provide the size announced.
     if (!got || *got == 0) {
+        read->failed = true;
         return CURL_READFUNC_ABORT;
     }
     read->offset += *got;
@@ -264,15 +350,21 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     if (line.starts_with("HTTP/")) {
         // Each header block (an informational one, the final one) starts afresh.
         state->content_type.clear();
+        state->announced.reset();
+        state->error_clock.head_begins();
     } else if (line == "\r\n" || line == "\n") {
         if (const auto status = final_status(state->easy)) {
             state->status = status;
+            if (!is_success(*status)) {
+                state->error_clock.error_head_ended();
+            }
         }
     } else if (const auto type = header_value(line, "content-type")) {
         state->content_type = std::string(*type);
     } else if (const auto value = header_value(line, "content-length")) {
         const auto status = final_status(state->easy);
         const auto length = content_length(*value);
+        state->announced = length;
         if (state->sink == nullptr && status && is_success(*status) && length && *length > state->limit) {
             // Refused before any of the body is read. The answer did come,
             // so a read is not sent again.
@@ -343,6 +435,18 @@ TransportError too_large_error(std::size_t limit) {
     const std::string shown = limit % (std::size_t{1} << 20) == 0 ? fmt::format("{} MiB", limit >> 20)
                                                                   : fmt::format("{} bytes", limit);
     return TransportError{0, "response too large", fmt::format("the body exceeds the limit of {}", shown)};
+}
+
+TransportError head_cut_error() {
+    return TransportError{0, "incomplete answer", "the connection closed before the answer's headers ended"};
+}
+
+// What a transfer that ended with `rc` and no final answer failed of: the
+// library's description, or ours where the library saw the connection
+// close inside the answer's head and took it for the end of the transfer
+// (success, or a body shorter than announced).
+TransportError no_answer_error(CURLcode rc, const char* detail) {
+    return rc == CURLE_OK || rc == CURLE_PARTIAL_FILE ? head_cut_error() : library_error(rc, detail);
 }
 
 TransportError resend_refused_error() {
@@ -463,7 +567,7 @@ void set_transport_options(CURL* easy, CURLU* url, char* detail, const std::stri
     curl_easy_setopt(easy, CURLOPT_CURLU, url);
 }
 
-Exchange failed(TransportError error) { return Exchange{Response{std::nullopt, {}, std::move(error), {}}}; }
+Exchange failed(TransportError error) { return Exchange{Response{std::move(error)}}; }
 
 // The headers of a request to the tracker: the token, Accept, no
 // "Expect: 100-continue" wait, and the type of a JSON body. False when they
@@ -504,6 +608,9 @@ void set_request_options(CURL* easy, const ClientOptions& options, const Request
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_before_send);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress<ReceiveState>);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
     if (request.method != Method::get) {
         // A kept-alive connection may die just as a change goes out on it,
         // and whether the tracker acted on it is then unknown; on a
@@ -540,21 +647,26 @@ bool set_method_and_body(CURL* easy, const Request& request, std::optional<CurlM
 // What a transfer that ended with `rc` (the library's description of a
 // failure in `detail`) leaves in `state`, as the caller sees it.
 Exchange exchange_of(ReceiveState& state, CURLcode rc, const char* detail) {
-    Exchange exchange{Response{state.status, {}, std::nullopt, std::move(state.content_type)},
-                      state.handed_over};
-    Response& response = exchange.response;
+    Exchange exchange{Response{}, state.handed_over, state.sendings > 0};
+    if (!state.status) {
+        exchange.response = state.resend_refused ? resend_refused_error() : no_answer_error(rc, detail);
+        return exchange;
+    }
+    Answer answer{*state.status, {}, std::nullopt, std::move(state.content_type)};
+    // An error answer that runs out of time has been given all it gets.
+    state.error_body_cut =
+        state.error_body_cut || (!is_success(answer.status) && rc == CURLE_OPERATION_TIMEDOUT);
     if (state.too_large) {
-        response.error = too_large_error(state.limit);
-    } else if (state.resend_refused) {
-        response.error = resend_refused_error();
-    } else if (rc != CURLE_OK) {
-        response.error = library_error(rc, detail);
+        answer.body_error = too_large_error(state.limit);
+    } else if (rc != CURLE_OK && !state.error_body_cut) {
+        answer.body_error = library_error(rc, detail);
     }
-    if (state.status && is_success(*state.status)) {
-        response.body = std::move(state.body);
-    } else if (!response.error) {
-        response.body = error_body_text(state.body, state.received);
+    if (is_success(answer.status)) {
+        answer.body = std::move(state.body);
+    } else if (!answer.body_error) {
+        answer.body = shown_error_body(state.body, state.received, state.error_body_cut, state.announced);
     }
+    exchange.response = std::move(answer);
     return exchange;
 }
 
@@ -584,6 +696,7 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
     state.easy = easy;
     state.limit = max_body_bytes();
     state.sink = request.sink;
+    state.error_clock.limit = options.timeout;
     StreamedRead streamed_read{request.streamed, 0};
     std::optional<CurlMime> mime;
     const std::string proxy = choose_proxy(url).value_or("");
@@ -597,31 +710,34 @@ Exchange perform(CURL* easy, const std::string& token, const ClientOptions& opti
     const CURLcode rc = curl_easy_perform(easy);
     // Nothing in the handle may point at the locals of this call once it returns.
     curl_easy_reset(easy);
-    return exchange_of(state, rc, detail.data());
+    Exchange exchange = exchange_of(state, rc, detail.data());
+    // A request whose body was abandoned part way was never whole.
+    exchange.sent = exchange.sent && !streamed_read.failed;
+    return exchange;
 }
 
-ClientError status_error(Response response, const std::string& url) {
+ClientError status_error(Answer answer, const std::string& url) {
     return ClientError{
-        ClientError::Status{*response.status, support::url::without_password(url), std::move(response.body)}};
+        ClientError::Status{answer.status, support::url::without_password(url), std::move(answer.body)}};
 }
 
-ClientError transport_error(Response response, const std::string& url) {
-    return ClientError{
-        ClientError::Transport{support::url::without_password(url), std::move(*response.error)}};
+ClientError transport_error(TransportError error, const std::string& url) {
+    return ClientError{ClientError::Transport{support::url::without_password(url), std::move(error)}};
 }
 
 // The rule shared by every single-attempt request.
 ClientResult<Bytes> settle_once(Response response, const std::string& url) {
-    if (!response.status) {
-        return std::unexpected(transport_error(std::move(response), url));
+    if (auto* failure = std::get_if<TransportError>(&response)) {
+        return std::unexpected(transport_error(std::move(*failure), url));
     }
-    if (!is_success(*response.status)) {
-        return std::unexpected(status_error(std::move(response), url));
+    Answer& answer = std::get<Answer>(response);
+    if (!is_success(answer.status)) {
+        return std::unexpected(status_error(std::move(answer), url));
     }
-    if (response.error) {
-        return std::unexpected(transport_error(std::move(response), url));
+    if (answer.body_error) {
+        return std::unexpected(transport_error(std::move(*answer.body_error), url));
     }
-    return std::move(response.body);
+    return std::move(answer.body);
 }
 
 // Whether `content_type` is that of a web page: what a wrong base URL, a
@@ -637,15 +753,22 @@ std::optional<std::string> web_page_type(std::string_view content_type) {
 
 // The rule shared by every change: that of settle_once, except that a
 // success which is a web page fails, as no change of the tracker's API
-// answers with one.
-ClientResult<Bytes> settle_change(Response response, const std::string& url) {
-    if (response.status && is_success(*response.status)) {
-        if (auto media = web_page_type(response.content_type)) {
+// answers with one. A change that failed in transport after it went out may
+// have been made.
+ClientResult<Bytes> settle_change(Exchange exchange, const std::string& url) {
+    if (const auto* answer = std::get_if<Answer>(&exchange.response); answer && is_success(answer->status)) {
+        if (auto media = web_page_type(answer->content_type)) {
             return std::unexpected(ClientError{ClientError::WebPage{
-                *response.status, support::url::without_password(url), std::move(*media)}});
+                answer->status, support::url::without_password(url), std::move(*media)}});
         }
     }
-    return settle_once(std::move(response), url);
+    auto settled = settle_once(std::move(exchange.response), url);
+    if (!settled && exchange.sent) {
+        if (auto* transport = std::get_if<ClientError::Transport>(&settled.error().variant)) {
+            transport->may_have_changed = true;
+        }
+    }
+    return settled;
 }
 
 // Send `request` with the client's connection, token and options.
@@ -660,7 +783,7 @@ std::expected<Exchange, ClientError> with_get_retries(const Client& client, cons
     const std::string& url = request.url;
     if (holds_control_character(client.token.expose())) {
         // Nothing is sent, and a later attempt would not change that.
-        return std::unexpected(transport_error(failed(token_error()).response, url));
+        return std::unexpected(transport_error(token_error(), url));
     }
     std::optional<ClientError> last_error;
     const int attempts = std::max(1, client.options.read_attempts);
@@ -676,12 +799,12 @@ std::expected<Exchange, ClientError> with_get_retries(const Client& client, cons
             }
         }
         Exchange exchange = send(client, request);
-        if (!exchange.response.status) {
-            last_error = transport_error(std::move(exchange.response), url);
+        if (auto* failure = std::get_if<TransportError>(&exchange.response)) {
+            last_error = transport_error(std::move(*failure), url);
             continue;
         }
-        if (is_server_error(*exchange.response.status)) {
-            last_error = status_error(std::move(exchange.response), url);
+        if (auto& answer = std::get<Answer>(exchange.response); is_server_error(answer.status)) {
+            last_error = status_error(std::move(answer), url);
             continue;
         }
         return exchange;
@@ -727,6 +850,8 @@ struct PlainState {
     std::vector<HeaderField> headers;
     std::string body;
     std::uint64_t received = 0;  // body bytes of the final answer, kept or not
+    ErrorAnswerClock error_clock;
+    bool error_body_cut = false;  // an error body was not read further: what is shown had come
 };
 
 bool hands_to_sink(const PlainState& state) {
@@ -736,6 +861,15 @@ bool hands_to_sink(const PlainState& state) {
 std::size_t on_plain_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<PlainState*>(user);
     const std::size_t n = size * count;
+    if (!state->status || !is_success(*state->status)) {
+        state->received += n;
+        if (keep_error_piece(state->body, std::string_view(data, n), state->error_clock)) {
+            // An error body is only ever shown in part: the rest is not waited for.
+            state->error_body_cut = true;
+            return 0;
+        }
+        return n;
+    }
     if (n > state->request->max_body - std::min<std::uint64_t>(state->received, state->request->max_body)) {
         state->too_long = true;
         return 0;  // ends the transfer
@@ -744,12 +878,7 @@ std::size_t on_plain_body(char* data, std::size_t size, std::size_t count, void*
     if (hands_to_sink(*state)) {
         return (*state->request->sink)(std::string_view(data, n)) ? n : CURL_WRITEFUNC_ERROR;
     }
-    if (state->request->sink == nullptr) {
-        state->body.append(data, n);
-    } else if (state->body.size() < k_error_body_shown_bytes) {
-        // Beside a sink only an error body is kept, and only in part.
-        state->body.append(data, std::min(n, k_error_body_shown_bytes - state->body.size()));
-    }
+    state->body.append(data, n);
     return n;
 }
 
@@ -772,9 +901,13 @@ std::size_t on_plain_header(char* data, std::size_t size, std::size_t count, voi
         // starts afresh.
         state->status.reset();
         state->headers.clear();
+        state->error_clock.head_begins();
     } else if (line == "\r\n" || line == "\n") {
         if (const auto status = final_status(state->easy)) {
             state->status = status;
+            if (!is_success(*status)) {
+                state->error_clock.error_head_ended();
+            }
         }
         if (state->status && is_success(*state->status) && state->request->method == PlainMethod::get) {
             // Refused before a byte of it is read.
@@ -872,9 +1005,9 @@ std::string debug_string(const ClientError& error) {
             } else if constexpr (std::is_same_v<E, ClientError::Transport>) {
                 return fmt::format(
                     "Transport {{ url: {}, source: TransportError {{ code: {}, message: {}, "
-                    "detail: {} }} }}",
+                    "detail: {} }}, may_have_changed: {} }}",
                     support::debug_quote(e.url), e.source.code, support::debug_quote(e.source.message),
-                    support::debug_quote(e.source.detail));
+                    support::debug_quote(e.source.detail), e.may_have_changed);
             } else {
                 return fmt::format("WebPage {{ status: {}, url: {}, media_type: {} }}", e.status,
                                    support::debug_quote(e.url), support::debug_quote(e.media_type));
@@ -891,6 +1024,9 @@ std::vector<std::string> sources(const ClientError& error) {
         out.push_back(to_string(transport->source));
         for (auto& cause : sources(transport->source)) {
             out.push_back(std::move(cause));
+        }
+        if (transport->may_have_changed) {
+            out.emplace_back(k_may_have_changed);
         }
     }
     return out;
@@ -943,13 +1079,15 @@ std::string encode_component(std::string_view text) {
     return out;
 }
 
-std::string error_body_text(std::string_view kept, std::size_t total) {
+std::string error_body_text(std::string_view kept, std::optional<std::uint64_t> total) {
     if (kept.size() > k_error_body_shown_bytes) {
         kept = kept.substr(0, k_error_body_shown_bytes);
     }
-    if (total <= kept.size()) {
+    if (total && *total <= kept.size()) {
         return support::unicode::lossy(kept);
     }
+    const std::string length =
+        total ? fmt::format("{} bytes", *total) : fmt::format("more than {} bytes", kept.size());
     // Leave out a character that the cut would split.
     std::size_t start = kept.size();
     std::size_t back = 0;
@@ -964,7 +1102,7 @@ std::string error_body_text(std::string_view kept, std::size_t total) {
             kept = kept.substr(0, start - 1);
         }
     }
-    return fmt::format("{}\u2026 ({} bytes)", support::unicode::lossy(kept), total);
+    return fmt::format("{}\u2026 ({})", support::unicode::lossy(kept), length);
 }
 
 support::Status check_token(std::string_view token) {
@@ -996,10 +1134,6 @@ Client Client::create(std::string_view base_url, std::string_view token, ClientO
     return client;
 }
 
-Response Client::fetch(const std::string& url, std::string_view accept) const {
-    return send(*this, Request{Method::get, url, accept}).response;
-}
-
 ClientResult<Bytes> Client::get_with_retry(const std::string& url, std::string_view accept) const {
     OV_TRY_ASSIGN(auto exchange, with_get_retries(*this, Request{Method::get, url, accept}));
     return settle_once(std::move(exchange.response), url);
@@ -1014,7 +1148,7 @@ ClientResult<Bytes> Client::post_json_bytes(std::string_view path, const nlohman
     const std::string text = support::json::compact(body);
     Request request{Method::post, url, "application/json"};
     request.json_body = &text;
-    return settle_change(send(*this, request).response, url);
+    return settle_change(send(*this, request), url);
 }
 
 ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::ordered_json& body) const {
@@ -1024,7 +1158,7 @@ ClientResult<void> Client::post_ignore(std::string_view path, const nlohmann::or
 
 ClientResult<void> Client::delete_ignore(std::string_view path) const {
     const std::string url = base_url + std::string(path);
-    OV_TRY(settle_change(send(*this, Request{Method::del, url, "application/json"}).response, url));
+    OV_TRY(settle_change(send(*this, Request{Method::del, url, "application/json"}), url));
     return {};
 }
 
@@ -1032,7 +1166,7 @@ ClientResult<Bytes> Client::post_streamed_bytes(std::string_view path, const Str
     const std::string url = base_url + std::string(path);
     Request request{Method::post, url, "application/json"};
     request.streamed = &part;
-    return settle_change(send(*this, request).response, url);
+    return settle_change(send(*this, request), url);
 }
 
 ClientResult<std::uint64_t> Client::get_streamed(std::string_view path, const BodySink& sink) const {
@@ -1090,7 +1224,10 @@ ClientResult<PlainResponse> send_plain(const PlainRequest& request) {
         return fail(library_error(CURLE_OUT_OF_MEMORY, nullptr));
     }
     std::array<char, CURL_ERROR_SIZE> detail{};
-    PlainState state{easy, &request, false, std::nullopt, std::nullopt, {}, {}, 0};
+    PlainState state;
+    state.easy = easy;
+    state.request = &request;
+    state.error_clock.limit = request.error_answer_limit;
     const std::string proxy = choose_proxy(parsed).value_or("");
     set_transport_options(easy, parsed.handle, detail.data(), proxy);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
@@ -1114,6 +1251,9 @@ ClientResult<PlainResponse> send_plain(const PlainRequest& request) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_plain_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress<PlainState>);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &state);
     if (request.method == PlainMethod::head) {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
@@ -1123,19 +1263,24 @@ ClientResult<PlainResponse> send_plain(const PlainRequest& request) {
     // Nothing in the handle may point at the locals of this call once it returns.
     curl_easy_reset(easy);
     if (!state.status) {
-        return fail(library_error(rc, detail.data()));
+        return fail(no_answer_error(rc, detail.data()));
     }
-    const bool streamed = hands_to_sink(state);
     PlainResponse response{*state.status, std::move(state.headers), {}, std::nullopt};
+    // An error answer that runs out of time has been given all it gets.
+    state.error_body_cut =
+        state.error_body_cut || (!is_success(response.status) && rc == CURLE_OPERATION_TIMEDOUT);
     if (state.too_long || state.announced) {
         response.body_error = plain_too_long_error(state, rc);
-    } else if (rc != CURLE_OK) {
+    } else if (rc != CURLE_OK && !state.error_body_cut) {
         response.body_error = library_error(rc, detail.data());
     }
-    if (request.sink == nullptr) {
-        response.body = std::move(state.body);
-    } else if (!streamed && !response.body_error) {
-        response.body = error_body_text(state.body, static_cast<std::size_t>(state.received));
+    if (is_success(response.status)) {
+        if (request.sink == nullptr) {
+            response.body = std::move(state.body);
+        }
+    } else if (!response.body_error) {
+        response.body = shown_error_body(state.body, state.received, state.error_body_cut,
+                                         announced_length(response.headers));
     }
     return response;
 }

@@ -58,6 +58,9 @@ struct ClientError {
     struct Transport {
         std::string url;
         TransportError source;
+        // A change that failed after it was sent (a time-out, a connection
+        // closed before or during the answer): the tracker may have made it.
+        bool may_have_changed = false;
     };
     // A change answered with a success that is a web page (a wrong base URL,
     // a sign-on or captive proxy), not an answer of the tracker's API.
@@ -79,7 +82,8 @@ std::string to_string(const ClientError& error);
 std::string debug_string(const ClientError& error);
 // The errors below this one, outermost first: none for Status and WebPage,
 // the JSON reader's error for Decode, the transport error and its own causes
-// for Transport.
+// for Transport, followed for a change that may have been made by "the
+// tracker may have made the change already; check before repeating it".
 std::vector<std::string> sources(const ClientError& error);
 // A support::Error whose message is the display text and whose causes are
 // the sources.
@@ -129,8 +133,16 @@ inline constexpr std::size_t k_error_body_shown_bytes = 4096;
 // How an error body is shown: its first `kept` bytes (at most
 // k_error_body_shown_bytes, cut before a character that would not fit) as
 // text with ill-formed UTF-8 replaced by U+FFFD, followed by "… ({total}
-// bytes)" when the body had `total` bytes and was longer than that.
-std::string error_body_text(std::string_view kept, std::size_t total);
+// bytes)" when the body had `total` bytes and was longer than that, or by
+// "… (more than {n} bytes)", n the bytes kept, when its length is unknown
+// (`total` absent: the body was not read to its end and announced none).
+std::string error_body_text(std::string_view kept, std::optional<std::uint64_t> total);
+
+// An error answer is read for at most this long from the start of its head,
+// so that an error body which never ends, or drips, is not waited for: what
+// of it is shown arrives long before. Requests that have a whole-request
+// time-out use that instead.
+inline constexpr std::chrono::seconds k_error_answer_time_limit{10};
 
 // Whether `token` can travel in a request header: CR, LF or another control
 // character would end the header early and let the rest of the token pose
@@ -148,20 +160,6 @@ struct ClientOptions {
     // How many redirects are followed; 0 for none (a 3xx is then an answer
     // like any other).
     long max_redirects = 0;
-};
-
-// What came back from one request, before any interpretation.
-struct Response {
-    // The status of the final header block; absent when none arrived (the
-    // request counts as not sent).
-    std::optional<std::uint16_t> status;
-    // For a success the whole body; for any other status the body as shown
-    // in errors (error_body_text), empty when it could not be read.
-    std::string body;
-    // Set whenever the transfer failed, before or during the body.
-    std::optional<TransportError> error;
-    // The Content-Type of the final header block as sent; empty without one.
-    std::string content_type;
 };
 
 // Bytes of a response body are held in a std::string.
@@ -186,8 +184,10 @@ struct HandleDeleter {
 // each must finish within the options' time-out (10 seconds by default).
 // Operations taking a `path` send it to `base_url` + `path` unchanged:
 // callers encode components with `encode_component`. Success bodies are
-// held up to max_body_bytes(); of an error body, whatever its length, the
-// start is kept (error_body_text). URLs in errors show a password as "***".
+// held up to max_body_bytes(); of an error body only the start shown in
+// errors is read (error_body_text), within the options' time-out. A change
+// that fails after it was sent says that the tracker may have made it. URLs
+// in errors show a password as "***".
 struct Client {
     std::string base_url;  // without trailing '/'
     support::SecretString token;
@@ -208,10 +208,6 @@ struct Client {
     // answers (waits of 200 ms, then 800 ms), the last attempt's error when
     // all fail.
     ClientResult<Bytes> get_with_retry(const std::string& url, std::string_view accept) const;
-
-    // GET the complete `url` once with the given Accept value and return what
-    // came back, whatever its status.
-    Response fetch(const std::string& url, std::string_view accept) const;
 
     // GET `path` as "application/json" and decode it as T. Decoding failures
     // are not retried. This and the other decoding requests are defined in
@@ -270,7 +266,7 @@ struct HeaderField {
 struct PlainResponse {
     std::uint16_t status = 0;
     std::vector<HeaderField> headers;  // of the final answer, in the order sent
-    // The body; with a sink, only that of an answer that is not a success,
+    // The body of a success (without a sink); of any other answer the body
     // in the form errors show (see `error_body_text`).
     Bytes body;
     // Set when the body could not be read to its end or was longer than allowed.
@@ -296,6 +292,8 @@ struct PlainRequest {
     // Takes the body of a successful answer piece by piece instead of
     // `PlainResponse::body` when set; returning false abandons the request.
     const BodySink* sink = nullptr;
+    // How long an error answer is read, from the start of its head.
+    std::chrono::milliseconds error_answer_limit = k_error_answer_time_limit;
 };
 
 // Connecting may take this long.
@@ -311,8 +309,9 @@ inline constexpr std::chrono::seconds k_plain_stall_limit{60};
 // request's own. Redirects are followed (at most `max_redirects`, never from
 // https to http); proxies and TLS as for the tracker. Connecting is bounded
 // by k_plain_connect_timeout and a stalled answer by k_plain_stall_limit. A
-// body longer than `max_body` bytes is not read further (`body_error`).
-// Transport error when no complete answer head arrived.
+// body longer than `max_body` bytes is not read further (`body_error`); of
+// an error body only the start shown in errors is read, within
+// `error_answer_limit`. Transport error when no complete answer head arrived.
 ClientResult<PlainResponse> send_plain(const PlainRequest& request);
 
 // `send_plain` of a `method` request to `url` with no header of ours.

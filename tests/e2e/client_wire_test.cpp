@@ -2,12 +2,14 @@
 // change once, a read only as often as its attempts, a change answered with
 // a web page reported as such, the uploaded part without a guessed type, an
 // international host in its ASCII form and an attachment url with spaces
-// and non-ASCII bytes sent encoded.
+// and non-ASCII bytes sent encoded; and what becomes of answers cut inside
+// their head or without end, from the tracker or the package registry.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <support/raw_server.hpp>
 #include <vector>
 
 #include "change_session.hpp"
@@ -71,7 +73,8 @@ TEST(WireChanges, EachChangeReachesTheTrackerOnce) {
           "Partial sync for DEMO-2:\n- logged 5 minutes\n",
           "Error: transport error to {url}/api/issues/DEMO-2/comments?fields=id,text: Server returned "
           "nothing (no headers, no data)\n\nCaused by:\n    0: Server returned nothing (no headers, no "
-          "data)\n    1: Empty reply from server\n",
+          "data)\n    1: Empty reply from server\n    2: the tracker may have made the change already; check "
+          "before repeating it\n",
           {work("5", "standup"), comment("standup")}},
          "/api/issues/DEMO-2/comments",
          fake::dropped(),
@@ -229,6 +232,171 @@ TEST(WireHost, AnInternationalHostIsSentInItsAsciiFormAndShownAsWritten) {
                    "Error: fetch /users/me\n\nCaused by:\n    HTTP 404 from " + written + me + ": gone\n",
                    {"GET " + ascii + me}},
                   env);
+}
+
+// ---- answers no tracker should send ----
+
+// An answer with a JSON body. The raw server closes every connection, and
+// says so, so that the next request is not sent on one already closed.
+test_support::RawReply json_answer(const std::string& body) {
+    return {.bytes =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body};
+}
+
+// A-1's one attachment, as its list gives it.
+test_support::RawReply attachment_list() {
+    return json_answer(
+        R"([{"id":"8-1","name":"notes.txt","url":"/api/files/8-1?sign=s","size":11,"mimeType":"text/plain",)"
+        R"("created":1700000000000,"author":{"login":"alice","fullName":"Alice"},"$type":"IssueAttachment"}])");
+}
+
+// One command against a raw server standing in for the tracker or, for
+// `update`, the package registry: the answers to the requests before the
+// one that breaks, and what the command says it was doing when it failed.
+struct RawCommand {
+    const char* name;
+    std::vector<test_support::RawReply> before;
+    std::vector<std::string> args;  // "{home}" stands for the home directory, "{url}" for the server's
+    std::size_t attempts;           // of the request that breaks
+    bool change;
+    std::string
+        context;  // the error's first line; "{url}" the failing request's URL, "{home}" the home directory
+    std::string status_context = context;  // when the failure is an answer's status
+};
+
+const std::vector<RawCommand>& raw_commands() {
+    static const std::vector<RawCommand> commands = {
+        {"read", {}, {"user", "me"}, 3, false, "fetch /users/me"},
+        {"JSON change", {}, {"issue", "comment", "A-1", "hi"}, 1, true, "add comment"},
+        {"upload",
+         {},
+         {"issue", "attachment", "add", "A-1", "{home}/notes.txt"},
+         1,
+         true,
+         "upload {home}/notes.txt"},
+        {"download",
+         {attachment_list()},
+         {"issue", "attachment", "get", "A-1", "notes.txt", "--output", "{home}/out.txt"},
+         3,
+         false,
+         "download /api/files/8-1?sign=s"},
+        // The freshness check fails first, and the download goes ahead.
+        {"update",
+         {},
+         {"update", "--url", "{url}/generic/orvanta/"},
+         1,
+         false,
+         "GET {url}",
+         "download {url}"},
+    };
+    return commands;
+}
+
+// A home with a configuration that points at `server`, a file to upload
+// and, for `update`, a copy of the program to update.
+struct RawHome {
+    test_support::TempDir home;
+    fs::path exe = home / "bin" / test_support::program_under_test().filename();
+
+    RawHome(const test_support::RawServer& server, const RawCommand& command) {
+        test_support::write_file(home / "ov.yml", "url: \"" + server.base_url() + "\"\ntoken: \"perm:t\"\n");
+        test_support::write_file(home / "notes.txt", "some notes\n");
+        if (command.args.front() == "update") {
+            fs::create_directories(exe.parent_path());
+            fs::copy_file(test_support::program_under_test(), exe);
+        }
+    }
+
+    test_support::RunResult run(const RawCommand& command, const test_support::RawServer& server) const {
+        std::vector<std::string> args;
+        for (std::string arg : command.args) {
+            for (const auto& [name, value] :
+                 {std::pair<std::string, std::string>{"{home}", home.path().string()},
+                  {"{url}", server.base_url()}}) {
+                if (const std::size_t at = arg.find(name); at != std::string::npos) {
+                    arg.replace(at, name.size(), value);
+                }
+            }
+            args.push_back(std::move(arg));
+        }
+        if (args.front() == "update") {
+            return test_support::run_installed(exe, args, {.home = home.path()});
+        }
+        args.insert(args.begin(), {"--config", (home / "ov.yml").string()});
+        return test_support::run_ov(args, {.home = home.path()});
+    }
+};
+
+// The failing request's complete URL: the last one the server received.
+std::string last_url(const test_support::RawServer& server) {
+    const auto requests = server.requests();
+    return requests.empty() ? std::string() : server.base_url() + requests.back().target;
+}
+
+// `text` with "{url}" replaced by `url` and "{home}" by `home`'s path.
+std::string with_failing_url(std::string text, const std::string& url, const RawHome& home) {
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"{url}", url}, {"{home}", home.home.path().string()}}) {
+        if (const std::size_t at = text.find(name); at != std::string::npos) {
+            text.replace(at, name.size(), value);
+        }
+    }
+    return text;
+}
+
+TEST(WireBrokenAnswers, AnAnswerCutInsideItsHeadFailsWithItsCause) {
+    for (const test_support::CutHead& head : test_support::cut_heads()) {
+        for (const RawCommand& command : raw_commands()) {
+            SCOPED_TRACE(std::string(head.name) + ", " + command.name);
+            std::vector<test_support::RawReply> script = command.before;
+            // The update's freshness check comes first, and breaks as well.
+            const std::size_t breaking = command.attempts + (command.args.front() == "update" ? 1 : 0);
+            script.insert(script.end(), breaking, {.bytes = head.bytes});
+            test_support::RawServer server(script);
+            const RawHome home(server, command);
+            const auto result = home.run(command, server);
+            EXPECT_EQ(result.exit_code, 1) << result.err;
+            const std::string url = last_url(server);
+            std::string expected =
+                "Error: " + with_failing_url(command.context, url, home) +
+                "\n\nCaused by:\n    0: transport error to " + url +
+                ": incomplete answer\n    1: incomplete answer\n    2: the connection closed "
+                "before the answer's headers ended\n";
+            if (command.change) {
+                expected +=
+                    "    3: the tracker may have made the change already; check before repeating it\n";
+            }
+            EXPECT_EQ(result.err, expected);
+            EXPECT_EQ(server.requests().size(), command.before.size() + breaking);
+        }
+    }
+}
+
+// An error answer whose body never ends is read only as far as it is shown.
+TEST(WireBrokenAnswers, AnEndlessErrorBodyIsCutWhereItIsShown) {
+    const std::string shown = std::string(4096, 'e') + "\u2026 (more than 4096 bytes)";
+    for (const RawCommand& command : raw_commands()) {
+        if (command.name == std::string_view("read") || command.name == std::string_view("JSON change")) {
+            continue;
+        }
+        SCOPED_TRACE(command.name);
+        std::vector<test_support::RawReply> script = command.before;
+        if (command.args.front() == "update") {
+            script.push_back({.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"});
+        }
+        script.push_back({.bytes = "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n\r\n",
+                          .repeat = std::string(65536, 'e'),
+                          .repeat_bytes = std::size_t{64} << 20});
+        test_support::RawServer server(script);
+        const RawHome home(server, command);
+        const auto result = home.run(command, server);
+        EXPECT_EQ(result.exit_code, 1) << result.err.substr(0, 300);
+        const std::string url = last_url(server);
+        EXPECT_EQ(result.err, "Error: " + with_failing_url(command.status_context, url, home) +
+                                  "\n\nCaused by:\n    HTTP 404 from " + url + ": " + shown + "\n");
+        EXPECT_EQ(server.requests().size(), script.size());
+    }
 }
 
 }  // namespace

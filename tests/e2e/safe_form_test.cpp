@@ -95,14 +95,15 @@ TEST(SafeForm, ErrorBodiesAreShownEscapedAndCut) {
                             {k_me, k_me, k_me}});
 
     // An error body longer than a success body may be, announced or not, is
-    // read to its end and shown by its start. The test build's lower limit
-    // stands in for 64 MiB.
+    // read only as far as it is shown, and shown by its start with its length
+    // when it announced one. The test build's lower limit stands in for 64 MiB.
     std::string shown;
     for (int i = 0; i < 2048; ++i) {
         shown += "ab";
     }
-    for (const fake::Canned& answer :
-         {fake::generated(404, 100000, "ab"), fake::generated_chunked(404, 100000, "ab")}) {
+    for (const auto& [answer, length] :
+         {std::pair{fake::generated(404, 100000, "ab"), "100000 bytes"},
+          std::pair{fake::generated_chunked(404, 100000, "ab"), "more than 4096 bytes"}}) {
         SCOPED_TRACE(answer.kind == fake::Canned::Kind::generated ? "announced" : "chunked");
         session.tracker.script("GET", "/api/admin/projects", {answer});
         const auto result = session.run({"project", "list"}, {.env = {{"OV_TEST_MAX_BODY_BYTES", "65536"}}});
@@ -111,7 +112,7 @@ TEST(SafeForm, ErrorBodiesAreShownEscapedAndCut) {
         EXPECT_TRUE(result.err.starts_with("Error: list projects\n\nCaused by:\n    HTTP 404 from " + base +
                                            "/api/admin/projects?"))
             << result.err.substr(0, 300);
-        EXPECT_TRUE(result.err.ends_with(": " + shown + "\u2026 (100000 bytes)\n")) << result.err.size();
+        EXPECT_TRUE(result.err.ends_with(": " + shown + "\u2026 (" + length + ")\n")) << result.err.size();
     }
 }
 

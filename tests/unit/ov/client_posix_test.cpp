@@ -6,6 +6,7 @@
 #include <ov/decoding.hpp>
 #include <support/debug_quote.hpp>
 #include <support/log.hpp>
+#include <support/raw_server.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -900,8 +901,9 @@ TEST_F(ClientTest, SuccessBodiesBeyondTheLimitAreRefusedAndErrorBodiesShownInPar
         {"exactly the limit", "1000", chunked(200, std::string(1000, 's')), std::string(1000, 's'), ""},
         {"an error body over the limit", "1000", answer(404, std::string(5000, 'e')),
          "HTTP 404 from {url}: " + std::string(4096, 'e') + "\u2026 (5000 bytes)", ""},
+        // Read no further than shown, so its length is not known.
         {"a chunked error body over the limit", "1000", chunked(404, std::string(5000, 'e')),
-         "HTTP 404 from {url}: " + std::string(4096, 'e') + "\u2026 (5000 bytes)", ""},
+         "HTTP 404 from {url}: " + std::string(4096, 'e') + "\u2026 (more than 4096 bytes)", ""},
         {"a limit above 64 MiB is not taken", "999999999999", declared(200, (std::uint64_t{64} << 20) + 1),
          too_large, "the body exceeds the limit of 64 MiB"},
     };
@@ -971,8 +973,10 @@ TEST_F(ClientTest, TokenWithAControlCharacterIsNeverSent) {
         ASSERT_FALSE(read);
         EXPECT_EQ(ov::client::to_string(read.error()),
                   "transport error to " + server.base_url() + "/api/x: invalid token");
-        EXPECT_FALSE(client.post_ignore("/api/y", nlohmann::ordered_json::object()));
-        EXPECT_EQ(client.fetch(server.base_url() + "/api/z", "*/*").error->detail, refused);
+        const auto change = client.post_ignore("/api/y", nlohmann::ordered_json::object());
+        ASSERT_FALSE(change);
+        // Nothing went out, so nothing can have been changed.
+        EXPECT_EQ(ov::client::sources(change.error()), (std::vector<std::string>{"invalid token", refused}));
         EXPECT_TRUE(server.requests().empty());
     }
     EXPECT_TRUE(ov::client::check_token(k_token));
@@ -1047,6 +1051,172 @@ TEST_F(ClientTest, PasswordInTheBaseUrlIsHiddenInErrors) {
     }
 }
 
+// ---- answers cut short, or without end ----
+
+// One request of each kind, its result in the form of a read's.
+struct RequestKind {
+    const char* name;
+    std::function<ov::client::ClientResult<std::string>(const Client&)> send;
+    bool change;
+};
+
+std::vector<RequestKind> request_kinds(const ov::client::StreamedPart& upload) {
+    const auto download = [](const Client& c) -> ov::client::ClientResult<std::string> {
+        std::string body;
+        const ov::client::BodySink sink = [&](std::string_view piece) {
+            body += piece;
+            return true;
+        };
+        OV_TRY(c.get_streamed("/api/x", sink));
+        return body;
+    };
+    return {
+        {"read", [](const Client& c) { return c.get_bytes("/api/x"); }, false},
+        {"download", download, false},
+        {"JSON change",
+         [](const Client& c) { return c.post_json_bytes("/api/x", nlohmann::ordered_json::object()); }, true},
+        {"DELETE", [](const Client& c) { return delete_bytes(c, "/api/x"); }, true},
+        {"upload", [&upload](const Client& c) { return c.post_streamed_bytes("/api/x", upload); }, true},
+    };
+}
+
+const std::string k_may_have_changed =
+    "the tracker may have made the change already; check before repeating it";
+
+TEST_F(ClientTest, AnAnswerCutInsideItsHeadIsATransportError) {
+    const std::string data = "data";
+    const ov::client::StreamedPart upload = upload_of(data);
+    for (const test_support::CutHead& head : test_support::cut_heads()) {
+        for (const RequestKind& kind : request_kinds(upload)) {
+            SCOPED_TRACE(std::string(head.name) + ", " + kind.name);
+            ScriptedServer server({Reply{head.bytes, true}, Reply{head.bytes, true}, answer(200, "late")});
+            const Client client = Client::create(server.base_url(), k_token, {.read_attempts = 2});
+            const auto result = kind.send(client);
+            ASSERT_FALSE(result) << *result;
+            // Innermost first: a change adds that it may have been made.
+            std::vector<std::string> chain{
+                "the connection closed before the answer's headers ended", "incomplete answer",
+                "transport error to " + server.base_url() + "/api/x: incomplete answer"};
+            if (kind.change) {
+                chain.insert(chain.begin(), k_may_have_changed);
+            }
+            EXPECT_EQ(ov::client::into_error(result.error()).chain, chain);
+            // A read gets its attempts, a change none.
+            EXPECT_EQ(server.requests().size(), kind.change ? 1u : 2u);
+        }
+    }
+}
+
+TEST_F(ClientTest, AChangeThatFailedAfterItWasSentSaysItMayHaveBeenMade) {
+    const std::string data = "data";
+    const ov::client::StreamedPart upload = upload_of(data);
+    const struct {
+        const char* name;
+        std::optional<Reply> reply;  // none: no server at all
+        std::string base_url;        // instead of the server's, when set
+        std::string message;         // of the transport error
+        bool may_have_changed;
+    } cases[] = {
+        {"no answer in time", Reply{"", false}, "", "Timeout was reached", true},
+        {"closed unanswered", hang_up(), "", "Server returned nothing (no headers, no data)", true},
+        {"closed inside the head", Reply{"HTTP/1.1 200 OK\r\n", true}, "", "incomplete answer", true},
+        {"success cut inside its body", cut_off(200, 100, "{\"id\""), "", "Transferred a partial file", true},
+        {"refused connection", std::nullopt, "http://127.0.0.1:1", "Couldn't connect to server", false},
+        {"invalid URL", std::nullopt, "tracker.example.com", "invalid URL", false},
+    };
+    for (const auto& c : cases) {
+        for (const RequestKind& kind : request_kinds(upload)) {
+            if (!kind.change) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            std::optional<ScriptedServer> server;
+            if (c.reply) {
+                server.emplace(std::vector<Reply>{*c.reply});
+            }
+            const std::string base = c.base_url.empty() ? server->base_url() : c.base_url;
+            const Client client = Client::create(base, k_token, {.timeout = std::chrono::milliseconds(300)});
+            const auto result = kind.send(client);
+            ASSERT_FALSE(result) << *result;
+            const auto& transport = variant_of<ClientError::Transport>(result.error());
+            EXPECT_EQ(transport.source.message, c.message);
+            EXPECT_EQ(transport.may_have_changed, c.may_have_changed);
+            const auto chain = ov::client::into_error(result.error()).chain;
+            EXPECT_EQ(chain.front() == k_may_have_changed, c.may_have_changed) << chain.front();
+        }
+    }
+}
+
+// An error answer whose body never ends, fast or a byte at a time, is read
+// only until what is shown of it has come, or its time is up.
+TEST_F(ClientTest, AnErrorBodyIsReadOnlyAsFarAsItIsShown) {
+    const std::string data = "data";
+    const ov::client::StreamedPart upload = upload_of(data);
+    const std::string shown = std::string(4096, 'e') + "\u2026 ";
+    const struct {
+        const char* name;
+        test_support::RawReply reply;
+        std::optional<std::string> body;  // the whole text shown, when it does not depend on timing
+        // The time-out: for an endless body long enough for it to end first
+        // were the body read further than shown.
+        std::chrono::milliseconds limit;
+    } cases[] = {
+        {"endless, its end the connection's",
+         {.bytes = "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n\r\n",
+          .repeat = std::string(65536, 'e'),
+          .repeat_bytes = std::size_t{64} << 20},
+         shown + "(more than 4096 bytes)",
+         60s},
+        {"endless in chunks",
+         {.bytes = "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n",
+          .repeat = "1000\r\n" + std::string(4096, 'e') + "\r\n",
+          .repeat_bytes = std::size_t{64} << 20},
+         shown + "(more than 4096 bytes)",
+         60s},
+        {"announced far longer than it is sent",
+         {.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 1000000000\r\n\r\n",
+          .repeat = std::string(65536, 'e'),
+          .repeat_bytes = std::size_t{64} << 20},
+         shown + "(1000000000 bytes)",
+         60s},
+        // Without an end to the reading, each would take a minute.
+        {"dripping",
+         {.bytes = "HTTP/1.1 404 Not Found\r\n\r\n", .repeat = "e", .repeat_bytes = 1200, .pause = 50ms},
+         std::nullopt,
+         500ms},
+        {"dripping, announced",
+         {.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 1200\r\n\r\n",
+          .repeat = "e",
+          .repeat_bytes = 1200,
+          .pause = 50ms},
+         std::nullopt,
+         500ms},
+    };
+    for (const auto& c : cases) {
+        for (const RequestKind& kind : request_kinds(upload)) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            test_support::RawServer server({c.reply});
+            const Client client =
+                Client::create(server.base_url(), k_token, {.timeout = c.limit, .read_attempts = 1});
+            const auto result = kind.send(client);
+            ASSERT_FALSE(result);
+            const auto& status = variant_of<ClientError::Status>(result.error());
+            EXPECT_EQ(status.status, 404);
+            if (c.body) {
+                EXPECT_EQ(status.body, *c.body);
+            } else {
+                // Some of the drops, and how long the body is, or that it was longer.
+                const std::size_t end = status.body.find_first_not_of('e');
+                ASSERT_NE(end, std::string::npos) << status.body;
+                EXPECT_EQ(status.body.substr(end),
+                          std::string(c.reply.bytes.find("Content-Length") != std::string::npos
+                                          ? "\u2026 (1200 bytes)"
+                                          : fmt::format("\u2026 (more than {} bytes)", end)));
+            }
+        }
+    }
+}
+
 // ---- error texts ----
 
 TEST(ClientErrorText, DisplayDebugAndCauses) {
@@ -1074,7 +1244,7 @@ TEST(ClientErrorText, DisplayDebugAndCauses) {
              "https://t.example/api/x",
              {7, "Couldn't connect to server", "Failed to connect to t.example port 443"}}},
          "transport error to https://t.example/api/x: Couldn't connect to server",
-         R"(Transport { url: "https://t.example/api/x", source: TransportError { code: 7, message: "Couldn't connect to server", detail: "Failed to connect to t.example port 443" } })",
+         R"(Transport { url: "https://t.example/api/x", source: TransportError { code: 7, message: "Couldn't connect to server", detail: "Failed to connect to t.example port 443" }, may_have_changed: false })",
          {"Failed to connect to t.example port 443", "Couldn't connect to server",
           "transport error to https://t.example/api/x: Couldn't connect to server"}},
         {"web page",
@@ -1086,8 +1256,14 @@ TEST(ClientErrorText, DisplayDebugAndCauses) {
         {"transport without detail",
          {ClientError::Transport{"https://t.example/api/x", {28, "Timeout was reached", ""}}},
          "transport error to https://t.example/api/x: Timeout was reached",
-         R"(Transport { url: "https://t.example/api/x", source: TransportError { code: 28, message: "Timeout was reached", detail: "" } })",
+         R"(Transport { url: "https://t.example/api/x", source: TransportError { code: 28, message: "Timeout was reached", detail: "" }, may_have_changed: false })",
          {"Timeout was reached", "transport error to https://t.example/api/x: Timeout was reached"}},
+        {"a change that may have been made",
+         {ClientError::Transport{"https://t.example/api/x", {28, "Timeout was reached", ""}, true}},
+         "transport error to https://t.example/api/x: Timeout was reached",
+         R"(Transport { url: "https://t.example/api/x", source: TransportError { code: 28, message: "Timeout was reached", detail: "" }, may_have_changed: true })",
+         {"the tracker may have made the change already; check before repeating it", "Timeout was reached",
+          "transport error to https://t.example/api/x: Timeout was reached"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

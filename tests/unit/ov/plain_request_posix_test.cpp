@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fake_registry/fake_registry.hpp>
+#include <functional>
 #include <optional>
 #include <ov/client.hpp>
 #include <string>
+#include <support/raw_server.hpp>
 #include <vector>
 
 using ov::client::PlainMethod;
@@ -25,6 +27,34 @@ struct PlainServer {
     }
     std::string url(const std::string& path) const { return registry.base_url() + path; }
 };
+
+// One request of each kind a plain request is used for.
+struct PlainKind {
+    const char* name;
+    std::function<ov::client::ClientResult<ov::client::PlainResponse>(const std::string& url)> send;
+};
+
+std::vector<PlainKind> plain_kinds(std::chrono::milliseconds error_answer_limit) {
+    return {
+        {"GET",
+         [=](const std::string& url) {
+             return send_plain({.url = url, .max_body = 1 << 20, .error_answer_limit = error_answer_limit});
+         }},
+        {"HEAD",
+         [=](const std::string& url) {
+             return send_plain({.method = PlainMethod::head,
+                                .url = url,
+                                .max_body = 1 << 20,
+                                .error_answer_limit = error_answer_limit});
+         }},
+        {"GET into a sink",
+         [=](const std::string& url) {
+             static const ov::client::BodySink sink = [](std::string_view) { return true; };
+             return send_plain(
+                 {.url = url, .max_body = 1 << 20, .sink = &sink, .error_answer_limit = error_answer_limit});
+         }},
+    };
+}
 
 }  // namespace
 
@@ -175,4 +205,93 @@ TEST(PlainRequest, UrlWithoutSchemeIsATransportError) {
     const auto response = send_plain(PlainMethod::get, "127.0.0.1/file", 10);
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(ov::client::to_string(response.error()), "transport error to 127.0.0.1/file: invalid URL");
+}
+
+TEST(PlainRequest, AnAnswerCutInsideItsHeadIsATransportError) {
+    for (const test_support::CutHead& head : test_support::cut_heads()) {
+        for (const PlainKind& kind : plain_kinds(ov::client::k_error_answer_time_limit)) {
+            SCOPED_TRACE(std::string(head.name) + ", " + kind.name);
+            test_support::RawServer server({{.bytes = head.bytes}});
+            const auto response = kind.send(server.base_url() + "/file");
+            ASSERT_FALSE(response.has_value()) << response->status;
+            EXPECT_EQ(ov::client::into_error(response.error()).chain,
+                      (std::vector<std::string>{
+                          "the connection closed before the answer's headers ended", "incomplete answer",
+                          "transport error to " + server.base_url() + "/file: incomplete answer"}));
+            EXPECT_EQ(server.requests().size(), 1U);
+        }
+    }
+}
+
+// An error answer whose body never ends, fast or a byte at a time, is read
+// only until what is shown of it has come, or its time is up.
+TEST(PlainRequest, AnErrorBodyIsReadOnlyAsFarAsItIsShown) {
+    const struct {
+        const char* name;
+        test_support::RawReply reply;
+        std::optional<std::string> body;  // the text shown, when it does not depend on timing
+        // How long the error answer may take: for an endless body long enough
+        // for it to end first were the body read further than shown.
+        std::chrono::milliseconds limit;
+    } cases[] = {
+        {"endless",
+         {.bytes = "HTTP/1.1 404 Not Found\r\n\r\n",
+          .repeat = std::string(65536, 'e'),
+          .repeat_bytes = std::size_t{64} << 20},
+         std::string(4096, 'e') + "\u2026 (more than 4096 bytes)",
+         std::chrono::seconds(60)},
+        {"endless, announced",
+         {.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 1000000000\r\n\r\n",
+          .repeat = std::string(65536, 'e'),
+          .repeat_bytes = std::size_t{64} << 20},
+         std::string(4096, 'e') + "\u2026 (1000000000 bytes)",
+         std::chrono::seconds(60)},
+        // Without an end to the reading, it would take a minute.
+        {"dripping",
+         {.bytes = "HTTP/1.1 404 Not Found\r\n\r\n",
+          .repeat = "e",
+          .repeat_bytes = 1200,
+          .pause = std::chrono::milliseconds(50)},
+         std::nullopt,
+         std::chrono::milliseconds(500)},
+    };
+    for (const auto& c : cases) {
+        for (const PlainKind& kind : plain_kinds(c.limit)) {
+            if (std::string_view(kind.name) == "HEAD") {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            test_support::RawServer server({c.reply});
+            const auto response = kind.send(server.base_url() + "/file");
+            ASSERT_TRUE(response.has_value()) << ov::client::to_string(response.error());
+            EXPECT_EQ(response->status, 404);
+            EXPECT_FALSE(response->body_error.has_value());
+            if (c.body) {
+                EXPECT_EQ(response->body, *c.body);
+            } else {
+                const std::size_t end = response->body.find_first_not_of('e');
+                ASSERT_NE(end, std::string::npos) << response->body;
+                EXPECT_EQ(response->body.substr(end), "\u2026 (more than " + std::to_string(end) + " bytes)");
+            }
+        }
+    }
+}
+
+// The body of a redirect is no error body to cut: the request goes on to
+// where it points, however long that body is, and takes its time there.
+TEST(PlainRequest, ARedirectsBodyDoesNotEndTheRequest) {
+    const std::string redirect =
+        "HTTP/1.1 302 Found\r\nLocation: /file\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'r');
+    test_support::RawServer server({{.bytes = redirect},
+                                    {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n",
+                                     .repeat = "x",
+                                     .repeat_bytes = 12,
+                                     .pause = std::chrono::milliseconds(50)}});
+    const auto response = send_plain({.url = server.base_url() + "/moved",
+                                      .max_body = 1024,
+                                      .error_answer_limit = std::chrono::milliseconds(200)});
+    ASSERT_TRUE(response.has_value()) << ov::client::to_string(response.error());
+    EXPECT_EQ(response->status, 200);
+    EXPECT_FALSE(response->body_error.has_value());
+    EXPECT_EQ(response->body, std::string(12, 'x'));
 }
