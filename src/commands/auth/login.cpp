@@ -73,7 +73,7 @@ support::Result<Me> verify_token(std::string_view base, std::string_view token) 
                                             support::http_status::describe(status))));
     }
     const std::string parse_context = fmt::format("parse {} response", shown_url);
-    if (status < 200 || status > 299) {
+    if (!support::http_status::is_success(status)) {
         // The body in the form errors show, or empty when it could not be read.
         const std::string body =
             reply.body_error ? std::string() : ov::client::error_body_text(reply.body, reply.body.size());
