@@ -157,6 +157,18 @@ support::Result<std::string> Instances::resolve(const std::optional<std::string>
     if (pointer) {
         return std::move(*pointer);
     }
+    // Instances without a default (its own was logged out): say which there
+    // are, rather than that there are none.
+    if (const auto names = list(); names && !names->empty()) {
+        std::string listed;
+        for (const std::string& name : *names) {
+            listed += fmt::format("{}'{}'", listed.empty() ? "" : ", ", name);
+        }
+        return std::unexpected(support::make_error(fmt::format(
+            "no default instance; the instances are {}. Run `ov auth use <name>` to make one of them the "
+            "default.",
+            listed)));
+    }
     return std::unexpected(
         support::make_error("no instance configured. Run `ov auth login --base-url <url>` to create one."));
 }
