@@ -25,4 +25,15 @@ support::Status require_url(const Config& config);
 // sent (ov::client::check_token).
 support::Result<ov::client::Client> client_from_cfg(const Config& config);
 
+// `result` of a command run with the configuration `active`; when it failed
+// because the tracker refused the token (its answer 401 to a request below
+// the configured url is among the causes), that failure under the message of
+// `refused_token_message`.
+support::Status explain_refused_token(const ::config::Active& active, support::Status result);
+
+// "the tracker refused the token of {label}; `ov auth login --base-url
+// {url} --instance {name}` replaces it" (with a `--config` file, "--config
+// {path}" in place of "--instance {name}"); a password in the url is hidden.
+std::string refused_token_message(const ::config::Active& active);
+
 }  // namespace commands

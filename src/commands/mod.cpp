@@ -62,7 +62,7 @@ support::Status dispatch(cli::Cli cli) {
     const std::optional<std::string> instance = std::move(cli.instance);
     const auto with_active_config = [&](const auto& command) -> support::Status {
         OV_TRY_ASSIGN(const auto active, Config::load_active(config_path, instance));
-        return run_with(command, active.config);
+        return explain_refused_token(active, run_with(command, active.config));
     };
     return std::visit(
         support::Overloaded{

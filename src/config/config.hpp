@@ -57,7 +57,8 @@ struct ConfigSource {
 
 struct Active;
 
-// One instance's settings. No field is validated or normalised.
+// One instance's settings. No field read from a file is validated or
+// normalised.
 struct Config {
     std::string url;
     support::SecretString token;
@@ -79,14 +80,25 @@ struct Config {
     support::Status save(const std::filesystem::path& path) const;
     // `save` to the file `source` names.
     support::Status save_to(const ConfigSource& source) const;
-    // Change the active configuration: find its file as `load_active` does
-    // (with its errors), then read it, apply `change` and `save` the record,
-    // all under a lock that makes the changes of one file wait for each
-    // other, so that none is lost. The lock is the file ".{name}.lock"
-    // beside it (left there); where its directory takes no new file, the
-    // file itself, which is then written in place. A file that is no regular
-    // file (a device, a pipe) is changed without a lock. Returns where the
-    // configuration came from.
+    // What `update` does when the file is not there.
+    enum class Absent {
+        // Fail as `load` does.
+        fail,
+        // Start from the default record (the file and its directories are made).
+        defaults,
+    };
+    // Change the configuration file of `source`: read it, apply `change` and
+    // `save` the record, all under a lock that makes the changes of one file
+    // wait for each other, so that none is lost. The lock is the file
+    // ".{name}.lock" beside it (left there); where its directory takes no
+    // new file, the file itself, which is then written in place. A file that
+    // is no regular file (a device, a pipe) is changed without a lock. An
+    // instance's file is read with the context of `load_active`, unless
+    // `absent` is Absent::defaults.
+    static support::Status update(const ConfigSource& source, Absent absent,
+                                  const std::function<support::Status(Config&)>& change);
+    // `update` of the active configuration, found as `load_active` finds it
+    // (with its errors); returns where it came from.
     static support::Result<ConfigSource> update_active(
         const std::optional<std::filesystem::path>& config_path, const std::optional<std::string>& instance,
         const std::function<support::Status(Config&)>& change);
@@ -96,7 +108,9 @@ struct Config {
     // Print the file form of the record, token included (`config view`).
     support::Status print_raw() const;
 
-    // Set the field that the `config set` key names (url, token, sprint, board).
+    // Set the field that the `config set` key names (url, token, sprint,
+    // board). A url is stored normalized and must pass the rule of a login's
+    // base URL (config::check_tracker_url, its messages naming "url").
     support::Status set_value(std::string_view key, std::string value);
 };
 

@@ -8,6 +8,7 @@
 #include <config/yaml.hpp>
 #include <support/fs.hpp>
 #include <support/platform/file.hpp>
+#include <support/platform/ownership.hpp>
 #include <support/unicode.hpp>
 #include <support/url.hpp>
 
@@ -86,12 +87,10 @@ support::Result<std::optional<std::string>> Instances::read_default_pointer() co
 
 support::Status Instances::write_default_pointer(std::string_view name) const {
     OV_TRY(validate_instance_name(name));
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        return std::unexpected(support::context(support::fs::error_from(ec),
-                                                fmt::format("create {}", support::fs::utf8_of(dir))));
-    }
+    // The store's own directory belongs to its user, also when root makes it.
+    OV_TRY(
+        support::with_context(support::platform::create_directories(dir, support::platform::Ownership::kept),
+                              [&] { return fmt::format("create {}", support::fs::utf8_of(dir)); }));
     OV_TRY_ASSIGN(const auto text,
                   support::with_context(serialize_default_pointer(DefaultPointer{std::string(name)}),
                                         "serialize default pointer"));
@@ -156,6 +155,18 @@ support::Result<std::string> Instances::resolve(const std::optional<std::string>
     }
     if (pointer) {
         return std::move(*pointer);
+    }
+    // Instances without a default (its own was logged out): say which there
+    // are, rather than that there are none.
+    if (const auto names = list(); names && !names->empty()) {
+        std::string listed;
+        for (const std::string& name : *names) {
+            listed += fmt::format("{}'{}'", listed.empty() ? "" : ", ", name);
+        }
+        return std::unexpected(support::make_error(fmt::format(
+            "no default instance; the instances are {}. Run `ov auth use <name>` to make one of them the "
+            "default.",
+            listed)));
     }
     return std::unexpected(
         support::make_error("no instance configured. Run `ov auth login --base-url <url>` to create one."));

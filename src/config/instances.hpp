@@ -50,7 +50,11 @@ struct Instances {
     support::Status delete_instance(std::string_view name) const;
 
     // The active instance's name: the non-blank `flag`, else a non-blank
-    // ORVANTA_INSTANCE, else the default pointer, all trimmed.
+    // ORVANTA_INSTANCE, else the default pointer, all trimmed. Without any
+    // of them: "no default instance; the instances are '{a}', '{b}'. Run
+    // `ov auth use <name>` to make one of them the default." when the store
+    // has instances, else "no instance configured. Run `ov auth login
+    // --base-url <url>` to create one.".
     support::Result<std::string> resolve(const std::optional<std::string>& flag) const;
     support::Result<std::string> resolve(const std::optional<std::string>& flag, const EnvLookup& env) const;
 };

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <support/skip.hpp>
 #include <vector>
+
+#include <support/skip.hpp>
 
 #include "auth_work_home.hpp"
 
@@ -117,6 +120,50 @@ TEST_F(Login, ReplyWithoutFullNameShowsTheLogin) {
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, k_prompt_shown + "Authenticated as svc on " + base() +
                               "\nSaved credentials to instance 'work'\nSet default instance to 'work'\n");
+}
+
+// What another run saves in the store while the login waits for its token
+// stays: the login reads its file again, under the lock that `config set`
+// takes, before it writes it, and makes its instance the default only when
+// there is still none.
+TEST_F(Login, KeepsWhatIsSavedWhileTheTokenIsTyped) {
+    OV_LINUX_RUN_ONLY("the token is typed on a pseudo-terminal");
+    const std::string old = "url: https://old.example.com\ntoken: old\n";
+    const std::string settings = "default_sprint: Sprint 9\nboard_name: Main\n";
+    const std::string saved =
+        "Authenticated as alice (Alice Archer) on " + base() + "\nSaved credentials to instance 'work'\n";
+    struct Case {
+        std::string name;
+        std::function<void()> before;
+        std::function<void()> meanwhile;
+        std::string file;
+        std::string pointer;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"settings of the instance", [&] { env.add_default("work", "old"); },
+         [&] { test_support::write_file(env.instance("work"), old + settings); },
+         env.config_text() + settings, "default: work\n", saved},
+        {"the instance made meanwhile", [] {},
+         [&] { test_support::write_file(env.instance("work"), old + settings); },
+         env.config_text() + settings, "default: work\n", saved + "Set default instance to 'work'\n"},
+        {"a default set meanwhile", [] {}, [&] { env.add_default("home"); }, env.config_text(),
+         "default: home\n", saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(env.store());
+        c.before();
+        const auto result = env.run({"auth", "login", "--base-url", base(), "--instance", "work"},
+                                    {.stdin_text = std::string(fake::k_token) + "\n",
+                                     .stdin_after = std::string(k_prompt),
+                                     .before_input = c.meanwhile,
+                                     .terminal = test_support::Terminal{.echo = true}});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out, k_prompt_shown + c.out);
+        EXPECT_EQ(test_support::read_file(env.instance("work")), c.file);
+        EXPECT_EQ(test_support::read_file(env.pointer()), c.pointer);
+    }
 }
 
 // Every failed check ends the login with its message and leaves the store

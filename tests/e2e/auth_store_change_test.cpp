@@ -116,6 +116,12 @@ TEST_F(AuthChange, LogoutOfTheDefaultNeedsForce) {
     EXPECT_EQ(forced.out, "Removed instance 'work'.\n(Was the default; no instance is currently default.)\n");
     EXPECT_FALSE(fs::exists(store.instance("work")));
     EXPECT_EQ(pointer_text(), "(none)");
+    // What is left is named, with the way to make it the default.
+    const auto next = store.run({"list"});
+    EXPECT_EQ(next.exit_code, 1);
+    EXPECT_EQ(next.err,
+              "Error: no default instance; the instances are 'home'. Run `ov auth use <name>` to make one of "
+              "them the default.\n");
 }
 
 TEST_F(AuthChange, LogoutUnderTheFlags) {

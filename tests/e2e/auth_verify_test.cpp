@@ -88,8 +88,11 @@ TEST_F(Verify, Failures) {
         {"rejected token",
          env.config_text("wrong"),
          {fake::respond(401, "who are you")},
-         "Error: verify token against /api/users/me\n\nCaused by:\n    HTTP 401 from " + url +
-             ": who are you\n",
+         "Error: the tracker refused the token of instance 'work'; `ov auth login --base-url " +
+             env.tracker.base_url() +
+             " --instance work` replaces it\n\nCaused by:\n    0: verify token against /api/users/me\n    1: "
+             "HTTP 401 from " +
+             url + ": who are you\n",
          1},
         {"no token",
          "url: " + env.tracker.base_url() + "\n",

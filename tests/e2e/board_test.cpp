@@ -72,12 +72,16 @@ TEST(BoardList, FailuresAreReportedBeforeOrUnderItsContext) {
                             "Error: url and token must be set; run 'ov auth login --base-url <url>'\n",
                             {}});
     session.configure({.token = "perm:unknown"});
+    const std::string base = session.tracker.base_url();
+    const std::string file = session.config_file().string();
     expect_change(
         session, {"rejected token",
                   {"board", "list"},
                   1,
                   "",
-                  "Error: fetch agile boards\n\nCaused by:\n    HTTP 401 from " + session.tracker.base_url() +
+                  "Error: the tracker refused the token of " + file + "; `ov auth login --base-url " + base +
+                      " --config " + file +
+                      "` replaces it\n\nCaused by:\n    0: fetch agile boards\n    1: HTTP 401 from " + base +
                       "/api/agiles?fields=id,name&$top=100&$skip=0: "
                       "{\"error\":\"Unauthorized\",\"error_description\":\"You are not logged in.\"}\n",
                   {k_boards_request}});

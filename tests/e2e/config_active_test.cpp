@@ -141,11 +141,21 @@ TEST_F(ActiveConfig, LongValueIsWrittenAndReadBack) {
     EXPECT_NE(show.out.find("Default Sprint: " + digits + "\n"), std::string::npos);
 }
 
+// Without a default (and neither --instance nor ORVANTA_INSTANCE) the
+// message tells a store without instances from one whose default is gone.
 TEST_F(ActiveConfig, NothingConfigured) {
     std::filesystem::remove(store.pointer());
-    const auto result = store.run({"config", "show"});
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err,
+    const auto named = store.run({"config", "show"});
+    EXPECT_EQ(named.exit_code, 1);
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(named.err,
+              "Error: no default instance; the instances are 'a', 'b', 'c', 'd'. Run `ov auth use <name>` to "
+              "make one of them the default.\n");
+
+    std::filesystem::remove_all(store.dir());
+    const auto none = store.run({"config", "show"});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_EQ(none.err,
               "Error: no instance configured. Run `ov auth login --base-url <url>` to create one.\n");
 }
 

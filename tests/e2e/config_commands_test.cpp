@@ -63,7 +63,8 @@ TEST_F(ConfigCommands, SetWritesTheWholeFileOwnerOnly) {
          "url: https://work.example.com\ntoken: '  new token  '\ndefault_sprint: Sprint 5\nboard_name: "
          "'yes'\n"},
         {{"sprint", ""}, "url: https://work.example.com\ntoken: '  new token  '\nboard_name: 'yes'\n"},
-        {{"url", ""}, "url: ''\ntoken: '  new token  '\nboard_name: 'yes'\n"},
+        {{"url", " HTTP://Other.example.com/yt/ "},
+         "url: HTTP://Other.example.com/yt\ntoken: '  new token  '\nboard_name: 'yes'\n"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.args[0] + "=" + step.args[1]);
@@ -90,10 +91,10 @@ TEST_F(ConfigCommands, SetWithAConfigFileWritesThatFile) {
     const auto file = store.home / "elsewhere" / "ov.yml";
     test_support::write_file(file, "url: https://file.example.com\ntoken: t\n");
     const auto result =
-        store.run({"--config", file.string(), "--instance", "work", "config", "set", "url", "true"});
+        store.run({"--config", file.string(), "--instance", "work", "config", "set", "board", "true"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out, "Set url in " + file.string() + "\n");
-    EXPECT_EQ(test_support::read_file(file), "url: 'true'\ntoken: t\n");
+    EXPECT_EQ(result.out, "Set board in " + file.string() + "\n");
+    EXPECT_EQ(test_support::read_file(file), "url: https://file.example.com\ntoken: t\nboard_name: 'true'\n");
     EXPECT_EQ(test_support::read_file(store.instance("work")),
               "url: https://work.example.com\ntoken: abcd12345wxyz\ntimeout: 30\n");
 }
@@ -107,6 +108,31 @@ TEST_F(ConfigCommands, UnknownKeyLeavesTheFileUntouched) {
     EXPECT_EQ(test_support::read_file(store.instance("work")),
               "url: https://work.example.com\ntoken: abcd12345wxyz\ntimeout: 30\n");
     EXPECT_EQ(test_support::mode_of(store.instance("work")), 0644U);
+}
+
+// A url that no request could go to is refused as a login refuses it, and
+// the file is left as it was: no later command fails on it.
+TEST_F(ConfigCommands, SetUrlKeepsToTheRuleOfALogin) {
+    const std::string before = test_support::read_file(store.instance("work"));
+    struct Case {
+        std::string value;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"not a url at all", "Error: url `not a url at all` must start with https:// or http://\n"},
+        {"yt.example.com", "Error: url `yt.example.com` must start with https:// or http://\n"},
+        {"", "Error: url is empty\n"},
+        {"https://alice:s3cret@",
+         "Error: url `https://alice:***@` is not a valid URL\n\nCaused by:\n    empty host\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto result = store.run({"config", "set", "url", c.value});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(test_support::read_file(store.instance("work")), before);
+    }
 }
 
 TEST_F(ConfigCommands, SetDoesNotCreateAnInstance) {
@@ -252,10 +278,13 @@ TEST_F(ConfigCommands, ConcurrentSetsKeepEveryChange) {
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         const std::string value = "v" + std::to_string(round);
+        const std::string url = "https://" + value + ".example.com";
         std::vector<test_support::RunResult> results(keys.size());
         std::vector<std::thread> runs;
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            runs.emplace_back([&, i] { results[i] = store.run({"config", "set", keys[i], value}); });
+            runs.emplace_back([&, i] {
+                results[i] = store.run({"config", "set", keys[i], keys[i] == "url" ? url : value});
+            });
         }
         for (std::thread& run : runs) {
             run.join();
@@ -263,7 +292,7 @@ TEST_F(ConfigCommands, ConcurrentSetsKeepEveryChange) {
         for (const auto& result : results) {
             EXPECT_EQ(result.exit_code, 0) << result.err;
         }
-        EXPECT_EQ(test_support::read_file(store.instance("work")), "url: " + value + "\ntoken: " + value +
+        EXPECT_EQ(test_support::read_file(store.instance("work")), "url: " + url + "\ntoken: " + value +
                                                                        "\ndefault_sprint: " + value +
                                                                        "\nboard_name: " + value + "\n");
     }

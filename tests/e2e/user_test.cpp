@@ -161,13 +161,17 @@ TEST(UserCommands, RequestFailuresAreReportedUnderTheirContexts) {
              ": {\"error\":\"Not Found\",\"error_description\":\"User with id no body not found\"}\n",
          {"GET /api/users/no%20body?" + k_fields}});
     session.configure({.token = "perm:unknown"});
+    const std::string file = session.config_file().string();
+    const std::string refused = "Error: the tracker refused the token of " + file +
+                                "; `ov auth login --base-url " + base + " --config " + file +
+                                "` replaces it\n\nCaused by:\n";
     expect_change(
         session,
         {"rejected token",
          {"user", "me"},
          1,
          "",
-         "Error: fetch /users/me\n\nCaused by:\n    HTTP 401 from " + base + "/api/users/me?" + k_fields +
+         refused + "    0: fetch /users/me\n    1: HTTP 401 from " + base + "/api/users/me?" + k_fields +
              ": {\"error\":\"Unauthorized\",\"error_description\":\"You are not logged in.\"}\n",
          {"GET /api/users/me?" + k_fields}});
     expect_change(
@@ -176,7 +180,7 @@ TEST(UserCommands, RequestFailuresAreReportedUnderTheirContexts) {
          {"user", "list"},
          1,
          "",
-         "Error: list users\n\nCaused by:\n    HTTP 401 from " + base + "/api/users?" + k_fields +
+         refused + "    0: list users\n    1: HTTP 401 from " + base + "/api/users?" + k_fields +
              "&$top=50: {\"error\":\"Unauthorized\",\"error_description\":\"You are not logged in.\"}\n",
          {"GET /api/users?" + k_fields + "&$top=50"}});
 }

@@ -352,6 +352,7 @@ void exchange_streams(pid_t pid, const RunOptions& options, ChildStreams& stream
     bool err_open = true;
 
     bool signal_pending = options.signal_when.has_value();
+    std::function<void()> before_input = options.before_input;
     while (out_open || err_open) {
         auto now = Clock::now();
         if (now >= deadline) {
@@ -367,6 +368,10 @@ void exchange_streams(pid_t pid, const RunOptions& options, ChildStreams& stream
             input_open && !pending.empty() &&
             (!options.stdin_after || result.out.find(*options.stdin_after) != std::string::npos ||
              result.err.find(*options.stdin_after) != std::string::npos);
+        if (may_write && before_input) {
+            before_input();
+            before_input = nullptr;
+        }
         std::vector<pollfd> fds;
         if (out_open) {
             short events = POLLIN;

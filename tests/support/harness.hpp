@@ -87,6 +87,10 @@ struct RunOptions {
     // With stdin_text: hold the text back until the child's standard output or
     // standard error contains this text (for example a prompt).
     std::optional<std::string> stdin_after{};
+    // Called once, just before the first byte of stdin_text goes to the
+    // child (after stdin_after has shown): for what changes while the child
+    // waits for its input, such as a file another run changes meanwhile.
+    std::function<void()> before_input{};
     std::optional<Terminal> terminal{};
     // Without a terminal: the child starts a session of its own, so it has no
     // controlling terminal (opening /dev/tty fails) whatever the test runs in.

@@ -2,6 +2,7 @@
 
 #include <commands/auth/login.hpp>
 #include <config/instances.hpp>
+#include <config/tracker_url.hpp>
 #include <ov/client.hpp>
 #include <ov/decoding.hpp>
 #include <ov/models.hpp>
@@ -25,26 +26,10 @@ std::string who(const Me& me) {
 
 }  // namespace
 
-std::string normalize_base_url(std::string_view text) {
-    return std::string(support::url::without_trailing_slashes(support::unicode::trim(text)));
-}
+std::string normalize_base_url(std::string_view text) { return ::config::normalize_tracker_url(text); }
 
 support::Status check_base_url(std::string_view base) {
-    if (base.empty()) {
-        return std::unexpected(support::make_error("--base-url is empty"));
-    }
-    const std::string shown = support::url::without_password(base);
-    const std::size_t separator = base.find("://");
-    const std::string scheme = separator == std::string_view::npos
-                                   ? ""
-                                   : support::unicode::ascii_lowercase(base.substr(0, separator));
-    if (scheme != "http" && scheme != "https") {
-        return std::unexpected(
-            support::make_error(fmt::format("--base-url `{}` must start with https:// or http://", shown)));
-    }
-    OV_TRY(support::with_context(support::url::parse(base),
-                                 [&] { return fmt::format("--base-url `{}` is not a valid URL", shown); }));
-    return {};
+    return ::config::check_tracker_url(base, "--base-url");
 }
 
 support::Result<Me> verify_token(std::string_view base, std::string_view token) {
@@ -73,7 +58,7 @@ support::Result<Me> verify_token(std::string_view base, std::string_view token) 
                                             support::http_status::describe(status))));
     }
     const std::string parse_context = fmt::format("parse {} response", shown_url);
-    if (status < 200 || status > 299) {
+    if (!support::http_status::is_success(status)) {
         // The body in the form errors show, or empty when it could not be read.
         const std::string body = reply.body_error ? std::string() : reply.body;
         return std::unexpected(
@@ -134,17 +119,26 @@ support::Status run(const cli::AuthLoginArgs& args, std::optional<std::filesyste
         return std::unexpected(support::make_error("token is empty"));
     }
     OV_TRY_ASSIGN(const Me me, verify_token(base, token.expose()));
-    target.config.url = base;
-    target.config.token = std::move(token);
-    OV_TRY(target.config.save_to(target.source));
+    // The file is read again under the lock of its changes: what was set in
+    // it while the token was typed and checked stays.
+    OV_TRY(::config::Config::update(target.source, ::config::Config::Absent::defaults,
+                                    [&](::config::Config& config) -> support::Status {
+                                        config.url = base;
+                                        config.token = std::move(token);
+                                        return {};
+                                    }));
     support::output::println(
         fmt::format("Authenticated as {} on {}", who(me), support::url::without_password(base)));
     support::output::println(fmt::format("Saved credentials to {}", target.source.label()));
     if (target.became_default) {
         const std::string& name = std::get<::config::ConfigSource::Instance>(target.source.value).name;
         OV_TRY_ASSIGN(const auto store, ::config::instances::Instances::on_disk());
-        OV_TRY(store.write_default_pointer(name));
-        support::output::println(fmt::format("Set default instance to '{}'", name));
+        // Another login may have made its own instance the default meanwhile.
+        OV_TRY_ASSIGN(const auto pointer, store.read_default_pointer());
+        if (!pointer) {
+            OV_TRY(store.write_default_pointer(name));
+            support::output::println(fmt::format("Set default instance to '{}'", name));
+        }
     }
     return {};
 }

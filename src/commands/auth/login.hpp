@@ -17,8 +17,9 @@ using Me = ov::models::Me;
 
 // Where the credentials of a login go.
 struct LoginTarget {
-    // The record to complete: the file's or instance's current settings, or
-    // the defaults when it has none yet.
+    // The record to complete: the file's or instance's settings before the
+    // prompt, or the defaults when it has none yet. The login reads them
+    // again, under the lock of the file's changes, before it saves them.
     ::config::Config config;
     ::config::ConfigSource source;
     // The store has no default yet, so this login makes its instance the
@@ -27,14 +28,11 @@ struct LoginTarget {
 };
 
 // `text` without whitespace at both ends and without trailing '/'
-// characters; may be empty.
+// characters; may be empty (config::normalize_tracker_url).
 std::string normalize_base_url(std::string_view text);
 
-// Succeed when `base` (normalized) is a URL a login can be made to: not
-// empty ("--base-url is empty"), starting with "https://" or "http://" in
-// any case ("--base-url `{base}` must start with https:// or http://"), and
-// a valid URL (context "--base-url `{base}` is not a valid URL" on the
-// parser's error). A password in it is hidden in the messages.
+// Succeed when `base` (normalized) is a URL a login can be made to: the rule
+// of config::check_tracker_url, its messages naming "--base-url".
 support::Status check_base_url(std::string_view base);
 
 // Ask the tracker at `base` who `token` belongs to: one GET of

@@ -9,12 +9,24 @@
 
 namespace commands::auth::verify {
 
+namespace {
+
+// The user the active configuration's token belongs to.
+support::Result<ov::models::User> check(const ::config::Active& active) {
+    OV_TRY_ASSIGN(const auto client, client_from_cfg(active.config));
+    return support::with_context(ov::api::get_user_me(client), "verify token against /api/users/me");
+}
+
+}  // namespace
+
 support::Status run(const cli::AuthVerifyArgs& args, std::optional<std::filesystem::path> config_path,
                     std::optional<std::string> instance) {
     OV_TRY_ASSIGN(const auto active, ::config::Config::load_active(config_path, instance));
-    OV_TRY_ASSIGN(const auto client, client_from_cfg(active.config));
-    OV_TRY_ASSIGN(const auto user,
-                  support::with_context(ov::api::get_user_me(client), "verify token against /api/users/me"));
+    auto checked = check(active);
+    if (!checked) {
+        return explain_refused_token(active, std::unexpected(std::move(checked).error()));
+    }
+    const ov::models::User& user = *checked;
     const std::string label = active.source.label();
     nlohmann::ordered_json report = nlohmann::ordered_json::object();
     report["ok"] = true;

@@ -8,8 +8,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <support/platform/console.hpp>
 #include <support/platform/file.hpp>
+#include <support/platform/hidden_console.hpp>
 #include <support/platform/secret_text.hpp>
 #include <system_error>
 
@@ -44,15 +44,12 @@ Error console_error(std::string_view what) {
     return make_error(fmt::format("{} {}: {}", what, k_console_path, os_error_text()));
 }
 
+}  // namespace
+
 // The console open with echo off and the signal handlers in place; the
 // destructor undoes all of it in reverse order.
-class HiddenInput {
-  public:
-    HiddenInput() = default;
-    HiddenInput(const HiddenInput&) = delete;
-    HiddenInput& operator=(const HiddenInput&) = delete;
-
-    ~HiddenInput() {
+struct HiddenConsole::State {
+    ~State() {
         if (mode_changed_) {
             ::tcsetattr(console_.descriptor(), TCSANOW, &saved_mode);
         }
@@ -142,7 +139,6 @@ class HiddenInput {
         return SecretString(std::move(line));
     }
 
-  private:
     void install_handlers() {
         for (std::size_t i = 0; i < k_signals.size(); ++i) {
             struct sigaction current {};
@@ -164,13 +160,10 @@ class HiddenInput {
     std::array<bool, k_signals.size()> installed_{};
 };
 
-}  // namespace
-
-Result<SecretString> read_hidden_line(std::string_view prompt) {
-    HiddenInput input;
-    OV_TRY(input.open());
-    OV_TRY(input.write_all(prompt));
-    return input.read_line();
-}
+HiddenConsole::HiddenConsole() : state_(std::make_unique<State>()) {}
+HiddenConsole::~HiddenConsole() = default;
+Status HiddenConsole::open() { return state_->open(); }
+Status HiddenConsole::write(std::string_view text) { return state_->write_all(text); }
+Result<SecretString> HiddenConsole::read_line() { return state_->read_line(); }
 
 }  // namespace support::platform

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 #include <atomic>
-#include <support/platform/console.hpp>
+#include <support/platform/hidden_console.hpp>
 #include <support/platform/secret_text.hpp>
 #include <support/platform/wide_windows.hpp>
 
@@ -27,15 +27,12 @@ Error console_error(std::string_view what, std::string_view device) {
     return make_error(fmt::format("{} {}: {}", what, device, platform::error_text(GetLastError())));
 }
 
+}  // namespace
+
 // The console's input and output opened directly, echo off and the Ctrl-C
 // handler in place; the destructor undoes all of it in reverse order.
-class HiddenInput {
-  public:
-    HiddenInput() = default;
-    HiddenInput(const HiddenInput&) = delete;
-    HiddenInput& operator=(const HiddenInput&) = delete;
-
-    ~HiddenInput() {
+struct HiddenConsole::State {
+    ~State() {
         if (mode_changed_) {
             SetConsoleMode(input_, saved_mode.load());
         }
@@ -134,20 +131,16 @@ class HiddenInput {
         return SecretString(std::move(text));
     }
 
-  private:
     HANDLE input_ = INVALID_HANDLE_VALUE;
     HANDLE output_ = INVALID_HANDLE_VALUE;
     bool mode_changed_ = false;
     bool handler_installed_ = false;
 };
 
-}  // namespace
-
-Result<SecretString> read_hidden_line(std::string_view prompt) {
-    HiddenInput input;
-    OV_TRY(input.open());
-    OV_TRY(input.write_all(prompt));
-    return input.read_line();
-}
+HiddenConsole::HiddenConsole() : state_(std::make_unique<State>()) {}
+HiddenConsole::~HiddenConsole() = default;
+Status HiddenConsole::open() { return state_->open(); }
+Status HiddenConsole::write(std::string_view text) { return state_->write_all(text); }
+Result<SecretString> HiddenConsole::read_line() { return state_->read_line(); }
 
 }  // namespace support::platform

@@ -4,6 +4,7 @@
 
 #include <support/error.hpp>
 #include <support/platform/file.hpp>
+#include <support/platform/ownership.hpp>
 
 namespace support::platform {
 
@@ -17,9 +18,11 @@ class FileLock {
     enum class Missing { create, fail };
 
     // Wait for the lock on `path`; with Missing::create an absent file is
-    // created empty (on POSIX readable and writable by its owner alone). The system's
-    // error when the file cannot be opened or locked.
-    static Result<FileLock> acquire(const std::filesystem::path& path, Missing missing);
+    // created empty (on POSIX readable and writable by its owner alone),
+    // whose as `ownership` says, which also says which links are followed.
+    // The system's error when the file cannot be opened or locked.
+    static Result<FileLock> acquire(const std::filesystem::path& path, Missing missing,
+                                    Ownership ownership = Ownership::writer);
 
   private:
     FileLock() = default;

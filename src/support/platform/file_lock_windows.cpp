@@ -14,7 +14,7 @@ constexpr DWORD k_lock_offset_high = 0x7fffffff;
 
 }  // namespace
 
-Result<FileLock> FileLock::acquire(const std::filesystem::path& path, Missing missing) {
+Result<FileLock> FileLock::acquire(const std::filesystem::path& path, Missing missing, Ownership) {
     FileLock lock;
     const HANDLE handle = CreateFileW(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

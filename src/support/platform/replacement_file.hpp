@@ -5,6 +5,7 @@
 
 #include <support/error.hpp>
 #include <support/platform/file.hpp>
+#include <support/platform/ownership.hpp>
 
 namespace support::platform {
 
@@ -38,9 +39,11 @@ class ReplacementFile {
     // ("Permission denied"). A new or replacing file gets the access
     // `access` (with Access::owner_only a file written in place too, when
     // its bits differ and the user owns it). A device or pipe keeps its
-    // bits.
+    // bits. Whose the new file is, and which links are followed, as
+    // `ownership` says.
     static Result<ReplacementFile> create(const std::filesystem::path& target,
-                                          Access access = Access::like_existing);
+                                          Access access = Access::like_existing,
+                                          Ownership ownership = Ownership::writer);
 
     ReplacementFile(ReplacementFile&& other) noexcept;
     ReplacementFile& operator=(ReplacementFile&&) = delete;
@@ -94,5 +97,9 @@ class ReplacementFile {
 // The file that replacing `path` must replace: a symbolic link is followed,
 // so a linked configuration file stays linked.
 std::filesystem::path replacement_target(const std::filesystem::path& path);
+// The same with the links followed as `ownership` says: run as root with
+// Ownership::kept, a link anyone but root owns is refused (the error of
+// ReplacementFile::create), and so is a missing directory on the way.
+Result<std::filesystem::path> replacement_target(const std::filesystem::path& path, Ownership ownership);
 
 }  // namespace support::platform

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <support/platform/os_error.hpp>
+#include <support/platform/root_walk_posix.hpp>
 
 namespace support::platform {
 
@@ -183,49 +184,120 @@ bool sticky_directory_keeps(const struct stat& directory, const struct stat& exi
            directory.st_uid != user;
 }
 
+// Where a replacement goes and what is there now.
+struct Place {
+    // A device, pipe or terminal, open for writing as it is; then nothing
+    // else is set.
+    File stream;
+    // The directory, open for the calls relative to it, and the name in it.
+    File directory;
+    std::string name;
+    // The path of the file replaced, links followed.
+    std::filesystem::path target;
+    bool exists = false;
+    struct stat existing {};
+};
+
+// The place of `target`, its links followed as the system follows them.
+Result<Place> place_following_links(const std::filesystem::path& target) {
+    Place place;
+    place.exists = ::stat(target.c_str(), &place.existing) == 0;
+    if (!place.exists && errno != ENOENT) {
+        return std::unexpected(last_errno_error());
+    }
+    if (place.exists && S_ISDIR(place.existing.st_mode)) {
+        return std::unexpected(errno_error(EISDIR));
+    }
+    if (place.exists && !S_ISREG(place.existing.st_mode)) {
+        // A device, pipe or terminal takes the bytes as they come; renaming a
+        // file over it would put a plain file in its place. The path is
+        // opened as given, so /dev/stdout reaches what it names.
+        place.stream = File(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!place.stream.is_open()) {
+            return std::unexpected(last_errno_error());
+        }
+        return place;
+    }
+    // The test a plain write would meet: a file the user may not write is
+    // not replaced behind its back.
+    if (place.exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return std::unexpected(last_errno_error());
+    }
+    place.target = replacement_target(target);
+    const std::filesystem::path directory =
+        place.target.has_parent_path() ? place.target.parent_path() : std::filesystem::path(".");
+    place.directory = File(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!place.directory.is_open()) {
+        return std::unexpected(last_errno_error());
+    }
+    place.name = place.target.filename().string();
+    return place;
+}
+
+// The place of `target` for root writing another user's file: reached by
+// the rule of reach_as_root, and every call on it relative to the directory
+// reached, so that no link swapped in meanwhile is followed.
+Result<Place> place_as_root(const std::filesystem::path& target) {
+    OV_TRY_ASSIGN(Reached reached, reach_as_root(target, MissingDirectory::fail));
+    Place place;
+    const int directory_fd = reached.directory.descriptor();
+    const char* name = reached.name.c_str();
+    place.exists = ::fstatat(directory_fd, name, &place.existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!place.exists && errno != ENOENT) {
+        return std::unexpected(last_errno_error());
+    }
+    if (place.exists && S_ISLNK(place.existing.st_mode)) {
+        // A link put there since it was reached.
+        return std::unexpected(errno_error(ELOOP));
+    }
+    if (place.exists && S_ISDIR(place.existing.st_mode)) {
+        return std::unexpected(errno_error(EISDIR));
+    }
+    if (place.exists && !S_ISREG(place.existing.st_mode)) {
+        place.stream = File(::openat(directory_fd, name, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+        if (!place.stream.is_open()) {
+            return std::unexpected(last_errno_error());
+        }
+        return place;
+    }
+    if (place.exists && ::faccessat(directory_fd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::unexpected(last_errno_error());
+    }
+    place.target = std::move(reached.path);
+    place.directory = std::move(reached.directory);
+    place.name = std::move(reached.name);
+    return place;
+}
+
 }  // namespace
 
-Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target, Access access) {
+Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target, Access access,
+                                                Ownership ownership) {
     ReplacementFile file;
     std::optional<mode_t> mode;
     if (access == Access::owner_only) {
         mode = S_IRUSR | S_IWUSR;
     }
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) {
-        return std::unexpected(last_errno_error());
-    }
-    if (exists && S_ISDIR(existing.st_mode)) {
-        return std::unexpected(errno_error(EISDIR));
-    }
-    if (exists && !S_ISREG(existing.st_mode)) {
-        // A device, pipe or terminal takes the bytes as they come; renaming a
-        // file over it would put a plain file in its place. The path is
-        // opened as given, so /dev/stdout reaches what it names.
+    const bool as_root = ownership == Ownership::kept && running_as_root();
+    OV_TRY_ASSIGN(Place place, as_root ? place_as_root(target) : place_following_links(target));
+    if (place.stream.is_open()) {
         file.way_ = Way::streamed;
-        file.file_ = File(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-        if (!file.file_.is_open()) {
-            return std::unexpected(last_errno_error());
-        }
+        file.file_ = std::move(place.stream);
         return file;
     }
-    // The test a plain write would meet: a file the user may not write is
-    // not replaced behind its back.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        return std::unexpected(last_errno_error());
-    }
+    const bool exists = place.exists;
+    const struct stat& existing = place.existing;
 
-    file.target_ = replacement_target(target);
+    file.target_ = std::move(place.target);
     file.directory_ =
         file.target_.has_parent_path() ? file.target_.parent_path() : std::filesystem::path(".");
-    file.directory_file_ = File(::open(file.directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!file.directory_file_.is_open()) {
+    file.directory_file_ = std::move(place.directory);
+    struct stat directory {};
+    const bool directory_known = ::fstat(file.directory_file_.descriptor(), &directory) == 0;
+    if (as_root && !directory_known) {
         return std::unexpected(last_errno_error());
     }
-    struct stat directory {};
-    const bool replaceable = !exists || ::fstat(file.directory_file_.descriptor(), &directory) != 0 ||
-                             !sticky_directory_keeps(directory, existing);
+    const bool replaceable = !exists || !directory_known || !sticky_directory_keeps(directory, existing);
 
     // A mode to set, or the bits of the file replaced, are set exactly once
     // the file exists; until then it is the owner's alone. A file with
@@ -240,11 +312,13 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
         }
         // The directory takes no new file: the file itself is rewritten,
         // without the safety of a rename.
-        (void)file.directory_file_.close();
         file.way_ = Way::rewritten;
-        file.file_ = File(::open(file.target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        file.file_ = File(::openat(file.directory_file_.descriptor(), place.name.c_str(),
+                                   O_WRONLY | O_CLOEXEC | O_NOCTTY | (as_root ? O_NOFOLLOW : 0)));
+        const int open_error = errno;
+        (void)file.directory_file_.close();
         if (!file.file_.is_open()) {
-            return std::unexpected(last_errno_error());
+            return std::unexpected(errno_error(open_error));
         }
         if (mode && (existing.st_mode & 07777) != *mode && ::fchmod(file.file_.descriptor(), *mode) != 0) {
             return std::unexpected(last_errno_error());
@@ -254,6 +328,13 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
     file.file_ = std::move(created.file);
     file.named_ = std::move(created.name);
     file.interrupt_slot_ = created.slot;
+    // Root writing a user's file: before it takes the old one's place, the
+    // new file is made the old one's owner's (or, new, the directory's), so
+    // that the user is not locked out of it.
+    if (as_root && ::fchown(file.file_.descriptor(), exists ? existing.st_uid : directory.st_uid,
+                            exists ? existing.st_gid : directory.st_gid) != 0) {
+        return std::unexpected(last_errno_error());
+    }
     if (!mode && exists) {
         mode = existing.st_mode & 07777;
     }
@@ -261,6 +342,14 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
         return std::unexpected(last_errno_error());
     }
     return file;
+}
+
+Result<std::filesystem::path> replacement_target(const std::filesystem::path& path, Ownership ownership) {
+    if (ownership == Ownership::kept && running_as_root()) {
+        OV_TRY_ASSIGN(const Reached reached, reach_as_root(path, MissingDirectory::fail));
+        return reached.path;
+    }
+    return replacement_target(path);
 }
 
 ReplacementFile::~ReplacementFile() {

@@ -101,7 +101,8 @@ Result<File> descriptor_of(HANDLE handle) {
 // (with the process id and a counter) that the system deletes should the
 // process end before `commit` moves it over the target with MoveFileExW.
 // Access::owner_only makes it owner-only by its ACL.
-Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target, Access access) {
+Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& target, Access access,
+                                                Ownership) {
     ReplacementFile file;
     const bool owner_only = access == Access::owner_only;
     constexpr DWORD k_share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -216,6 +217,12 @@ Status ReplacementFile::put_in_place() {
     }
     named_.clear();
     return {};
+}
+
+// Windows keeps to the access lists, which follow no owner: links are
+// followed as the system follows them.
+Result<std::filesystem::path> replacement_target(const std::filesystem::path& path, Ownership) {
+    return replacement_target(path);
 }
 
 }  // namespace support::platform

@@ -25,26 +25,27 @@ TEST(ConfigKeys, EachSetKeyFillsItsFieldAndFileLine) {
     using config::Config;
     struct Case {
         std::string key;
+        std::string value;
         std::string Config::*field;
         std::string file;
     };
     const std::vector<Case> cases = {
-        {"url", &Config::url, "url: v a l\ntoken: ''\n"},
-        {"token", nullptr, "url: ''\ntoken: v a l\n"},
-        {"sprint", &Config::default_sprint, "url: ''\ntoken: ''\ndefault_sprint: v a l\n"},
-        {"board", &Config::board_name, "url: ''\ntoken: ''\nboard_name: v a l\n"},
+        {"url", "http://v.example.com", &Config::url, "url: http://v.example.com\ntoken: ''\n"},
+        {"token", "v a l", nullptr, "url: ''\ntoken: v a l\n"},
+        {"sprint", "v a l", &Config::default_sprint, "url: ''\ntoken: ''\ndefault_sprint: v a l\n"},
+        {"board", "v a l", &Config::board_name, "url: ''\ntoken: ''\nboard_name: v a l\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Config record;
-        ASSERT_TRUE(record.set_value(c.key, "v a l").has_value());
+        ASSERT_TRUE(record.set_value(c.key, c.value).has_value());
         const std::string& field = c.field ? record.*c.field : record.token.expose();
-        EXPECT_EQ(field, "v a l");
+        EXPECT_EQ(field, c.value);
         EXPECT_EQ(config::serialize_config(record).value(), c.file);
         // and the file reads back into the same field
         const auto back = config::parse_config(c.file);
         ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(c.field ? (*back).*c.field : back->token.expose(), "v a l");
+        EXPECT_EQ(c.field ? (*back).*c.field : back->token.expose(), c.value);
     }
 }
 
@@ -63,11 +64,42 @@ TEST(ConfigKeys, UnknownKeyIsRejectedAndChangesNothing) {
 
 TEST(ConfigKeys, ValuesAreStoredUnchangedAndEmptyValuesEmptyTheField) {
     config::Config record;
-    ASSERT_TRUE(record.set_value("url", "  https://a.example.com/ ").has_value());
+    ASSERT_TRUE(record.set_value("token", "  t o k  ").has_value());
     ASSERT_TRUE(record.set_value("sprint", "Sprint 1").has_value());
-    EXPECT_EQ(record.url, "  https://a.example.com/ ");
+    EXPECT_EQ(record.token.expose(), "  t o k  ");
     ASSERT_TRUE(record.set_value("sprint", "").has_value());
-    EXPECT_EQ(config::serialize_config(record).value(), "url: '  https://a.example.com/ '\ntoken: ''\n");
+    EXPECT_EQ(config::serialize_config(record).value(), "url: ''\ntoken: '  t o k  '\n");
+}
+
+// A url is what a login would store: trimmed, without trailing slashes, and
+// a URL a request can go to; anything else is refused with the login's
+// message naming the key, and the record keeps its url.
+TEST(ConfigKeys, UrlKeepsToTheRuleOfALogin) {
+    struct Case {
+        std::string value;
+        std::vector<std::string> chain;  // one element on success: the url stored
+    };
+    const std::vector<Case> cases = {
+        {"  HTTPS://yt.example.com/youtrack//  ", {"HTTPS://yt.example.com/youtrack"}},
+        {"http://127.0.0.1:8080", {"http://127.0.0.1:8080"}},
+        {"not a url at all", {"url `not a url at all` must start with https:// or http://"}},
+        {"yt.example.com", {"url `yt.example.com` must start with https:// or http://"}},
+        {"ftp://yt.example.com", {"url `ftp://yt.example.com` must start with https:// or http://"}},
+        {" / ", {"url is empty"}},
+        {"https://alice:s3cret@", {"empty host", "url `https://alice:***@` is not a valid URL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        config::Config record;
+        record.url = "https://before.example.com";
+        const auto set = record.set_value("url", c.value);
+        if (set) {
+            EXPECT_EQ(std::vector<std::string>{record.url}, c.chain);
+        } else {
+            EXPECT_EQ(set.error().chain, c.chain);
+            EXPECT_EQ(record.url, "https://before.example.com");
+        }
+    }
 }
 
 TEST(ConfigFile, ReadsPartialAndExtendedFiles) {

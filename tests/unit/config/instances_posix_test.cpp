@@ -294,4 +294,19 @@ TEST_F(Store, ResolutionOrder) {
     }
 }
 
+// With instances but no default (its own was logged out), the resolution
+// names them and the command that picks one, not a store without instances.
+TEST_F(Store, ResolutionWithoutADefaultNamesTheInstances) {
+    touch("config-work.yml");
+    touch("config-home.yml");
+    touch("notes.txt");
+    pointer("  \n");
+    const config::EnvLookup env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    const auto name = store.resolve(std::nullopt, env);
+    ASSERT_FALSE(name.has_value());
+    EXPECT_EQ(name.error().chain,
+              std::vector<std::string>{"no default instance; the instances are 'home', 'work'. Run `ov auth "
+                                       "use <name>` to make one of them the default."});
+}
+
 }  // namespace

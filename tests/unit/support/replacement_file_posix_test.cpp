@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using support::platform::Access;
+using support::platform::Ownership;
 using support::platform::ReplacementFile;
 
 std::set<std::string> entries(const fs::path& dir) {
@@ -232,6 +233,103 @@ TEST(ReplacementFile, AnyNameTheFileSystemTakes) {
     ASSERT_FALSE(too_long.has_value());
     EXPECT_EQ(too_long.error().message(), "File name too long");
     EXPECT_EQ(entries(dir.path()), std::set<std::string>{longest});
+}
+
+// Another user, for what root does with that user's files.
+constexpr uid_t k_user = 4242;
+constexpr gid_t k_group = 4243;
+
+// Root replacing a file of another user's with Ownership::kept: the file
+// keeps its owner and group, a new one takes its directory's, and without
+// Ownership::kept (an attachment saved, say) both are root's as before.
+TEST(ReplacementFile, RunAsRootAUsersFilesStayTheirs) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root writes files of another user";
+    }
+    test_support::TempDir dir;
+    ASSERT_EQ(::chown(dir.path().c_str(), k_user, k_group), 0);
+    struct Case {
+        const char* name;
+        const char* file;
+        bool existed;
+        Ownership ownership;
+        uid_t owner;
+        gid_t group;
+    };
+    const Case cases[] = {
+        {"a replaced file keeps its owner and group", "kept", true, Ownership::kept, k_user, k_group + 1},
+        {"a new file is the directory's owner's", "new", false, Ownership::kept, k_user, k_group},
+        {"otherwise a replaced file becomes root's", "taken", true, Ownership::writer, 0, 0},
+        {"otherwise a new file is root's", "new-as-ever", false, Ownership::writer, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / c.file;
+        if (c.existed) {
+            test_support::write_file(path, "old");
+            ASSERT_EQ(::chown(path.c_str(), k_user, k_group + 1), 0);
+        }
+        auto file = ReplacementFile::create(path, Access::owner_only, c.ownership);
+        ASSERT_TRUE(file.has_value()) << file.error().message();
+        EXPECT_TRUE(file->write("new").has_value());
+        ASSERT_TRUE(file->commit().has_value());
+        EXPECT_EQ(test_support::read_file(path), "new");
+        EXPECT_EQ(stat_of(path).st_uid, c.owner);
+        EXPECT_EQ(stat_of(path).st_gid, c.group);
+        EXPECT_EQ(test_support::mode_of(path), 0600U);
+    }
+}
+
+// Run as root with Ownership::kept, a link that another user owns is not
+// followed, wherever it stands in the path: that user could point it at any
+// file of root's. Root's own links are followed, and without
+// Ownership::kept every link is, as the system does.
+TEST(ReplacementFile, RunAsRootFollowsNoLinkOfAnotherUser) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root writes through links of another user";
+    }
+    test_support::TempDir dir;
+    test_support::write_file(dir / "real" / "target", "root's own");
+    fs::create_symlink("real/target", dir / "users-link");
+    fs::create_symlink("real", dir / "users-dir-link");
+    fs::create_symlink("real/target", dir / "roots-link");
+    for (const char* link : {"users-link", "users-dir-link"}) {
+        ASSERT_EQ(::lchown((dir / link).c_str(), k_user, k_group), 0);
+    }
+    const std::string rule = "; run as root, ov follows only links that root owns";
+    struct Case {
+        const char* name;
+        fs::path path;
+        Ownership ownership;
+        std::string error;  // empty: written through to real/target
+    };
+    const Case cases[] = {
+        {"another user's link", dir / "users-link", Ownership::kept,
+         "symbolic link " + (dir / "users-link").string() + " is owned by user 4242" + rule},
+        {"another user's link to a directory", dir / "users-dir-link" / "target", Ownership::kept,
+         "symbolic link " + (dir / "users-dir-link").string() + " is owned by user 4242" + rule},
+        {"root's own link", dir / "roots-link", Ownership::kept, ""},
+        {"any link without the rule", dir / "users-link", Ownership::writer, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::write_file(dir / "real" / "target", "root's own");
+        auto file = ReplacementFile::create(c.path, Access::owner_only, c.ownership);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(file.has_value());
+            EXPECT_EQ(file.error().chain, std::vector<std::string>{c.error});
+            EXPECT_EQ(test_support::read_file(dir / "real" / "target"), "root's own");
+            continue;
+        }
+        ASSERT_TRUE(file.has_value()) << file.error().message();
+        EXPECT_TRUE(file->write(c.name).has_value());
+        ASSERT_TRUE(file->commit().has_value());
+        EXPECT_EQ(test_support::read_file(dir / "real" / "target"), c.name);
+        EXPECT_TRUE(fs::is_symlink(c.path));
+    }
+    EXPECT_EQ(entries(dir / "real"), std::set<std::string>{"target"});
+    EXPECT_EQ(entries(dir.path()),
+              (std::set<std::string>{"real", "roots-link", "users-dir-link", "users-link"}));
 }
 
 }  // namespace
