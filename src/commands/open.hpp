@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <support/error.hpp>
+#include <support/platform/system.hpp>
 #include <vector>
 
 // `ov open`: print (and optionally open) an issue's web address.
@@ -13,13 +14,20 @@ namespace commands::open {
 // The desktop conventions for handing an address to the user's browser.
 enum class Platform { windows, macos, freedesktop };
 
-#if defined(_WIN32)
-inline constexpr Platform k_platform = Platform::windows;
-#elif defined(__APPLE__)
-inline constexpr Platform k_platform = Platform::macos;
-#else
-inline constexpr Platform k_platform = Platform::freedesktop;
-#endif
+// The conventions of the system `system`.
+constexpr Platform platform_of(support::platform::System system) {
+    switch (system) {
+        case support::platform::System::windows:
+            return Platform::windows;
+        case support::platform::System::macos:
+            return Platform::macos;
+        case support::platform::System::other_unix:
+            break;
+    }
+    return Platform::freedesktop;
+}
+
+inline constexpr Platform k_platform = platform_of(support::platform::k_system);
 
 // Print the address on the tracker of `config` (after starting the
 // browser with `--browser`). Needs the url only; sends nothing.
