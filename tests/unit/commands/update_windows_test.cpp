@@ -16,71 +16,37 @@
 #include <support/platform/self_replace.hpp>
 #include <vector>
 
+#include "stand_in_program.hpp"
+#include "update_smoke_test_cases.hpp"
+
 namespace fs = std::filesystem;
 namespace update = commands::update;
 namespace platform = support::platform;
 
-namespace {
-
-// The stand-in build, which the Windows build puts beside the tests.
-std::string stand_in_program() {
-    const auto self = platform::current_executable();
-    if (!self) {
-        ADD_FAILURE() << self.error().message();
-        return {};
-    }
-    return test_support::read_file(self->parent_path() / "ov_stand_in.exe");
-}
-
-}  // namespace
+using update_test::stand_in_program;
 
 TEST(UpdateSmokeTestWindows, RunsTheProgramWithVersion) {
     test_support::TempDir dir;
     const std::string program = stand_in_program();
-    struct Case {
-        const char* name;
-        stand_in::Behaviour behaviour;
-        std::optional<std::string> banner;
-        std::string error;  // {exe} for the program
+    const auto build = [&](const stand_in::Behaviour& behaviour) {
+        return stand_in::with_behaviour(program, behaviour);
     };
-    const Case cases[] = {
-        {"banner", {.out = "  ov 1.2.3 (x)  \r\n", .expected_args = "--version"}, "ov 1.2.3 (x)", ""},
-        {"invalid UTF-8 replaced", {.out = "ov \xFF", .expected_args = "--version"}, "ov \xEF\xBF\xBD", ""},
-        {"no output",
-         {.out = "   \n", .expected_args = "--version"},
-         std::nullopt,
+    const update_test::SmokeTestCase cases[] = {
+        {"banner", build({.out = "  ov 1.2.3 (x)  \r\n", .expected_args = "--version"}), "ov 1.2.3 (x)", ""},
+        {"invalid UTF-8 replaced", build({.out = "ov \xFF", .expected_args = "--version"}), "ov \xEF\xBF\xBD",
+         ""},
+        {"no output", build({.out = "   \n", .expected_args = "--version"}), std::nullopt,
          "{exe} --version produced no output (expected the version banner)"},
         {"fails with a message",
-         {.err = " bad option \n", .exit_code = 3, .expected_args = "--version"},
-         std::nullopt,
+         build({.err = " bad option \n", .exit_code = 3, .expected_args = "--version"}), std::nullopt,
          "{exe} --version exited with exit code: 3: bad option"},
         {"crash status in hexadecimal",
-         {.exit_code = static_cast<int>(0xC0000005u), .expected_args = "--version"},
-         std::nullopt,
+         build({.exit_code = static_cast<int>(0xC0000005u), .expected_args = "--version"}), std::nullopt,
          "{exe} --version exited with exit code: 0xc0000005: no stderr"},
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A space in the name: the command line must quote it.
-        const fs::path exe = dir / ("new build " + std::to_string(n++) + ".exe");
-        test_support::write_file(exe, stand_in::with_behaviour(program, c.behaviour));
-        const auto result = update::verify_installed_binary(exe);
-        if (c.banner) {
-            ASSERT_TRUE(result.has_value()) << result.error().message();
-            EXPECT_EQ(*result, *c.banner);
-        } else {
-            ASSERT_FALSE(result.has_value());
-            std::string error = c.error;
-            error.replace(error.find("{exe}"), 5, exe.string());
-            EXPECT_EQ(result.error().chain, std::vector<std::string>{error});
-        }
-    }
-
-    const auto missing = update::verify_installed_binary(dir / "missing.exe");
-    ASSERT_FALSE(missing.has_value());
-    ASSERT_EQ(missing.error().chain.size(), 2U);
-    EXPECT_EQ(missing.error().chain[1], "spawn " + (dir / "missing.exe").string() + " --version");
+    // A space in the name: the command line must quote it.
+    update_test::expect_smoke_tests(dir.path(), cases, "new build ", ".exe");
+    update_test::expect_spawn_failure(dir / "missing.exe");
 }
 
 TEST(UpdateSmokeTestWindows, ChildThatOverstepsItsLimitsIsEnded) {
