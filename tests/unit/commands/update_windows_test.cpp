@@ -14,6 +14,7 @@
 #include <support/platform/files.hpp>
 #include <support/platform/self.hpp>
 #include <support/platform/self_replace.hpp>
+#include <thread>
 #include <vector>
 
 #include "stand_in_program.hpp"
@@ -24,6 +25,24 @@ namespace update = commands::update;
 namespace platform = support::platform;
 
 using update_test::stand_in_program;
+
+namespace {
+
+// Remove `exe`, a program that runs no more or is about to end: Windows
+// frees its file only once every process started from it has ended, and
+// the wait for that is bounded.
+bool removed_once_free(const fs::path& exe) {
+    for (int i = 0; i < 3000; ++i) {
+        std::error_code ec;
+        if (fs::remove(exe, ec)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace
 
 TEST(UpdateSmokeTestWindows, RunsTheProgramWithVersion) {
     test_support::TempDir dir;
@@ -62,7 +81,7 @@ TEST(UpdateSmokeTestWindows, ChildThatOverstepsItsLimitsIsEnded) {
     const Case cases[] = {
         {"never ends",
          {.out = "ov", .expected_args = "--version", .then = stand_in::Then::hang},
-         {std::chrono::milliseconds(500), 1 << 20},
+         {std::chrono::milliseconds(500), 1 << 20, "ov"},
          platform::Cut::time,
          "ov"},
         {"prints for ever",
@@ -82,7 +101,43 @@ TEST(UpdateSmokeTestWindows, ChildThatOverstepsItsLimitsIsEnded) {
         EXPECT_EQ(captured->out, c.out);
         EXPECT_FALSE(captured->success);
         // Ended, so its file is free again.
-        EXPECT_TRUE(fs::remove(exe));
+        EXPECT_TRUE(removed_once_free(exe));
+    }
+}
+
+TEST(UpdateSmokeTestWindows, WhatTheChildStartedEndsWithItInEveryCase) {
+    test_support::TempDir dir;
+    const std::string program = stand_in_program();
+    // Timed from when the child has printed; one that is not to be cut gets
+    // all the time it could need.
+    constexpr platform::ChildLimits k_cut_soon{std::chrono::milliseconds(500), 1 << 20, "ov"};
+    constexpr platform::ChildLimits k_not_cut{std::chrono::seconds(60), 1 << 20, "ov"};
+    struct Case {
+        const char* name;
+        stand_in::Then then;
+        platform::ChildLimits limits;
+        platform::Cut cut;
+    };
+    const Case cases[] = {
+        {"ended, leaving it holding the output", stand_in::Then::leave_child_holding_output, k_cut_soon,
+         platform::Cut::time},
+        {"ended, leaving it on its own", stand_in::Then::leave_child_on_its_own, k_not_cut,
+         platform::Cut::none},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path exe = dir / ("build" + std::to_string(n++) + ".exe");
+        test_support::write_file(
+            exe,
+            stand_in::with_behaviour(program, {.out = "ov", .expected_args = "--version", .then = c.then}));
+        const auto captured = platform::run_captured(exe, {"--version"}, c.limits);
+        ASSERT_TRUE(captured.has_value()) << captured.error().message();
+        EXPECT_EQ(captured->cut, c.cut);
+        EXPECT_EQ(captured->out, "ov");
+        EXPECT_EQ(captured->status, "exit code: 0");
+        // The copy it started runs from the same file.
+        EXPECT_TRUE(removed_once_free(exe)) << "the child's copy still runs";
     }
 }
 
