@@ -38,9 +38,11 @@ support::Status run(const cli::OpenArgs& args, const ::config::Config& config);
 std::string issue_url(std::string_view base_url, std::string_view issue_id);
 
 // The argument vector that opens `url` on `platform`: `xdg-open {url}`,
-// `open {url}`, or `cmd /C start "" {url}` with the characters that cmd
-// would interpret percent-encoded in the address. The address is always one
-// argument of its own.
+// `open {url}`, or `cmd /C start "" {url}` with carets where cmd would
+// otherwise expand a variable or see an operator, so that cmd hands `start`
+// the address itself (only a space, a tab, a double quote and the control
+// characters, which no unquoted argument holds, arrive percent-encoded). The
+// address is always one argument of its own.
 std::vector<std::string> browser_command(Platform platform, std::string_view url);
 
 // Start this platform's opener for `url` without waiting for it; the error
