@@ -3,10 +3,20 @@
 # transitively) for the project's own headers, and the library table ("used
 # by") for third-party headers. A "used by" entry is a layer, or a folder
 # below src/ ("support/platform/") whose sources alone may use the headers.
+# The sources that may use the system headers are also the only ones that may
+# tell the systems apart: a preprocessor line of any other that names one of
+# the compiler's system macros (_WIN32, __linux__, __APPLE__, ...) fails too.
 #
 #     cmake -P cmake/CheckLayers.cmake              (checks this tree)
 #     cmake -DROOT=<tree> -P cmake/CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
+
+# The compiler's names for the operating systems.
+set(system_macros _WIN32 _WIN64 __linux__ __APPLE__ __unix__)
+# Sources that still test one of them outside the platform layer.
+set(system_macro_exceptions
+    ov/client.cpp  # TEMPORARY, remove when client.cpp uses support::platform::k_windows
+)
 
 if(NOT DEFINED ROOT)
   set(ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
@@ -54,6 +64,7 @@ function(layer_of relative out)
 endfunction()
 
 file(STRINGS "${ROOT}/ARCHITECTURE.md" lines ENCODING UTF-8)
+set(system_users)
 set(layers)
 set(libraries)
 set(table "")
@@ -89,6 +100,9 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "[ \t]*,[ \t]*" ";" headers "${headers}")
     string(REGEX REPLACE "[ \t]+" ";" headers "${headers}")
     name_list("${third}" users)
+    if(first STREQUAL "system headers")
+      set(system_users "${users}")
+    endif()
     foreach(header IN LISTS headers)
       list(APPEND libraries "${header}")
       set("library_${header}" "${first}")
@@ -138,6 +152,19 @@ foreach(source IN LISTS sources)
     math(EXPR failures "${failures} + 1")
     continue()
   endif()
+  used_by("${source}" "${layer}" "${system_users}" tells_systems_apart)
+  if(NOT tells_systems_apart AND NOT source IN_LIST system_macro_exceptions)
+    file(STRINGS "${ROOT}/src/${source}" directives ENCODING UTF-8 REGEX "^[ \t]*#")
+    foreach(macro IN LISTS system_macros)
+      foreach(directive IN LISTS directives)
+        if(" ${directive} " MATCHES "[^A-Za-z0-9_]${macro}[^A-Za-z0-9_]")
+          message("src/${source}: ${layer} may not test ${macro} (only ${system_users} tells the systems apart)")
+          math(EXPR failures "${failures} + 1")
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endif()
   file(STRINGS "${ROOT}/src/${source}" includes ENCODING UTF-8 REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(include IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" header "${include}")
@@ -163,6 +190,6 @@ foreach(source IN LISTS sources)
 endforeach()
 
 if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} include(s) cross the tables of ARCHITECTURE.md")
+  message(FATAL_ERROR "${failures} crossing(s) of the tables of ARCHITECTURE.md")
 endif()
-message(STATUS "layering: every include of src/ keeps to ARCHITECTURE.md")
+message(STATUS "layering: every include and system test of src/ keeps to ARCHITECTURE.md")

@@ -11,24 +11,37 @@ namespace commands::open {
 
 namespace {
 
-// Characters that cmd.exe treats as separators, quotes, variable marks or
-// operators. An issue id is typed by the user and must never become a
-// second command line.
-constexpr std::string_view k_special_to_cmd = " \"%&|<>^()!,;=`";
-
-bool special_to_cmd(unsigned char c) {
-    return c < 0x20 || c == 0x7f || k_special_to_cmd.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
+// The address in the form that `cmd /C start "" {address}` hands on as it
+// is: unquoted, since cmd would still expand variables inside quotes. cmd
+// reads the line twice. First it replaces every %name% whose variable is
+// set; a caret after each percent sign makes every such name start with a
+// caret, which no variable's name does. Then it takes & | < > ( ) as
+// operators and ^ as the escape, and drops the carets: a caret before each
+// of these (or the one after a percent sign, which escapes what follows)
+// keeps them text. ! expands variables only where delayed expansion is on,
+// off unless the user turns it on, and its caret keeps it text otherwise.
+// What no unquoted argument can hold (a space, a tab, a double quote, the
+// control characters) is percent-encoded, as a browser itself encodes it.
 std::string encode_for_cmd(std::string_view url) {
+    constexpr std::string_view k_operators = "&|<>()^!";
     std::string encoded;
-    encoded.reserve(url.size());
+    encoded.reserve(url.size() * 2);
+    bool after_percent = false;
+    const auto put = [&](char ch) {
+        if (after_percent || k_operators.find(ch) != std::string_view::npos) {
+            encoded.push_back('^');
+        }
+        encoded.push_back(ch);
+        after_percent = ch == '%';
+    };
     for (const char ch : url) {
         const auto c = static_cast<unsigned char>(ch);
-        if (special_to_cmd(c)) {
-            encoded += fmt::format("%{:02X}", c);
+        if (c <= 0x20 || c == 0x7f || ch == '"') {
+            for (const char digit : fmt::format("%{:02X}", c)) {
+                put(digit);
+            }
         } else {
-            encoded.push_back(ch);
+            put(ch);
         }
     }
     return encoded;

@@ -33,7 +33,8 @@ std::string http_date_of_build(std::int64_t shift) {
 }
 
 // A published build that, run with --version, prints `out` and `err` and
-// then exits with `code`, never ends, or prints `out` for ever: a shell
+// then exits with `code` (perhaps leaving a child running), never ends, or
+// prints `out` for ever: a shell
 // script, or in the Windows run the stand-in build told so (tests/stand_in).
 std::string build_printing(const std::string& out, const std::string& err = "", int code = 0,
                            stand_in::Then then = stand_in::Then::exit) {
@@ -57,6 +58,12 @@ std::string build_printing(const std::string& out, const std::string& err = "", 
             return text + "sleep 600\n";
         case stand_in::Then::repeat:
             return text + "while printf '%s' '" + out + "'; do :; done\n";
+        case stand_in::Then::leave_child_holding_output:
+            text += "sleep 600 &\n";
+            break;
+        case stand_in::Then::leave_child_on_its_own:
+            text += "sleep 600 >/dev/null 2>&1 &\n";
+            break;
     }
     return text + "exit " + std::to_string(code) + "\n";
 }

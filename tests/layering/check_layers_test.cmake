@@ -1,7 +1,8 @@
 # The layering check on a tree whose includes cross its tables: it fails and
-# names every crossing, and nothing else (the system headers of its
-# support/platform/ folder are no crossing; those of a file whose name only
-# begins like it are). It runs twice: where it lies, and
+# names every crossing, and nothing else (the system headers and system
+# macros of its support/platform/ folder are no crossing; those of a file
+# whose name only begins like it are, as are the macros of a command). It
+# runs twice: where it lies, and
 # from a copy below a folder named src (a checkout in ~/src/ov), whose error
 # text then carries "src/" in the check's own path.
 #
@@ -9,12 +10,16 @@
 set(expected
     "src/commands/mod.cpp: commands may not use libcurl (curl/curl.h)"
     "src/commands/mod.cpp: commands may not use libidn2 (idn2.h)"
+    "src/commands/open.hpp: commands may not test _WIN32 (only support/platform/ tells the systems apart)"
+    "src/commands/open.hpp: commands may not test __linux__ (only support/platform/ tells the systems apart)"
+    "src/commands/open.hpp: commands may not test __APPLE__ (only support/platform/ tells the systems apart)"
     "src/extra/stray.cpp: its folder is not in the table of ARCHITECTURE.md"
     "src/ov/client.cpp: ov may not include commands/mod.hpp (commands)"
     "src/ov/client.cpp: ov may not include runtime.hpp (runtime)"
+    "src/support/platform_like.cpp: support may not test __linux__ (only support/platform/ tells the systems apart)"
     "src/support/platform_like.cpp: support may not use system headers (sys/stat.h)"
     "src/support/text.hpp: support may not use system headers (unistd.h)"
-    "7 include(s) cross the tables of ARCHITECTURE.md")
+    "11 crossing(s) of the tables of ARCHITECTURE.md")
 
 # expect_crossings_named(check tree): the check at `check`, run on `tree`,
 # fails and reports exactly the expected lines.
@@ -32,7 +37,7 @@ function(expect_crossings_named check tree)
   string(REPLACE "\n" ";" lines "${text}")
   set(found)
   foreach(line IN LISTS lines)
-    if(line MATCHES "^src/" OR line MATCHES "^ +[0-9]+ include\\(s\\) ")
+    if(line MATCHES "^src/" OR line MATCHES "^ +[0-9]+ crossing\\(s\\) ")
       string(STRIP "${line}" line)
       list(APPEND found "${line}")
     endif()

@@ -16,7 +16,14 @@ enum class Then {
     exit,    // end with the exit code
     hang,    // never end
     repeat,  // write `out` again and again, for ever
+    // start a copy of itself that never ends, then end with the exit code;
+    // the copy holds the same standard output, or none
+    leave_child_holding_output,
+    leave_child_on_its_own,
 };
+
+// The argument that makes the stand-in the copy that never ends.
+inline constexpr std::string_view k_hang_argument{"--stand-in-hang"};
 
 struct Behaviour {
     std::string out{};  // written to standard output as it is
@@ -64,7 +71,7 @@ inline std::optional<Behaviour> behaviour_of(std::string_view bytes) {
     try {
         behaviour.exit_code = std::stoi(fields[2]);
         const int then = std::stoi(fields[3]);
-        if (then < 0 || then > static_cast<int>(Then::repeat)) {
+        if (then < 0 || then > static_cast<int>(Then::leave_child_on_its_own)) {
             return std::nullopt;
         }
         behaviour.then = static_cast<Then>(then);

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -150,7 +151,9 @@ struct Follow {
     int wake = -1;
     const ChildLimits& limits;
     Captured& captured;
-    bool reaped = false;
+    // Seen to have ended, and left unreaped until `end`: as long as it is a
+    // zombie, its id, which is its group's, names no other process or group.
+    bool ended = false;
     int wait_status = 0;
 
     // Read what one stream has; false at its end.
@@ -171,36 +174,44 @@ struct Follow {
         return true;
     }
 
-    void reap_if_ended() {
-        if (!reaped && ::waitpid(pid, &wait_status, WNOHANG) == pid) {
-            reaped = true;
+    void note_if_ended() {
+        siginfo_t info{};
+        if (!ended && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
+            ended = true;
         }
     }
 
     // Zero, or the error number of a failed wait.
     int run() {
-        const auto deadline = std::chrono::steady_clock::now() + limits.time;
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> deadline;
         std::array<std::string*, 2> into{&captured.out, &captured.err};
         for (;;) {
-            reap_if_ended();
-            if (reaped && streams[0] < 0 && streams[1] < 0) {
+            note_if_ended();
+            if (ended && streams[0] < 0 && streams[1] < 0) {
                 return 0;
             }
             if (interrupted_by.load() != 0) {
                 captured.cut = Cut::interrupt;
             }
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (captured.cut == Cut::none && left.count() <= 0) {
-                captured.cut = Cut::time;
+            if (!deadline && captured.out.find(limits.timed_from) != std::string::npos) {
+                deadline = Clock::now() + limits.time;
+            }
+            std::chrono::milliseconds wait{60000};
+            if (deadline) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+                if (captured.cut == Cut::none && left.count() <= 0) {
+                    captured.cut = Cut::time;
+                }
+                wait = std::min(wait, left);
             }
             if (captured.cut != Cut::none) {
                 return 0;
             }
             std::array<pollfd, 3> watched{pollfd{streams[0], POLLIN, 0}, pollfd{streams[1], POLLIN, 0},
                                           pollfd{wake, POLLIN, 0}};
-            if (::poll(watched.data(), watched.size(),
-                       static_cast<int>(std::min<long long>(left.count(), 60000))) < 0) {
+            if (::poll(watched.data(), watched.size(), static_cast<int>(wait.count())) < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
@@ -219,20 +230,18 @@ struct Follow {
         }
     }
 
-    // End the child and its group, and wait for it.
+    // End the child's whole group, whether the child has ended or not (what
+    // it started may run on, holding its output or not), then reap the child.
     int end() {
-        if (captured.cut != Cut::none && !reaped) {
-            ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
-        }
-        while (!reaped) {
+        ::kill(-pid, SIGKILL);
+        for (;;) {
             if (::waitpid(pid, &wait_status, 0) == pid) {
-                reaped = true;
-            } else if (errno != EINTR) {
+                return 0;
+            }
+            if (errno != EINTR) {
                 return errno;
             }
         }
-        return 0;
     }
 };
 

@@ -58,6 +58,8 @@ struct Streams {
     std::array<std::string, 2> text;
     std::size_t limit = 0;
     Handle too_much{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::string timed_from;  // set `shown` once it is on standard output
+    Handle shown{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
 struct Reader {
@@ -78,6 +80,10 @@ DWORD WINAPI read_stream(void* parameter) {
         std::string& into = streams.text[reader->which];
         const std::size_t room = streams.limit - std::min(into.size(), streams.limit);
         into.append(buffer.data(), std::min<std::size_t>(room, got));
+        if (reader->which == 0 && !streams.timed_from.empty() &&
+            into.find(streams.timed_from) != std::string::npos) {
+            SetEvent(streams.shown.value);
+        }
         if (got > room) {
             SetEvent(streams.too_much.value);
             break;
@@ -186,6 +192,7 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
 
     auto streams = std::make_shared<Streams>();
     streams->limit = limits.output_bytes;
+    streams->timed_from = std::string(limits.timed_from);
     std::array<File, 2> reads;
     std::array<File, 2> writes;
     for (std::size_t i = 0; i < reads.size(); ++i) {
@@ -193,7 +200,7 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
             return std::unexpected(error_of(error));
         }
     }
-    if (streams->too_much.value == nullptr) {
+    if (streams->too_much.value == nullptr || streams->shown.value == nullptr) {
         return std::unexpected(error_of(GetLastError()));
     }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -221,6 +228,7 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     }
     Handle child(process.hProcess);
     Handle thread(process.hThread);
+    // Closed on every return, which ends whatever the child left running.
     Handle job(job_ending_with_us());
     // Where jobs cannot nest (before Windows 8, inside another job), the
     // child alone is ended.
@@ -252,9 +260,22 @@ Result<Captured> run_captured(const std::filesystem::path& program, const std::v
     }
 
     Captured captured;
-    const auto deadline = std::chrono::steady_clock::now() + limits.time;
-    const int stopped = wait_for({child.value, readers[0].value, readers[1].value},
-                                 {streams->too_much.value, watch.event()}, deadline);
+    const std::vector<HANDLE> ending{child.value, readers[0].value, readers[1].value};
+    const std::vector<HANDLE> stops{streams->too_much.value, watch.event()};
+    constexpr int k_not_yet = -3;
+    int stopped = k_not_yet;
+    if (!limits.timed_from.empty()) {
+        // Not timed until it has shown that it runs.
+        std::vector<HANDLE> or_shown = stops;
+        or_shown.push_back(streams->shown.value);
+        stopped = wait_for(ending, or_shown, std::chrono::steady_clock::time_point::max());
+        if (stopped == static_cast<int>(stops.size())) {
+            stopped = k_not_yet;
+        }
+    }
+    if (stopped == k_not_yet) {
+        stopped = wait_for(ending, stops, std::chrono::steady_clock::now() + limits.time);
+    }
     if (stopped != -1) {
         captured.cut = stopped == 0 ? Cut::output : stopped == 1 ? Cut::interrupt : Cut::time;
         end_child();

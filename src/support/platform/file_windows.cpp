@@ -10,6 +10,7 @@
 
 #include <support/platform/descriptor_io.hpp>
 #include <support/platform/file.hpp>
+#include <support/platform/startup.hpp>
 
 namespace support::platform {
 
@@ -79,6 +80,9 @@ long write_descriptor(int fd, std::string_view bytes) {
     return written;
 }
 
-void exit_at_once(int status) { ::_exit(status); }
+void exit_at_once(int status) {
+    restore_console_output();
+    ::_exit(status);
+}
 
 }  // namespace support::platform

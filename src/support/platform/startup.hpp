@@ -13,6 +13,13 @@ namespace support::platform {
 // shows UTF-8.
 void prepare_standard_streams();
 
+// Give the console back the output code page that `prepare_standard_streams`
+// found (Windows only; elsewhere there is nothing to give back). Called on
+// every way out of the program: at exit, and before the ways that skip the
+// exit handlers (`exit_at_once`, `end_as_closed_pipe`, abort, Ctrl-C and a
+// closed console window, a crash).
+void restore_console_output();
+
 // Remove the copy of the program that its last self-update moved aside
 // (Windows only: a running program's file cannot be deleted, so the next run
 // does it). Failures are ignored; elsewhere this does nothing.

@@ -43,6 +43,8 @@ void prepare_standard_streams() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void restore_console_output() {}
+
 void remove_moved_aside_executable() {}
 
 void end_as_closed_pipe() {

@@ -8,6 +8,8 @@
 #include <support/platform/sha256.hpp>
 #include <vector>
 
+#include "update_smoke_test_cases.hpp"
+
 namespace fs = std::filesystem;
 namespace update = commands::update;
 
@@ -225,42 +227,18 @@ TEST(UpdateWritable, ProbeLeavesNothingBehindAndNamesOtherFailures) {
 // Shell scripts as new builds; the Windows form is in update_windows_test.cpp.
 TEST(UpdateSmokeTest, RunsTheProgramWithVersion) {
     test_support::TempDir dir;
-    struct Case {
-        const char* name;
-        std::string script;
-        std::optional<std::string> banner;
-        std::string error;  // {exe} for the program
-    };
-    const Case cases[] = {
-        {"banner", "[ \"$1\" = --version ] && [ $# -eq 1 ] && echo '  ov 1.2.3 (x)  '", "ov 1.2.3 (x)", ""},
-        {"stdin is empty", "read line || echo 'ov eof'", "ov eof", ""},
-        {"invalid UTF-8 replaced", "printf 'ov \\377'", "ov \xEF\xBF\xBD", ""},
-        {"no output", "echo '   '", std::nullopt,
+    const auto script = [](const std::string& body) { return "#!/bin/sh\n" + body + "\n"; };
+    const update_test::SmokeTestCase cases[] = {
+        {"banner", script("[ \"$1\" = --version ] && [ $# -eq 1 ] && echo '  ov 1.2.3 (x)  '"),
+         "ov 1.2.3 (x)", ""},
+        {"stdin is empty", script("read line || echo 'ov eof'"), "ov eof", ""},
+        {"invalid UTF-8 replaced", script("printf 'ov \\377'"), "ov \xEF\xBF\xBD", ""},
+        {"no output", script("echo '   '"), std::nullopt,
          "{exe} --version produced no output (expected the version banner)"},
-        {"killed", "kill -9 $$", std::nullopt, "{exe} --version exited with signal: 9 (SIGKILL): no stderr"},
+        {"killed", script("kill -9 $$"), std::nullopt,
+         "{exe} --version exited with signal: 9 (SIGKILL): no stderr"},
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path exe = dir / ("prog" + std::to_string(n++));
-        test_support::write_file(exe, "#!/bin/sh\n" + c.script + "\n");
-        fs::permissions(exe, fs::perms(0755));
-        const auto result = update::verify_installed_binary(exe);
-        if (c.banner) {
-            ASSERT_TRUE(result.has_value()) << result.error().message();
-            EXPECT_EQ(*result, *c.banner);
-        } else {
-            ASSERT_FALSE(result.has_value());
-            std::string error = c.error;
-            error.replace(error.find("{exe}"), 5, exe.string());
-            EXPECT_EQ(result.error().chain, std::vector<std::string>{error});
-        }
-    }
-
-    const auto missing = update::verify_installed_binary(dir / "missing");
-    ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().chain,
-              (std::vector<std::string>{"No such file or directory",
-                                        "spawn " + (dir / "missing").string() + " --version"}));
+    update_test::expect_smoke_tests(dir.path(), cases, "prog", "");
+    EXPECT_EQ(update_test::expect_spawn_failure(dir / "missing"), "No such file or directory");
 }
 #endif

@@ -14,22 +14,32 @@
 #include <support/platform/files.hpp>
 #include <support/platform/self.hpp>
 #include <support/platform/self_replace.hpp>
+#include <thread>
 #include <vector>
+
+#include "stand_in_program.hpp"
+#include "update_smoke_test_cases.hpp"
 
 namespace fs = std::filesystem;
 namespace update = commands::update;
 namespace platform = support::platform;
 
+using update_test::stand_in_program;
+
 namespace {
 
-// The stand-in build, which the Windows build puts beside the tests.
-std::string stand_in_program() {
-    const auto self = platform::current_executable();
-    if (!self) {
-        ADD_FAILURE() << self.error().message();
-        return {};
+// Remove `exe`, a program that runs no more or is about to end: Windows
+// frees its file only once every process started from it has ended, and
+// the wait for that is bounded.
+bool removed_once_free(const fs::path& exe) {
+    for (int i = 0; i < 3000; ++i) {
+        std::error_code ec;
+        if (fs::remove(exe, ec)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return test_support::read_file(self->parent_path() / "ov_stand_in.exe");
+    return false;
 }
 
 }  // namespace
@@ -37,50 +47,25 @@ std::string stand_in_program() {
 TEST(UpdateSmokeTestWindows, RunsTheProgramWithVersion) {
     test_support::TempDir dir;
     const std::string program = stand_in_program();
-    struct Case {
-        const char* name;
-        stand_in::Behaviour behaviour;
-        std::optional<std::string> banner;
-        std::string error;  // {exe} for the program
+    const auto build = [&](const stand_in::Behaviour& behaviour) {
+        return stand_in::with_behaviour(program, behaviour);
     };
-    const Case cases[] = {
-        {"banner", {.out = "  ov 1.2.3 (x)  \r\n", .expected_args = "--version"}, "ov 1.2.3 (x)", ""},
-        {"invalid UTF-8 replaced", {.out = "ov \xFF", .expected_args = "--version"}, "ov \xEF\xBF\xBD", ""},
-        {"no output",
-         {.out = "   \n", .expected_args = "--version"},
-         std::nullopt,
+    const update_test::SmokeTestCase cases[] = {
+        {"banner", build({.out = "  ov 1.2.3 (x)  \r\n", .expected_args = "--version"}), "ov 1.2.3 (x)", ""},
+        {"invalid UTF-8 replaced", build({.out = "ov \xFF", .expected_args = "--version"}), "ov \xEF\xBF\xBD",
+         ""},
+        {"no output", build({.out = "   \n", .expected_args = "--version"}), std::nullopt,
          "{exe} --version produced no output (expected the version banner)"},
         {"fails with a message",
-         {.err = " bad option \n", .exit_code = 3, .expected_args = "--version"},
-         std::nullopt,
+         build({.err = " bad option \n", .exit_code = 3, .expected_args = "--version"}), std::nullopt,
          "{exe} --version exited with exit code: 3: bad option"},
         {"crash status in hexadecimal",
-         {.exit_code = static_cast<int>(0xC0000005u), .expected_args = "--version"},
-         std::nullopt,
+         build({.exit_code = static_cast<int>(0xC0000005u), .expected_args = "--version"}), std::nullopt,
          "{exe} --version exited with exit code: 0xc0000005: no stderr"},
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A space in the name: the command line must quote it.
-        const fs::path exe = dir / ("new build " + std::to_string(n++) + ".exe");
-        test_support::write_file(exe, stand_in::with_behaviour(program, c.behaviour));
-        const auto result = update::verify_installed_binary(exe);
-        if (c.banner) {
-            ASSERT_TRUE(result.has_value()) << result.error().message();
-            EXPECT_EQ(*result, *c.banner);
-        } else {
-            ASSERT_FALSE(result.has_value());
-            std::string error = c.error;
-            error.replace(error.find("{exe}"), 5, exe.string());
-            EXPECT_EQ(result.error().chain, std::vector<std::string>{error});
-        }
-    }
-
-    const auto missing = update::verify_installed_binary(dir / "missing.exe");
-    ASSERT_FALSE(missing.has_value());
-    ASSERT_EQ(missing.error().chain.size(), 2U);
-    EXPECT_EQ(missing.error().chain[1], "spawn " + (dir / "missing.exe").string() + " --version");
+    // A space in the name: the command line must quote it.
+    update_test::expect_smoke_tests(dir.path(), cases, "new build ", ".exe");
+    update_test::expect_spawn_failure(dir / "missing.exe");
 }
 
 TEST(UpdateSmokeTestWindows, ChildThatOverstepsItsLimitsIsEnded) {
@@ -96,7 +81,7 @@ TEST(UpdateSmokeTestWindows, ChildThatOverstepsItsLimitsIsEnded) {
     const Case cases[] = {
         {"never ends",
          {.out = "ov", .expected_args = "--version", .then = stand_in::Then::hang},
-         {std::chrono::milliseconds(500), 1 << 20},
+         {std::chrono::milliseconds(500), 1 << 20, "ov"},
          platform::Cut::time,
          "ov"},
         {"prints for ever",
@@ -116,7 +101,43 @@ TEST(UpdateSmokeTestWindows, ChildThatOverstepsItsLimitsIsEnded) {
         EXPECT_EQ(captured->out, c.out);
         EXPECT_FALSE(captured->success);
         // Ended, so its file is free again.
-        EXPECT_TRUE(fs::remove(exe));
+        EXPECT_TRUE(removed_once_free(exe));
+    }
+}
+
+TEST(UpdateSmokeTestWindows, WhatTheChildStartedEndsWithItInEveryCase) {
+    test_support::TempDir dir;
+    const std::string program = stand_in_program();
+    // Timed from when the child has printed; one that is not to be cut gets
+    // all the time it could need.
+    constexpr platform::ChildLimits k_cut_soon{std::chrono::milliseconds(500), 1 << 20, "ov"};
+    constexpr platform::ChildLimits k_not_cut{std::chrono::seconds(60), 1 << 20, "ov"};
+    struct Case {
+        const char* name;
+        stand_in::Then then;
+        platform::ChildLimits limits;
+        platform::Cut cut;
+    };
+    const Case cases[] = {
+        {"ended, leaving it holding the output", stand_in::Then::leave_child_holding_output, k_cut_soon,
+         platform::Cut::time},
+        {"ended, leaving it on its own", stand_in::Then::leave_child_on_its_own, k_not_cut,
+         platform::Cut::none},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path exe = dir / ("build" + std::to_string(n++) + ".exe");
+        test_support::write_file(
+            exe,
+            stand_in::with_behaviour(program, {.out = "ov", .expected_args = "--version", .then = c.then}));
+        const auto captured = platform::run_captured(exe, {"--version"}, c.limits);
+        ASSERT_TRUE(captured.has_value()) << captured.error().message();
+        EXPECT_EQ(captured->cut, c.cut);
+        EXPECT_EQ(captured->out, "ov");
+        EXPECT_EQ(captured->status, "exit code: 0");
+        // The copy it started runs from the same file.
+        EXPECT_TRUE(removed_once_free(exe)) << "the child's copy still runs";
     }
 }
 

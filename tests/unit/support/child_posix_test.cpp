@@ -52,8 +52,19 @@ TEST(ChildCapture, EndsAChildThatOverstepsItsLimits) {
     const Case cases[] = {
         {"within its limits", "printf 'ov 1'; printf 'oops' >&2; exit 3", k_roomy, Cut::none, "ov 1"},
         // The shell waits for sleep, which holds the output open: ending the
-        // shell alone would not end the wait.
-        {"never ends", "printf 'ov'; sleep 600", {std::chrono::milliseconds(200), 1 << 20}, Cut::time, "ov"},
+        // shell alone would not end the wait. Timed once it has printed, so
+        // what it printed is there however slowly it starts.
+        {"never ends",
+         "printf 'ov'; sleep 600",
+         {std::chrono::milliseconds(200), 1 << 20, "ov"},
+         Cut::time,
+         "ov"},
+        // Not cut while it takes longer than its time to show that it runs.
+        {"timed once it has shown it runs",
+         "sleep 1; printf 'ov'; sleep 600",
+         {std::chrono::milliseconds(200), 1 << 20, "ov"},
+         Cut::time,
+         "ov"},
         {"closes its output and never ends",
          "exec >&- 2>&-; sleep 600",
          {std::chrono::milliseconds(200), 1 << 20},
@@ -79,26 +90,56 @@ TEST(ChildCapture, EndsAChildThatOverstepsItsLimits) {
     }
 }
 
-TEST(ChildCapture, EndedChildTakesWhatItStartedWithIt) {
-    test_support::TempDir dir;
-    const fs::path pid_file = dir / "grandchild";
-    const auto captured =
-        run_captured(script(dir, "prog", "sleep 600 & echo $! > '" + pid_file.string() + "'; wait"), {},
-                     {std::chrono::milliseconds(200), 1 << 20});
-    ASSERT_TRUE(captured.has_value()) << captured.error().message();
-    EXPECT_EQ(captured->cut, Cut::time);
-    const pid_t grandchild = std::stoi(test_support::read_file(pid_file));
-    // Ended by the same signal; whoever inherits it reaps it in its own
-    // time, so a zombie counts as gone, and the wait is bounded.
-    const auto gone = [&] {
-        const std::string stat = read_if_there("/proc/" + std::to_string(grandchild) + "/stat");
-        const std::size_t name_end = stat.rfind(')');
-        return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z";
+TEST(ChildCapture, WhatTheChildStartedEndsWithItInEveryCase) {
+    // Timed from when the child has printed "started"; one that is not to be
+    // cut gets all the time it could need.
+    constexpr ChildLimits k_cut_soon{std::chrono::milliseconds(200), 1 << 20, "started"};
+    constexpr ChildLimits k_not_cut{std::chrono::seconds(60), 1 << 20, "started"};
+    struct Case {
+        const char* name;
+        std::string body;  // {pid} for the file that takes the grandchild's id
+        ChildLimits limits;
+        Cut cut;
+        std::string status;
     };
-    for (int i = 0; i < 3000 && !gone(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const Case cases[] = {
+        {"cut while it waits for it", "sleep 600 & echo $! > {pid}; printf started; wait", k_cut_soon,
+         Cut::time, "signal: 9 (SIGKILL)"},
+        // The child has ended, and is reaped, before the cut.
+        {"ended, leaving it holding the output", "sleep 600 & echo $! > {pid}; printf started", k_cut_soon,
+         Cut::time, "exit status: 0"},
+        {"ended, leaving it on its own", "sleep 600 >/dev/null 2>&1 & echo $! > {pid}; printf started",
+         k_not_cut, Cut::none, "exit status: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir;
+        const fs::path pid_file = dir / "grandchild";
+        std::string body = c.body;
+        body.replace(body.find("{pid}"), 5, "'" + pid_file.string() + "'");
+        const auto captured = run_captured(script(dir, "prog", body), {}, c.limits);
+        ASSERT_TRUE(captured.has_value()) << captured.error().message();
+        EXPECT_EQ(captured->cut, c.cut);
+        EXPECT_EQ(captured->status, c.status);
+        EXPECT_EQ(captured->out, "started");
+        const pid_t grandchild = std::stoi(test_support::read_file(pid_file));
+        // Ended by the same signal; whoever inherits it reaps it in its own
+        // time, so a zombie counts as gone (as does another program that
+        // took its number since), and the wait is bounded.
+        const auto gone = [&] {
+            const std::string stat = read_if_there("/proc/" + std::to_string(grandchild) + "/stat");
+            const std::size_t name_end = stat.rfind(')');
+            return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z" ||
+                   stat.find("(sleep)") == std::string::npos;
+        };
+        for (int i = 0; i < 3000 && !gone(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(gone()) << "the grandchild " << grandchild << " still runs";
+        if (!gone()) {
+            ::kill(grandchild, SIGKILL);
+        }
     }
-    EXPECT_TRUE(gone()) << "the grandchild " << grandchild << " still runs";
 }
 
 TEST(ChildCapture, InterruptEndsTheChildInsteadOfThisProgram) {

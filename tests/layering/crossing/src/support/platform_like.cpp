@@ -1,1 +1,4 @@
 #include <sys/stat.h>
+
+#ifndef __linux__
+#endif

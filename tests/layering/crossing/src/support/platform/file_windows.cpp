@@ -1,1 +1,4 @@
 #include <windows.h>
+
+#ifdef _WIN32
+#endif
