@@ -3,7 +3,7 @@
 #include <fake_registry/fake_registry.hpp>
 #include <functional>
 #include <optional>
-#include <ov/client.hpp>
+#include <ov/plain_request.hpp>
 #include <string>
 #include <support/raw_server.hpp>
 #include <vector>
