@@ -13,10 +13,6 @@ cmake_minimum_required(VERSION 3.25)
 
 # The compiler's names for the operating systems.
 set(system_macros _WIN32 _WIN64 __linux__ __APPLE__ __unix__)
-# Sources that still test one of them outside the platform layer.
-set(system_macro_exceptions
-    ov/client.cpp  # TEMPORARY, remove when client.cpp uses support::platform::k_windows
-)
 
 if(NOT DEFINED ROOT)
   set(ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
@@ -153,7 +149,7 @@ foreach(source IN LISTS sources)
     continue()
   endif()
   used_by("${source}" "${layer}" "${system_users}" tells_systems_apart)
-  if(NOT tells_systems_apart AND NOT source IN_LIST system_macro_exceptions)
+  if(NOT tells_systems_apart)
     file(STRINGS "${ROOT}/src/${source}" directives ENCODING UTF-8 REGEX "^[ \t]*#")
     foreach(macro IN LISTS system_macros)
       foreach(directive IN LISTS directives)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cli/cli.hpp>
-#include <ov/client.hpp>
+#include <ov/plain_request.hpp>
 #include <support/error.hpp>
 #include <support/platform/sha256.hpp>
 

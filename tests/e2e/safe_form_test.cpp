@@ -120,27 +120,40 @@ TEST(SafeForm, AnswerBeyondTheLimitIsRefused) {
     TrackerSession session(fake::minimal_seed());
     const std::string me_url =
         session.tracker.base_url() + "/api/users/me?fields=id,login,fullName,email,banned";
-    const auto refused = [&](const std::string& limit) {
+    const auto refused = [&](const std::string& detail) {
         return "Error: fetch /users/me\n\nCaused by:\n    0: transport error to " + me_url +
-               ": response too large\n    1: response too large\n    2: the body exceeds the limit of " +
-               limit + "\n";
+               ": response body too large\n    1: response body too large\n    2: " + detail + "\n";
     };
     // Refused on its Content-Length, before any of the body is read.
     session.tracker.script("GET", "/api/users/me", {fake::generated(200, (64u << 20) + 1, "{\"login\":1}")});
-    expect_change(session,
-                  {"announced one byte over, not retried", {"user", "me"}, 1, "", refused("64 MiB"), {k_me}});
+    expect_change(session, {"announced one byte over, not retried",
+                            {"user", "me"},
+                            1,
+                            "",
+                            refused("the answer announces 67108865 bytes, more than the 67108864 allowed"),
+                            {k_me}});
     // The test build's lower limit stands in for 64 MiB. The body announced
     // (8016 bytes) never arrives whole: only its announcement is read.
     const std::map<std::string, std::optional<std::string>> lower = {{"OV_TEST_MAX_BODY_BYTES", "4096"}};
     session.tracker.script("GET", "/api/users/me", {fake::truncated(200, std::string(4000, ' '))});
     expect_change(session,
-                  {"announced over, read no further", {"user", "me"}, 1, "", refused("4096 bytes"), {k_me}},
+                  {"announced over, read no further",
+                   {"user", "me"},
+                   1,
+                   "",
+                   refused("the answer announces 8016 bytes, more than the 4096 allowed"),
+                   {k_me}},
                   lower);
     // Without a length, as it arrives.
     session.tracker.script("GET", "/api/users/me", {fake::generated_chunked(200, 4097, "{\"login\":1}")});
-    expect_change(
-        session, {"chunked one byte over, not retried", {"user", "me"}, 1, "", refused("4096 bytes"), {k_me}},
-        lower);
+    expect_change(session,
+                  {"chunked one byte over, not retried",
+                   {"user", "me"},
+                   1,
+                   "",
+                   refused("the body is longer than 4096 bytes"),
+                   {k_me}},
+                  lower);
     session.tracker.script("GET", "/api/users/me", {fake::generated_chunked(200, 4096, " ")});
     const auto at_the_limit = session.run({"user", "me"}, {.env = lower});
     EXPECT_EQ(at_the_limit.exit_code, 1);

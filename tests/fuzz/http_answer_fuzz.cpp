@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 #include <ov/client.hpp>
+#include <ov/plain_request.hpp>
 #include <support/raw_server.hpp>
 
 #include "fuzz_input.hpp"
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A read and a download of the same answer end the same way, but for
     // the limit of bodies held in memory, which a download does not have.
     const auto* refused = read ? nullptr : std::get_if<client::ClientError::Transport>(&read.error().variant);
-    if (refused == nullptr || refused->source.message != "response too large") {
+    if (refused == nullptr || refused->source.message != "response body too large") {
         fuzz::require(outcome(read, read.value_or("")) == outcome(downloaded, streamed));
     }
 

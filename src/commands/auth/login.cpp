@@ -6,6 +6,7 @@
 #include <ov/client.hpp>
 #include <ov/decoding.hpp>
 #include <ov/models.hpp>
+#include <ov/plain_request.hpp>
 #include <support/http_status.hpp>
 #include <support/output.hpp>
 #include <support/platform/console.hpp>

@@ -21,14 +21,15 @@
 namespace api_test {
 
 // A running fake tracker serving `seed` and a client authenticated as
-// fake::k_login.
+// fake::k_login, which retries reads without waiting in between.
 struct Tracker {
     fake::FakeTracker fake;
     ov::client::Client client;
 
     explicit Tracker(const fake::Json& seed, fake::Options options = {})
         : fake(seed, options),
-          client((fake.start(), ov::client::Client::create(fake.base_url(), fake::k_token))) {}
+          client((fake.start(),
+                  ov::client::Client::create(fake.base_url(), fake::k_token, {.retry_waits = {}}))) {}
 
     // "GET /api/..." for every request received since the last call, in order.
     std::vector<std::string> take_requests() {

@@ -4,6 +4,7 @@
 #include <ov/api/error.hpp>
 #include <ov/client.hpp>
 #include <ov/decoding.hpp>
+#include <ov/plain_request.hpp>
 #include <support/debug_quote.hpp>
 #include <support/log.hpp>
 #include <support/raw_server.hpp>
@@ -38,6 +39,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr const char* k_token = "perm:secret-token-42";
+// Reads are retried without waiting in between.
+const ov::client::ClientOptions k_no_waits{.retry_waits = {}};
 
 // ---- a scripted HTTP/1.1 server on 127.0.0.1 ----
 
@@ -359,7 +362,7 @@ TEST_F(ClientTest, TrailingSlashesOfTheBaseUrlAreDropped) {
     for (const std::string slashes : {"", "/", "///"}) {
         SCOPED_TRACE("base URL ending in '" + slashes + "'");
         ScriptedServer server({answer(404, "gone")});
-        const Client client = Client::create(server.base_url() + slashes, k_token);
+        const Client client = Client::create(server.base_url() + slashes, k_token, k_no_waits);
         EXPECT_EQ(client.base_url, server.base_url());
 
         const auto result = client.get_bytes("/api/issues/A-1?fields=id");
@@ -372,7 +375,7 @@ TEST_F(ClientTest, TrailingSlashesOfTheBaseUrlAreDropped) {
 
 TEST_F(ClientTest, EveryRequestCarriesTokenThenAcceptAndNothingOfOurOwn) {
     ScriptedServer server({answer(200, "{}"), answer(200, "bytes"), answer(200, ""), answer(200, "")});
-    const Client client = Client::create(server.base_url(), k_token);
+    const Client client = Client::create(server.base_url(), k_token, k_no_waits);
     const std::string host = "Host: 127.0.0.1:" + server.base_url().substr(server.base_url().rfind(':') + 1);
 
     ASSERT_TRUE(client.get_with_retry(server.base_url() + "/api/a", "application/json"));
@@ -399,7 +402,7 @@ TEST_F(ClientTest, EveryRequestCarriesTokenThenAcceptAndNothingOfOurOwn) {
 TEST_F(ClientTest, ReadsShareOneConnectionAndEachChangeOpensItsOwn) {
     ScriptedServer server({answer(200, "1"), answer(200, "2"), answer(200, "3"), answer(500, "4"),
                            answer(200, "5"), answer(200, "6")});
-    const Client client = Client::create(server.base_url(), k_token);
+    const Client client = Client::create(server.base_url(), k_token, k_no_waits);
     EXPECT_EQ(client.get_bytes("/api/1"), "1");
     EXPECT_EQ(client.get_bytes("/api/2"), "2");
     EXPECT_TRUE(client.post_ignore("/api/3", nlohmann::ordered_json::object()));
@@ -433,7 +436,7 @@ TEST_F(ClientTest, ARequestIsSentOnlyAsOftenAsItsAttempts) {
         SCOPED_TRACE("a read: three attempts, three sendings");
         ScriptedServer server(
             {answer(200, "first"), hang_up(), hang_up(), hang_up(), hang_up(), answer(200, "late")});
-        const Client client = Client::create(server.base_url(), k_token);
+        const Client client = Client::create(server.base_url(), k_token, k_no_waits);
         ASSERT_EQ(client.get_bytes("/api/a"), "first");
         const auto result = client.get_bytes("/api/b");
         ASSERT_FALSE(result);
@@ -478,7 +481,7 @@ TEST_F(ClientTest, ARequestIsSentOnlyAsOftenAsItsAttempts) {
     for (const auto& w : writes) {
         SCOPED_TRACE(std::string("a change, once: ") + w.name);
         ScriptedServer server({answer(200, "first"), hang_up(), answer(200, "{}"), answer(200, "{}")});
-        const Client client = Client::create(server.base_url(), k_token);
+        const Client client = Client::create(server.base_url(), k_token, k_no_waits);
         ASSERT_EQ(client.get_bytes("/api/a"), "first");
         const auto result = w.send(client);
         ASSERT_FALSE(result);
@@ -511,7 +514,7 @@ TEST_F(ClientTest, ASuccessfulChangeAnsweredWithAWebPageFails) {
         ScriptedServer server(
             {answer(200, page, false, c.content_type), answer(200, page, false, c.content_type),
              answer(200, page, false, c.content_type), answer(200, page, false, c.content_type)});
-        const Client client = Client::create(server.base_url(), k_token);
+        const Client client = Client::create(server.base_url(), k_token, k_no_waits);
         const std::string url = server.base_url() + "/api/x";
         const std::vector<ov::client::ClientResult<std::string>> changes = {
             client.post_json_bytes("/api/x", nlohmann::ordered_json::object()),
@@ -534,7 +537,7 @@ TEST_F(ClientTest, ASuccessfulChangeAnsweredWithAWebPageFails) {
 
 TEST_F(ClientTest, AnUploadIsSentAsFormData) {
     ScriptedServer server({answer(200, R"([{"id":"1"}])")});
-    const Client client = Client::create(server.base_url(), k_token);
+    const Client client = Client::create(server.base_url(), k_token, k_no_waits);
     // Large enough that curl would otherwise ask for "100-continue" first.
     const std::string data = "line 1\nline 2\n" + std::string(1536 * 1024, 'x');
 
@@ -579,7 +582,7 @@ TEST_F(ClientTest, APartsOnlyHeaderIsItsDispositionWithQuotesAndLineBreaksEncode
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedServer server({answer(200, "[]")});
-        const Client client = Client::create(server.base_url(), k_token);
+        const Client client = Client::create(server.base_url(), k_token, k_no_waits);
         ASSERT_TRUE(client.post_streamed_bytes("/api/x", upload_of(data, c.part_name, c.file_name)));
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -590,15 +593,27 @@ TEST_F(ClientTest, APartsOnlyHeaderIsItsDispositionWithQuotesAndLineBreaksEncode
     }
 }
 
+// The only test that waits the back-off: every other one waits nothing.
 TEST_F(ClientTest, GetIsRetriedAfterServerErrorsWithGrowingWaits) {
-    ScriptedServer server({answer(503, "busy"), answer(503, "still busy"), answer(200, "third")});
-    const Client client = Client::create(server.base_url(), k_token);
+    const struct {
+        const char* name;
+        std::vector<std::chrono::milliseconds> waits;  // of the options
+        std::chrono::milliseconds first, second;       // at least, before the second and third sendings
+    } cases[] = {
+        {"by default", ov::client::ClientOptions{}.retry_waits, 200ms, 800ms},
+        {"as the options say, the last wait for every later attempt", {300ms}, 300ms, 300ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server({answer(503, "busy"), answer(503, "still busy"), answer(200, "third")});
+        const Client client = Client::create(server.base_url(), k_token, {.retry_waits = c.waits});
 
-    EXPECT_EQ(client.get_bytes("/api/x"), "third");
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_GE(requests[1].at - requests[0].at, 200ms);
-    EXPECT_GE(requests[2].at - requests[1].at, 800ms);
+        EXPECT_EQ(client.get_bytes("/api/x"), "third");
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_GE(requests[1].at - requests[0].at, c.first);
+        EXPECT_GE(requests[2].at - requests[1].at, c.second);
+    }
 }
 
 TEST_F(ClientTest, RetriesAreLoggedAtDebugLevel) {
@@ -611,7 +626,7 @@ TEST_F(ClientTest, RetriesAreLoggedAtDebugLevel) {
         ::setenv("NO_COLOR", "1", 1);
         ::unsetenv("OV_LOG");
         support::log::init_tracing(2);
-        const Client client = Client::create(server.base_url(), k_token);
+        const Client client = Client::create(server.base_url(), k_token, k_no_waits);
         std::exit(client.get_bytes("/api/x") == "third" ? 0 : 1);
     };
     const std::string line =
@@ -690,7 +705,7 @@ TEST_F(ClientTest, ReadFailuresOfEveryKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedServer server(c.script);
-        const Client client = Client::create(server.base_url(), k_token);
+        const Client client = Client::create(server.base_url(), k_token, k_no_waits);
         const auto result = c.send(client);
         ASSERT_FALSE(result) << *result;
         std::string expected = c.expected;
@@ -702,7 +717,7 @@ TEST_F(ClientTest, ReadFailuresOfEveryKind) {
 
 TEST_F(ClientTest, StatusErrorKeepsStatusUrlAndBody) {
     ScriptedServer server({answer(404, "{\"error\":\"Not Found\"}")});
-    const Client client = Client::create(server.base_url(), k_token);
+    const Client client = Client::create(server.base_url(), k_token, k_no_waits);
     const auto result = client.get_bytes("/api/users/a%20b");
     ASSERT_FALSE(result);
     const auto& status = variant_of<ClientError::Status>(result.error());
@@ -713,7 +728,7 @@ TEST_F(ClientTest, StatusErrorKeepsStatusUrlAndBody) {
 
 TEST_F(ClientTest, UndecodableSuccessIsADecodeErrorAndNotRetried) {
     ScriptedServer server({answer(200, "{\"id\": 1,}"), answer(200, "[]")});
-    const Client client = Client::create(server.base_url(), k_token);
+    const Client client = Client::create(server.base_url(), k_token, k_no_waits);
     const auto result = client.get_json<nlohmann::ordered_json>("/api/x");
     ASSERT_FALSE(result);
     const auto* decode = std::get_if<ClientError::Decode>(&result.error().variant);
@@ -727,19 +742,19 @@ TEST_F(ClientTest, UndecodableSuccessIsADecodeErrorAndNotRetried) {
 
 TEST_F(ClientTest, DecodedRecordsFromGetAndPost) {
     ScriptedServer server({answer(200, R"({"a": [1, 2]})"), answer(200, R"({"b": null})")});
-    const Client client = Client::create(server.base_url(), k_token);
+    const Client client = Client::create(server.base_url(), k_token, k_no_waits);
     EXPECT_EQ(client.get_json<nlohmann::ordered_json>("/api/x"), (nlohmann::ordered_json{{"a", {1, 2}}}));
     EXPECT_EQ(client.post_json<nlohmann::ordered_json>("/api/y", {{"q", 1}}),
               (nlohmann::ordered_json{{"b", nullptr}}));
 }
 
 TEST_F(ClientTest, InvalidBaseUrlFailsInTransportAfterThreeAttempts) {
-    const Client client = Client::create("tracker.example.com/", k_token);
+    const Client client = Client::create("tracker.example.com/", k_token, {.retry_waits = {100ms}});
     const auto started = Clock::now();
     const auto result = client.get_bytes("/api/x");
     ASSERT_FALSE(result);
     // Two waits were made, so there were three attempts.
-    EXPECT_GE(Clock::now() - started, 1000ms);
+    EXPECT_GE(Clock::now() - started, 200ms);
     const auto& transport = variant_of<ClientError::Transport>(result.error());
     EXPECT_EQ(transport.url, "tracker.example.com/api/x");
     EXPECT_EQ(ov::client::to_string(result.error()),
@@ -758,7 +773,7 @@ TEST_F(ClientTest, RefusedConnectionReportsTheLibraryCauses) {
     const std::string port = std::to_string(ntohs(address.sin_port));
     ::close(probe);
 
-    const Client client = Client::create("http://127.0.0.1:" + port, k_token);
+    const Client client = Client::create("http://127.0.0.1:" + port, k_token, k_no_waits);
     const auto result = client.post_ignore("/api/x", nlohmann::ordered_json::object());
     ASSERT_FALSE(result);
     const std::string url = "http://127.0.0.1:" + port + "/api/x";
@@ -771,7 +786,7 @@ TEST_F(ClientTest, RefusedConnectionReportsTheLibraryCauses) {
 }
 
 TEST_F(ClientTest, SchemesOtherThanHttpAreRefused) {
-    const Client client = Client::create("ftp://127.0.0.1:1", k_token);
+    const Client client = Client::create("ftp://127.0.0.1:1", k_token, k_no_waits);
     const auto result = client.delete_ignore("/api/x");
     ASSERT_FALSE(result);
     EXPECT_EQ(ov::client::to_string(result.error()),
@@ -784,13 +799,13 @@ TEST_F(ClientTest, ProxiesComeFromOurOwnReadingOfTheEnvironment) {
 
     // The proxy receives the absolute URL of a host it alone can reach.
     env.set("HTTP_PROXY", proxy.base_url());
-    const Client far = Client::create("http://tracker.invalid:8080", k_token);
+    const Client far = Client::create("http://tracker.invalid:8080", k_token, k_no_waits);
     EXPECT_EQ(far.get_bytes("/api/x"), "proxied");
     EXPECT_EQ(targets(proxy), std::vector<std::string>{"GET http://tracker.invalid:8080/api/x"});
 
     // NO_PROXY exempts the tracker.
     env.set("NO_PROXY", "localhost,127.0.0.1");
-    const Client near = Client::create(tracker.base_url(), k_token);
+    const Client near = Client::create(tracker.base_url(), k_token, k_no_waits);
     EXPECT_EQ(near.get_bytes("/api/y"), "direct");
 
     // In a CGI context neither spelling of HTTP_PROXY counts, though the
@@ -811,7 +826,7 @@ TEST_F(ClientTest, AnInternationalHostIsSentInItsAsciiFormAndShownAsWritten) {
     const std::string written =
         "http://B\xc3\xbc"
         "cher.example.com:8080";
-    const Client client = Client::create(written, k_token);
+    const Client client = Client::create(written, k_token, k_no_waits);
     const auto failed = client.get_bytes("/api/x?q=%C3%A4");
     ASSERT_FALSE(failed);
     EXPECT_EQ(ov::client::to_string(failed.error()), "HTTP 404 from " + written + "/api/x?q=%C3%A4: gone");
@@ -838,7 +853,7 @@ TEST_F(ClientTest, ErrorBodiesAreShownInPartAndSuccessBodiesWhole) {
     const std::string long_body = std::string(5000, 'e');
     const std::string big_success = std::string(300 * 1024, 's');
     ScriptedServer server({answer(404, long_body), answer(200, big_success)});
-    const Client client = Client::create(server.base_url(), k_token);
+    const Client client = Client::create(server.base_url(), k_token, k_no_waits);
     const auto failed = client.get_bytes("/api/x");
     ASSERT_FALSE(failed);
     EXPECT_EQ(variant_of<ClientError::Status>(failed.error()).body,
@@ -881,7 +896,7 @@ TEST_F(ClientTest, SuccessBodiesBeyondTheLimitAreRefusedAndErrorBodiesShownInPar
                          "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n",
                      false};
     };
-    const std::string too_large = "transport error to {url}: response too large";
+    const std::string too_large = "transport error to {url}: response body too large";
     const struct {
         const char* name;
         std::optional<std::string> limit;  // OV_TEST_MAX_BODY_BYTES
@@ -890,14 +905,14 @@ TEST_F(ClientTest, SuccessBodiesBeyondTheLimitAreRefusedAndErrorBodiesShownInPar
         std::string detail;    // the transport error's detail, for a refusal
     } cases[] = {
         {"announced one byte over 64 MiB", std::nullopt, declared(200, (std::uint64_t{64} << 20) + 1),
-         too_large, "the body exceeds the limit of 64 MiB"},
+         too_large, "the answer announces 67108865 bytes, more than the 67108864 allowed"},
         {"announced beyond any number", std::nullopt,
-         Reply{"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", false}, too_large,
-         "the body exceeds the limit of 64 MiB"},
+         Reply{"HTTP/1.1 200 OK\r\nContent-Length: 099999999999999999999999\r\n\r\n", false}, too_large,
+         "the answer announces 99999999999999999999999 bytes, more than the 67108864 allowed"},
         {"announced one byte over a lower limit", "1000", answer(200, std::string(1001, 's')), too_large,
-         "the body exceeds the limit of 1000 bytes"},
+         "the answer announces 1001 bytes, more than the 1000 allowed"},
         {"chunked one byte over", "1000", chunked(200, std::string(1001, 's')), too_large,
-         "the body exceeds the limit of 1000 bytes"},
+         "the body is longer than 1000 bytes"},
         {"exactly the limit", "1000", chunked(200, std::string(1000, 's')), std::string(1000, 's'), ""},
         {"an error body over the limit", "1000", answer(404, std::string(5000, 'e')),
          "HTTP 404 from {url}: " + std::string(4096, 'e') + "\u2026 (5000 bytes)", ""},
@@ -905,7 +920,7 @@ TEST_F(ClientTest, SuccessBodiesBeyondTheLimitAreRefusedAndErrorBodiesShownInPar
         {"a chunked error body over the limit", "1000", chunked(404, std::string(5000, 'e')),
          "HTTP 404 from {url}: " + std::string(4096, 'e') + "\u2026 (more than 4096 bytes)", ""},
         {"a limit above 64 MiB is not taken", "999999999999", declared(200, (std::uint64_t{64} << 20) + 1),
-         too_large, "the body exceeds the limit of 64 MiB"},
+         too_large, "the answer announces 67108865 bytes, more than the 67108864 allowed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -915,7 +930,7 @@ TEST_F(ClientTest, SuccessBodiesBeyondTheLimitAreRefusedAndErrorBodiesShownInPar
             env.unset("OV_TEST_MAX_BODY_BYTES");
         }
         ScriptedServer server({c.reply, answer(200, "late")});
-        const Client client = Client::create(server.base_url(), k_token);
+        const Client client = Client::create(server.base_url(), k_token, k_no_waits);
         const auto result = client.get_bytes("/api/x");
         std::string expected = c.expected;
         if (const auto at = expected.find("{url}"); at != std::string::npos) {
@@ -930,6 +945,45 @@ TEST_F(ClientTest, SuccessBodiesBeyondTheLimitAreRefusedAndErrorBodiesShownInPar
             }
         }
         EXPECT_EQ(server.requests().size(), 1u);
+    }
+}
+
+// One rule limits a success body, with one text, for the tracker's reads
+// held in memory and the plain requests of login and update alike.
+TEST_F(ClientTest, OneBodyLimitRuleForTrackerAndPlainRequests) {
+    env.set("OV_TEST_MAX_BODY_BYTES", "1000");
+    const struct {
+        const char* name;
+        std::string answer;
+        std::optional<std::string> refusal;  // the detail of a refused body
+    } cases[] = {
+        {"announced over the limit", answer(200, std::string(1001, 's'), true).raw,
+         "the answer announces 1001 bytes, more than the 1000 allowed"},
+        {"growing over the limit", chunked(200, std::string(1001, 's')).raw,
+         "the body is longer than 1000 bytes"},
+        {"at the limit", chunked(200, std::string(1000, 's')).raw, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::RawServer server({{.bytes = c.answer}, {.bytes = c.answer}});
+        const auto tracker =
+            Client::create(server.base_url(), k_token, {.read_attempts = 1}).get_bytes("/api/x");
+        const auto plain =
+            ov::client::send_plain(ov::client::PlainMethod::get, server.base_url() + "/api/x", 1000);
+        ASSERT_TRUE(plain.has_value()) << ov::client::to_string(plain.error());
+        if (!c.refusal) {
+            EXPECT_EQ(tracker, std::string(1000, 's'));
+            EXPECT_EQ(plain->body, std::string(1000, 's'));
+            EXPECT_FALSE(plain->body_error.has_value());
+            continue;
+        }
+        ASSERT_FALSE(tracker);
+        const ov::client::TransportError& held = variant_of<ClientError::Transport>(tracker.error()).source;
+        ASSERT_TRUE(plain->body_error.has_value());
+        EXPECT_EQ(held.message, "response body too large");
+        EXPECT_EQ(held.detail, *c.refusal);
+        EXPECT_EQ(plain->body_error->message, held.message);
+        EXPECT_EQ(plain->body_error->detail, held.detail);
     }
 }
 
@@ -968,7 +1022,7 @@ TEST_F(ClientTest, TokenWithAControlCharacterIsNeverSent) {
         EXPECT_EQ(ov::client::check_token(token).error().chain, std::vector<std::string>{refused});
 
         ScriptedServer server({answer(200, "{}"), answer(200, "{}"), answer(200, "{}")});
-        const Client client = Client::create(server.base_url(), token);
+        const Client client = Client::create(server.base_url(), token, k_no_waits);
         const auto read = client.get_bytes("/api/x");
         ASSERT_FALSE(read);
         EXPECT_EQ(ov::client::to_string(read.error()),
@@ -1000,7 +1054,7 @@ TEST_F(ClientTest, OptionsSetAttemptsRedirectsAndTimeOut) {
     {
         SCOPED_TRACE("redirects are answers by default");
         ScriptedServer server({redirect(), answer(200, "moved")});
-        const Client client = Client::create(server.base_url(), k_token);
+        const Client client = Client::create(server.base_url(), k_token, k_no_waits);
         const auto result = client.get_bytes("/api/x");
         ASSERT_FALSE(result);
         EXPECT_EQ(variant_of<ClientError::Status>(result.error()).status, 302);
@@ -1009,7 +1063,8 @@ TEST_F(ClientTest, OptionsSetAttemptsRedirectsAndTimeOut) {
     {
         SCOPED_TRACE("followed when asked");
         ScriptedServer server({redirect(), answer(200, "moved")});
-        const Client client = Client::create(server.base_url(), k_token, {.max_redirects = 1});
+        const Client client =
+            Client::create(server.base_url(), k_token, {.retry_waits = {}, .max_redirects = 1});
         EXPECT_EQ(client.get_bytes("/api/x"), "moved");
         EXPECT_EQ(targets(server), (std::vector<std::string>{"GET /api/x", "GET /api/next"}));
     }
@@ -1028,7 +1083,7 @@ TEST_F(ClientTest, OptionsSetAttemptsRedirectsAndTimeOut) {
 TEST_F(ClientTest, PasswordInTheBaseUrlIsHiddenInErrors) {
     ScriptedServer server({answer(404, "gone"), answer(200, "{"), answer(200, "\"a user?\"")});
     const std::string address = server.base_url().substr(std::string_view("http://").size());
-    const Client client = Client::create("http://alice:s3cret@" + address, k_token);
+    const Client client = Client::create("http://alice:s3cret@" + address, k_token, k_no_waits);
     const std::string shown = "http://alice:***@" + address + "/api/x";
     std::vector<ClientError> errors;
     errors.push_back(client.get_bytes("/api/x").error());
@@ -1090,7 +1145,8 @@ TEST_F(ClientTest, AnAnswerCutInsideItsHeadIsATransportError) {
         for (const RequestKind& kind : request_kinds(upload)) {
             SCOPED_TRACE(std::string(head.name) + ", " + kind.name);
             ScriptedServer server({Reply{head.bytes, true}, Reply{head.bytes, true}, answer(200, "late")});
-            const Client client = Client::create(server.base_url(), k_token, {.read_attempts = 2});
+            const Client client =
+                Client::create(server.base_url(), k_token, {.read_attempts = 2, .retry_waits = {}});
             const auto result = kind.send(client);
             ASSERT_FALSE(result) << *result;
             // Innermost first: a change adds that it may have been made.
@@ -1117,6 +1173,7 @@ TEST_F(ClientTest, AChangeThatFailedAfterItWasSentSaysItMayHaveBeenMade) {
         std::string message;         // of the transport error
         bool may_have_changed;
     } cases[] = {
+        // Not for an upload, whose time-out is a stall: seconds of nothing.
         {"no answer in time", Reply{"", false}, "", "Timeout was reached", true},
         {"closed unanswered", hang_up(), "", "Server returned nothing (no headers, no data)", true},
         {"closed inside the head", Reply{"HTTP/1.1 200 OK\r\n", true}, "", "incomplete answer", true},
@@ -1126,7 +1183,8 @@ TEST_F(ClientTest, AChangeThatFailedAfterItWasSentSaysItMayHaveBeenMade) {
     };
     for (const auto& c : cases) {
         for (const RequestKind& kind : request_kinds(upload)) {
-            if (!kind.change) {
+            if (!kind.change ||
+                (c.message == "Timeout was reached" && kind.name == std::string_view("upload"))) {
                 continue;
             }
             SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
@@ -1135,7 +1193,8 @@ TEST_F(ClientTest, AChangeThatFailedAfterItWasSentSaysItMayHaveBeenMade) {
                 server.emplace(std::vector<Reply>{*c.reply});
             }
             const std::string base = c.base_url.empty() ? server->base_url() : c.base_url;
-            const Client client = Client::create(base, k_token, {.timeout = std::chrono::milliseconds(300)});
+            const Client client =
+                Client::create(base, k_token, {.timeout = std::chrono::milliseconds(300), .retry_waits = {}});
             const auto result = kind.send(client);
             ASSERT_FALSE(result) << *result;
             const auto& transport = variant_of<ClientError::Transport>(result.error());
@@ -1293,11 +1352,11 @@ TEST(ApiErrorText, EndpointMadeErrorsHaveNoCauses) {
 
 TEST_F(ClientTest, TokenStaysOutOfEveryError) {
     ScriptedServer server({answer(404, "nope"), answer(200, "{")});
-    const Client client = Client::create(server.base_url(), k_token);
+    const Client client = Client::create(server.base_url(), k_token, k_no_waits);
     std::vector<ClientError> errors;
     errors.push_back(client.get_bytes("/api/a").error());
     errors.push_back(client.get_json<nlohmann::ordered_json>("/api/b").error());
-    errors.push_back(Client::create("nothing", k_token).post_ignore("/api/c", {}).error());
+    errors.push_back(Client::create("nothing", k_token, k_no_waits).post_ignore("/api/c", {}).error());
     for (const auto& error : errors) {
         SCOPED_TRACE(ov::client::debug_string(error));
         EXPECT_EQ(ov::client::debug_string(error).find("secret-token"), std::string::npos);

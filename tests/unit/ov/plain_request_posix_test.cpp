@@ -6,7 +6,7 @@
 #include <fake_registry/fake_registry.hpp>
 #include <functional>
 #include <optional>
-#include <ov/client.hpp>
+#include <ov/plain_request.hpp>
 #include <string>
 #include <support/raw_server.hpp>
 #include <vector>
@@ -286,10 +286,12 @@ TEST(PlainRequest, ARedirectsBodyDoesNotEndTheRequest) {
                                     {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n",
                                      .repeat = "x",
                                      .repeat_bytes = 12,
-                                     .pause = std::chrono::milliseconds(50)}});
+                                     .pause = std::chrono::milliseconds(200)}});
+    // The success drips for longer than an error answer may take, and the
+    // redirect before it arrives well within that on a loaded machine too.
     const auto response = send_plain({.url = server.base_url() + "/moved",
                                       .max_body = 1024,
-                                      .error_answer_limit = std::chrono::milliseconds(200)});
+                                      .error_answer_limit = std::chrono::seconds(2)});
     ASSERT_TRUE(response.has_value()) << ov::client::to_string(response.error());
     EXPECT_EQ(response->status, 200);
     EXPECT_FALSE(response->body_error.has_value());
