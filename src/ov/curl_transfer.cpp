@@ -110,11 +110,8 @@ bool holds_control_character(std::string_view text) {
 
 // How the library ended a transfer with `rc` (its description in
 // `detail`), as the receiver takes it.
-TransferEnd end_of_transfer(CURLcode rc, const char* detail, bool resend_refused) {
+TransferEnd end_of_transfer(CURLcode rc, const char* detail) {
     using Kind = TransferEnd::Kind;
-    if (resend_refused) {
-        return TransferEnd{Kind::failed, resend_refused_error()};
-    }
     switch (rc) {
         case CURLE_OK:
             return TransferEnd{Kind::complete, {}};
@@ -420,8 +417,13 @@ Transfer transfer(void* handle, const TransferRequest& request, Receiver& receiv
     // Nothing in the handle may point at the locals of this call once it returns.
     curl_easy_reset(easy);
     // A request whose body was abandoned part way was never whole.
-    return Transfer{receiver.finish(end_of_transfer(rc, detail.data(), callbacks.resend_refused)),
-                    callbacks.sendings > 0 && !read.failed};
+    const bool sent = callbacks.sendings > 0 && !read.failed;
+    if (callbacks.resend_refused) {
+        // The request was to go out again for want of an answer: what the
+        // receiver holds is an earlier answer's, a redirect's.
+        return Transfer{Received{resend_refused_error()}, sent};
+    }
+    return Transfer{receiver.finish(end_of_transfer(rc, detail.data())), sent};
 }
 
 support::Status check_token(std::string_view token) {

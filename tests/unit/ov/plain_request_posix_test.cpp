@@ -280,8 +280,10 @@ TEST(PlainRequest, AnErrorBodyIsReadOnlyAsFarAsItIsShown) {
 // The body of a redirect is no error body to cut: the request goes on to
 // where it points, however long that body is, and takes its time there.
 TEST(PlainRequest, ARedirectsBodyDoesNotEndTheRequest) {
+    // The raw server closes every connection, and says so.
     const std::string redirect =
-        "HTTP/1.1 302 Found\r\nLocation: /file\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'r');
+        "HTTP/1.1 302 Found\r\nLocation: /file\r\nConnection: close\r\nContent-Length: 100000\r\n\r\n" +
+        std::string(100000, 'r');
     test_support::RawServer server({{.bytes = redirect},
                                     {.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n",
                                      .repeat = "x",
